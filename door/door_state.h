@@ -1,0 +1,141 @@
+// The door runtime's state: one record for the whole run, zero at start-up,
+// filled by the start-up against the BBS files and by the drop file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/byte_image.h"
+#include "support/counted_string.h"
+#include "usered/user_record.h"
+
+namespace marq {
+
+// EXITINFO.BBS, the drop file through which the BBS hands the caller over
+// and takes them back: one record of 2363 bytes, carried whole.
+class ExitInfo : public ByteImage<2363> {
+public:
+    enum Offset : std::size_t {
+        kConnectSpeed = 0,
+        kUserRecord = 241,
+        kLoginTime = 1278,
+        kTimeLimit = 1293,
+        kUserRecordNumber = 1299,
+        kDisplayCounter = 1303,
+        kDownloadLimit = 1305,
+        kWantsChat = 1317,
+        kErrorFree = 1971,
+        kSysopNext = 1972,
+        kIemsiCall = 1973,
+        kIemsiTerminal = 2097,
+        kIemsiSoftware = 2138,
+        kPageReason = 2182,
+        kStatusPage = 2263,
+        kRipOn = 2276,
+    };
+};
+
+// CONFIG.RA, as far as the door reads it.
+class BbsConfig : public ByteImage<6331> {
+public:
+    enum Offset : std::size_t {
+        kPagingStart = 595,  // 7 x 6: time texts HH:MM, day 0 = Sunday
+        kPagingEnd = 637,
+        kTextPath = 812,
+        kMsgBasePath = 995,
+        kBbsName = 1258,
+        kSysopName = 1374,
+        kInactivitySeconds = 1479,
+        kStopClockInChat = 1498,
+        kDefaultColour = 1522,
+        kStatusForeground = 1524,
+        kStatusBackground = 1525,
+        kHighlightForeground = 1528,
+        kHighlightBackground = 1529,
+        kSysopCommands = 1552,  // 10 x 61
+        kProtocolAvailability = 2280,
+        kExternalChat = 2822,
+        kSemaphorePath = 3027,
+        kFileBasePath = 3089,
+    };
+};
+
+struct DoorState {
+    // BBS paths, each ending in a separator once set.
+    CountedString<79> raPath;
+    CountedString<79> textPath;
+    CountedString<79> msgBasePath;
+    CountedString<79> semaphorePath;
+    CountedString<79> programDir;
+
+    // Loaded BBS records.
+    BbsConfig bbsConfig;
+    ByteImage<168> sysInfo;
+    ByteImage<466> languageRecord;
+    ByteImage<1159> modemConfig;
+    ExitInfo exitInfo;
+    UserRecord callerRecord;
+    ByteImage<80> limitsRecord;
+    ByteImage<19> nextEvent;
+
+    // The call.
+    std::uint16_t connectSpeed = 0;
+    std::uint8_t comPort = 0;
+    std::uint8_t nodeNumber = 0;
+    bool remoteActive = false;
+    bool localMode = false;
+    bool doorReady = false;
+    bool errorFreeConnect = false;
+    bool iemsiCall = false;
+
+    // The caller's terminal.
+    bool plainAscii = false;
+    bool ansiOn = false;
+    bool avatarOn = false;
+    bool ripOn = false;
+    std::uint16_t callerRows = 0;
+    std::uint8_t textColor = 0;
+    std::uint8_t textBackground = 0;
+    bool localMuted = false;
+
+    // Time.
+    std::uint16_t timeLeft = 0;
+    std::int16_t creditedMinutes = 0;
+    bool clockRunning = false;
+    std::uint16_t lastClockMinute = 0;
+    std::uint16_t minutesToEvent = 0;
+
+    // Watchdogs.
+    std::uint16_t idleSecondsLeft = 0;
+    std::int32_t lastIdleTick = 0;
+    std::int32_t lastHousekeeping = 0;
+    bool yieldWhenIdle = false;
+
+    // The sysop's display. The status page itself is kept in the drop file
+    // image (ExitInfo::kStatusPage), so that the BBS gets it back.
+    bool statusLineOn = false;
+    CountedString<1> pageStatus;
+    bool showPassword = false;
+    bool localScreenOn = false;
+    bool printerOn = false;
+    std::uint16_t downloadLimitK = 0;
+
+    // Settings handed to program execution with every run.
+    std::uint16_t swapMethods = 0;
+    std::uint16_t swapThreshold = 0;
+    std::uint8_t environmentChoice = 0;
+
+    // The program's command-line words (without the program name).
+    std::vector<std::string> commandWords;
+
+    std::uint8_t statusPage() const { return exitInfo.u8(ExitInfo::kStatusPage); }
+    void setStatusPage(std::uint8_t page) { exitInfo.setU8(ExitInfo::kStatusPage, page); }
+};
+
+// The one door state of the run.
+DoorState& doorState();
+// Back to the all-zero start (for start-up, and between unit tests).
+void resetDoorState();
+
+}  // namespace marq

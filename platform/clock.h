@@ -1,0 +1,44 @@
+// Time of day and the ways of letting time pass.
+//
+// The door has no timers: it asks the clock for the time and sleeps between
+// polls. Tests replace the clock with one that moves only when the door
+// sleeps or waits, so that no test waits for a real pause.
+#pragma once
+
+#include <cstdint>
+
+namespace marq::platform {
+
+// Local time of day, as the PC clock gives it.
+struct LocalTime {
+    int year = 2000;     // full year
+    int month = 1;       // 1..12
+    int day = 1;         // 1..31
+    int dayOfWeek = 6;   // 0 = Sunday .. 6 = Saturday
+    int hour = 0;        // 0..23
+    int minute = 0;      // 0..59
+    int second = 0;      // 0..59
+    int hundredths = 0;  // 0..99
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime now() = 0;
+    // A plain pause.
+    virtual void sleepMs(int ms) = 0;
+    // The idle wait of a key poll: returns when a byte may have arrived from
+    // the caller or the local keyboard, or after maxMs at the latest.
+    virtual void waitForInput(int maxMs) = 0;
+};
+
+// The system clock in local time; waits use poll(2) on the caller's line and
+// the local keyboard.
+class SystemClock final : public Clock {
+public:
+    LocalTime now() override;
+    void sleepMs(int ms) override;
+    void waitForInput(int maxMs) override;
+};
+
+}  // namespace marq::platform

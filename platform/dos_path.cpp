@@ -1,0 +1,210 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace marq::platform {
+
+namespace {
+
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+    return true;
+}
+
+std::vector<std::string> directoryNames(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(std::move(n));
+    }
+    closedir(d);
+    // readdir's order depends on the file system; name order makes "the
+    // first case-blind match" the same on every machine.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    if (dir.back() == '/') return dir + std::string(name);
+    return dir + "/" + std::string(name);
+}
+
+// The entry of dir matching name: exact first, then case-blind; empty when
+// none does.
+std::string matchEntry(const std::string& dir, std::string_view name) {
+    std::string exact = join(dir, name);
+    if (exists(exact)) return exact;
+    for (const std::string& n : directoryNames(dir))
+        if (equalsIgnoringCase(n, name)) return join(dir, n);
+    return {};
+}
+
+struct Split {
+    std::string root;                 // host directory the path starts from ("" = current)
+    std::vector<std::string> parts;   // components
+    int dosError = 0;
+};
+
+Split splitDosPath(std::string_view p) {
+    Split s;
+    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+        std::string var = "DOOR_DRIVE_";
+        var.push_back(asciiUpper(p[0]));
+        const char* mapped = std::getenv(var.c_str());
+        if (mapped == nullptr || *mapped == '\0') {
+            s.dosError = 3;
+            return s;
+        }
+        s.root = mapped;
+        if (s.root.empty()) s.root = "/";
+        p.remove_prefix(2);
+        // "C:NAME" and "C:\NAME" both start at the drive's directory: the
+        // host has no per-drive current directory.
+    } else if (!p.empty() && isPathSeparator(p[0])) {
+        s.root = "/";
+    }
+    std::string cur;
+    for (char c : p) {
+        if (isPathSeparator(c)) {
+            if (!cur.empty()) s.parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    if (!cur.empty()) s.parts.push_back(cur);
+    return s;
+}
+
+// Walks the directories of a split path (all parts but the last); returns
+// the host directory, or sets dosError 3.
+std::string walkDirectories(const Split& s, int& dosError) {
+    std::string dir = s.root;
+    for (std::size_t i = 0; i + 1 < s.parts.size(); ++i) {
+        const std::string& part = s.parts[i];
+        if (part == "." || part == "..") {
+            dir = join(dir, part);
+            continue;
+        }
+        std::string next = matchEntry(dir, part);
+        if (next.empty() || !isDirectory(next)) {
+            dosError = 3;
+            return join(dir, part);
+        }
+        dir = next;
+    }
+    return dir;
+}
+
+HostPath resolve(std::string_view dosPath, bool forCreate) {
+    Split s = splitDosPath(dosPath);
+    if (s.dosError != 0) return HostPath{std::string(dosPath), s.dosError};
+    if (s.parts.empty()) return HostPath{s.root.empty() ? "." : s.root, 0};
+    int err = 0;
+    std::string dir = walkDirectories(s, err);
+    const std::string& last = s.parts.back();
+    if (err != 0) return HostPath{join(dir, last), err};
+    if (last == "." || last == "..") return HostPath{join(dir, last), 0};
+    std::string found = matchEntry(dir, last);
+    if (!found.empty()) return HostPath{found, 0};
+    return HostPath{join(dir, last), forCreate ? 0 : 2};
+}
+
+void splitNameExt(std::string_view s, std::string_view& name, std::string_view& ext) {
+    std::size_t dot = s.rfind('.');
+    if (dot == std::string_view::npos) {
+        name = s;
+        ext = {};
+    } else {
+        name = s.substr(0, dot);
+        ext = s.substr(dot + 1);
+    }
+}
+
+bool matchPart(std::string_view pat, std::string_view s) {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < pat.size(); ++k) {
+        char pc = pat[k];
+        if (pc == '*') return true;
+        if (pc == '?') {
+            if (i < s.size()) ++i;
+            continue;
+        }
+        if (i >= s.size() || asciiUpper(pc) != asciiUpper(s[i])) return false;
+        ++i;
+    }
+    return i == s.size();
+}
+
+}  // namespace
+
+HostPath hostPathOf(std::string_view dosPath) { return resolve(dosPath, false); }
+
+HostPath hostPathForCreate(std::string_view dosPath) { return resolve(dosPath, true); }
+
+std::vector<std::string> findEntries(std::string_view dosPattern) {
+    std::vector<std::string> out;
+    Split s = splitDosPath(dosPattern);
+    if (s.dosError != 0 || s.parts.empty()) return out;
+    int err = 0;
+    std::string dir = walkDirectories(s, err);
+    if (err != 0) return out;
+    for (const std::string& n : directoryNames(dir))
+        if (matchesWildcard(s.parts.back(), n)) out.push_back(join(dir, n));
+    return out;
+}
+
+bool matchesWildcard(std::string_view pattern, std::string_view name) {
+    std::string_view pn, pe, nn, ne;
+    splitNameExt(pattern, pn, pe);
+    splitNameExt(name, nn, ne);
+    // A pattern without a dot has an empty extension, as on DOS: "AB*"
+    // matches AB and ABC but not ABC.TXT.
+    return matchPart(pn, nn) && matchPart(pe, ne);
+}
+
+int dosErrorFromErrno(int err) {
+    switch (err) {
+        case ENOENT:
+            return 2;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return 3;
+        case EMFILE:
+        case ENFILE:
+            return 4;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return 5;
+        default:
+            return 5;
+    }
+}
+
+}  // namespace marq::platform

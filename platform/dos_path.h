@@ -1,0 +1,54 @@
+// DOS path texts on a Linux file system.
+//
+// The BBS stores paths as DOS texts (C:\FILES\NEW\) and the program compares
+// and prints them as texts; only when a file is opened, tested, found or
+// deleted is the text turned into a host path:
+//
+//  - "X:" at the start selects the host directory named by DOOR_DRIVE_X; an
+//    unmapped drive is "path not found" (DOS error 3).
+//  - "\" and "/" both separate components; a path without a drive is taken
+//    as it is, relative to the current directory or from the root.
+//  - Each component is matched against the directory's entries without
+//    regard to case, because a tree copied from DOS is often upper case while
+//    the program writes some names in lower case: an exact match wins, else
+//    the first case-blind match in name order. A name that matches nothing is
+//    kept as written, so a new file is created with the name as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marq::platform {
+
+struct HostPath {
+    std::string path;
+    // 0, or the DOS error a use of this path gets: 2 the entry is missing,
+    // 3 a directory on the way (or the drive) is missing.
+    int dosError = 0;
+    bool ok() const { return dosError == 0; }
+};
+
+inline bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Host path of an entry that is expected to exist.
+HostPath hostPathOf(std::string_view dosPath);
+
+// Host path for an entry that may be created: the directories must exist; a
+// final name that matches no entry is kept as written (dosError 0).
+HostPath hostPathForCreate(std::string_view dosPath);
+
+// Every entry (directories included) of the pattern's directory whose name
+// matches the pattern's final component with DOS wildcards, in name order.
+std::vector<std::string> findEntries(std::string_view dosPattern);
+
+// DOS wildcard match of one name, case-blind: the pattern and the name are
+// each split into a name part and an extension at their last dot; "*"
+// matches the rest of its part, "?" one character or the end of the part.
+bool matchesWildcard(std::string_view pattern, std::string_view name);
+
+// errno turned into the DOS error code the program reports: 2 missing file,
+// 3 missing directory, 4 too many open files, 5 access denied.
+int dosErrorFromErrno(int err);
+
+}  // namespace marq::platform

@@ -1,0 +1,25 @@
+#include "platform/services.h"
+
+namespace marq::platform {
+
+namespace {
+Services gServices;
+LocalConsole gConsole;
+}  // namespace
+
+Services& services() { return gServices; }
+LocalConsole& localConsole() { return gConsole; }
+
+void flushBeforeWait() {
+    if (gServices.line != nullptr) gServices.line->flush();
+    if (gServices.view != nullptr) gServices.view->present(gConsole);
+}
+
+ScopedServices::ScopedServices(const Services& s) : saved_(gServices) {
+    gServices = s;
+    gConsole.reset();
+}
+
+ScopedServices::~ScopedServices() { gServices = saved_; }
+
+}  // namespace marq::platform

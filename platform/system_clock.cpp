@@ -1,0 +1,48 @@
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/services.h"
+
+namespace marq::platform {
+
+LocalTime SystemClock::now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    LocalTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.dayOfWeek = local.tm_wday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second reads as :59
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+    return t;
+}
+
+void SystemClock::sleepMs(int ms) {
+    if (ms <= 0) return;
+    timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    // nanosleep is restarted with the time left when a signal interrupts it,
+    // so a pause lasts as long as it was asked to.
+    while (nanosleep(&req, &req) != 0 && errno == EINTR) {
+    }
+}
+
+void SystemClock::waitForInput(int maxMs) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (services().line != nullptr && services().line->inputFd() >= 0)
+        fds[n++] = pollfd{services().line->inputFd(), POLLIN, 0};
+    if (services().keyboard != nullptr && services().keyboard->inputFd() >= 0)
+        fds[n++] = pollfd{services().keyboard->inputFd(), POLLIN, 0};
+    // An interrupted poll simply returns early; the caller polls again.
+    poll(n > 0 ? fds : nullptr, n, maxMs < 0 ? 0 : maxMs);
+}
+
+}  // namespace marq::platform

@@ -1,0 +1,56 @@
+#include "support/program_end.h"
+
+#include <cstdint>
+
+extern "C" {
+// Start of the program's text, provided by the GNU linker.
+extern const char __executable_start;
+}
+
+namespace marq {
+
+namespace {
+ExitProcedure gExitProcedure = nullptr;
+}
+
+void endProgram(int exitCode) { throw ProgramEnd{exitCode, false, 0}; }
+
+// Not inlined, so that the return address is the failing call site.
+__attribute__((noinline)) void runtimeError(int number) {
+    throw ProgramEnd{number, true, imageOffset(__builtin_return_address(0))};
+}
+
+void runtimeErrorAt(int number, const void* codeAddress) {
+    throw ProgramEnd{number, true, imageOffset(codeAddress)};
+}
+
+std::uint32_t imageOffset(const void* codeAddress) {
+    auto base = reinterpret_cast<std::uintptr_t>(&__executable_start);
+    auto at = reinterpret_cast<std::uintptr_t>(codeAddress);
+    return static_cast<std::uint32_t>(at >= base ? at - base : at);
+}
+
+ExitProcedure installExitProcedure(ExitProcedure proc) {
+    ExitProcedure old = gExitProcedure;
+    gExitProcedure = proc;
+    return old;
+}
+
+ExitProcedure currentExitProcedure() { return gExitProcedure; }
+
+int runExitProcedures(ProgramEnd end) {
+    while (gExitProcedure != nullptr) {
+        ExitProcedure proc = gExitProcedure;
+        // Taken off before it runs: a procedure that ends the program again
+        // is not entered a second time.
+        gExitProcedure = nullptr;
+        try {
+            proc(end);
+        } catch (const ProgramEnd& again) {
+            end = again;
+        }
+    }
+    return end.exitCode;
+}
+
+}  // namespace marq

@@ -1,0 +1,39 @@
+// A clock that stands still until the code under test waits: sleeps and idle
+// waits move it forward by exactly the time asked for, so that timing rules
+// (a 990 ms pause, a 0.9 s housekeeping pass, a minute change at midnight)
+// are tested without real waiting.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/clock.h"
+
+namespace marq::testing {
+
+class FakeClock final : public platform::Clock {
+public:
+    // Starts at the given local date and time.
+    FakeClock(int year = 2026, int month = 12, int day = 22, int hour = 10, int minute = 0, int second = 0);
+
+    platform::LocalTime now() override;
+    void sleepMs(int ms) override;
+    void waitForInput(int maxMs) override;
+
+    void set(int year, int month, int day, int hour, int minute, int second = 0, int hundredths = 0);
+    void advanceMs(std::int64_t ms) { ms_ += ms; }
+    std::int64_t elapsedMs() const { return ms_ - startMs_; }
+    // Total of the plain pauses asked for.
+    std::int64_t sleptMs() const { return slept_; }
+
+    // Called on every idle wait, before the clock moves; a test uses it to
+    // let input "arrive" while the door waits.
+    std::function<void()> onWait;
+
+private:
+    std::int64_t ms_ = 0;  // since 2000-01-01 00:00:00 local
+    std::int64_t startMs_ = 0;
+    std::int64_t slept_ = 0;
+};
+
+}  // namespace marq::testing

@@ -1,0 +1,10 @@
+#include "door/door_hooks.h"
+
+namespace marq {
+
+DoorHooks& doorHooks() {
+    static DoorHooks hooks;
+    return hooks;
+}
+
+}  // namespace marq

@@ -1,0 +1,62 @@
+// Runs the built program as the BBS would: in the node's directory, with a
+// chosen environment, and optionally with the caller on one end of a socket
+// pair handed to the program as DOOR_COM1=fd:3.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace marq::e2e {
+
+// The caller's end of the line while the program runs.
+class CallerSession {
+public:
+    explicit CallerSession(int fd) : fd_(fd) {}
+    void send(const std::string& bytes);
+    // Reads until the received bytes contain `text` (searching from where
+    // the last expectation matched) or the timeout passes; true when found.
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Reads whatever arrives within the given quiet time.
+    void drain(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
+    void close();
+    const std::string& received() const { return received_; }
+    int fd() const { return fd_; }
+
+private:
+    bool readSome(int timeoutMs);
+    int fd_;
+    std::size_t mark_ = 0;
+    std::string received_;
+};
+
+struct Invocation {
+    std::vector<std::string> args;
+    // Added to a small clean environment (PATH, HOME, LANG=C).
+    std::map<std::string, std::string> env;
+    std::filesystem::path cwd;
+    // Directory the program is copied into and run from (its control file
+    // lives there). Empty: run the built binary where it is.
+    std::filesystem::path programDir;
+    bool withCallerSocket = false;
+    std::function<void(CallerSession&)> caller;
+    std::chrono::milliseconds timeout = std::chrono::seconds(30);
+};
+
+struct Result {
+    int exitCode = -1;
+    bool timedOut = false;
+    std::string out;             // standard output
+    std::string err;             // standard error
+    std::string callerReceived;  // everything the caller got
+};
+
+Result runMarq(const Invocation& inv);
+
+// Path of the built program.
+std::filesystem::path builtProgram();
+
+}  // namespace marq::e2e

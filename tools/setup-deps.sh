@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what building and testing marq needs, when it is missing:
+# a C++20 compiler, CMake, GoogleTest/GoogleMock and Google Benchmark, all
+# from the machine's Debian packages.
+set -eu
+
+missing=""
+command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
+command -v g++ >/dev/null 2>&1 || missing="$missing g++"
+command -v make >/dev/null 2>&1 || missing="$missing make"
+[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+[ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
+[ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
+
+if [ -n "$missing" ]; then
+    echo "setup-deps: installing:$missing"
+    if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+    $SUDO apt-get update
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi

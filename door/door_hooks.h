@@ -21,9 +21,12 @@ struct DoorHooks {
     // Writes DORINFO1.DEF, DOOR.SYS and EXITINFO.BBS, in that order, before
     // the door hands the caller back to the BBS.
     void (*writeDropFiles)() = nullptr;
-    // The two layers of sysop hot keys, acted on inside every key poll.
-    void (*hotKeysFirst)(KeyEvent& event) = nullptr;
-    void (*hotKeysSecond)(KeyEvent& event) = nullptr;
+    // The two layers of sysop hot keys: each acts on the keys of its table
+    // in an event the poll has already read (time check and raw read are the
+    // poll's). The first layer holds the status, time and exit keys, the
+    // second the chat, shell and editor keys.
+    void (*actOnHotKeysFirst)(KeyEvent& event) = nullptr;
+    void (*actOnHotKeysSecond)(KeyEvent& event) = nullptr;
     // The sysop's user editor.
     void (*userEditor)() = nullptr;
 };

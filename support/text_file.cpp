@@ -61,7 +61,7 @@ TextWriter::~TextWriter() {
 }
 
 bool TextWriter::create(std::string_view path) {
-    pending_.clear();
+    close();  // a file still open gets its lines first
     return openFile(file_, path, 1, OpenMode::Create);
 }
 

@@ -39,8 +39,9 @@ void FakeClock::set(int year, int month, int day, int hour, int minute, int seco
 }
 
 platform::LocalTime FakeClock::now() {
-    std::int64_t totalDays = ms_ / 86400000;
-    std::int64_t inDay = ms_ % 86400000;
+    // Floor division: a time before 2000 has a negative count.
+    std::int64_t totalDays = ms_ / 86400000 - (ms_ % 86400000 < 0 ? 1 : 0);
+    std::int64_t inDay = ms_ - totalDays * 86400000;
     platform::LocalTime t;
     civilFromDays(totalDays + kEpochDays, t.year, t.month, t.day);
     // 1970-01-01 was a Thursday (4).

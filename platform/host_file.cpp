@@ -1,0 +1,212 @@
+#include "platform/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/dos_path.h"
+
+namespace marq::platform {
+
+namespace {
+// DOS error codes the lock calls answer with.
+constexpr int kDosInvalidFunction = 1;  // DOS without sharing support
+constexpr int kDosLockViolation = 33;
+constexpr int kDosAccessDenied = 5;
+}  // namespace
+
+HostFile::~HostFile() { close(); }
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), readOnly_(other.readOnly_), lastErrno_(other.lastErrno_) {}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        readOnly_ = other.readOnly_;
+        lastErrno_ = other.lastErrno_;
+    }
+    return *this;
+}
+
+int HostFile::openWith(const std::string& hostPath, int flags) {
+    close();
+    // O_CLOEXEC: a child program must not inherit the BBS files; a child
+    // holding a descriptor would also share this open file description and
+    // with it the region locks taken through it. O_NOCTTY: opening a path
+    // that names a terminal must never make it the controlling terminal.
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        lastErrno_ = errno;
+        return dosErrorFromErrno(lastErrno_);
+    }
+    // A read-only open(2) of a directory succeeds on Linux; DOS refuses to
+    // open a directory as a file, with "access denied".
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        lastErrno_ = EISDIR;
+        return kDosAccessDenied;
+    }
+    fd_ = fd;
+    readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
+    return 0;
+}
+
+int HostFile::openExisting(const std::string& hostPath, Access access) {
+    return openWith(hostPath, access == Access::ReadOnly ? O_RDONLY : O_RDWR);
+}
+
+int HostFile::create(const std::string& hostPath) { return openWith(hostPath, O_RDWR | O_CREAT | O_TRUNC); }
+
+long long HostFile::read(void* buffer, std::size_t n) {
+    auto* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    // read(2) may deliver fewer bytes than asked (a device, a signal), and
+    // may be interrupted before it delivers any: keep reading until the
+    // request is met or the file ends, so that "fewer" always means "end".
+    while (done < n) {
+        ssize_t r = ::read(fd_, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            lastErrno_ = errno;
+            return -1;
+        }
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return static_cast<long long>(done);
+}
+
+long long HostFile::write(const void* buffer, std::size_t n) {
+    const auto* p = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    // A short write(2) is not an error by itself; the next call then reports
+    // why it stopped (ENOSPC on a full disk, EFBIG), which counts as a
+    // failed write of the whole request.
+    while (done < n) {
+        ssize_t r = ::write(fd_, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            lastErrno_ = errno;
+            return -1;
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    return static_cast<long long>(done);
+}
+
+bool HostFile::seek(std::uint64_t offset) {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        lastErrno_ = errno;
+        return false;
+    }
+    return true;
+}
+
+long long HostFile::position() {
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) lastErrno_ = errno;
+    return at;
+}
+
+long long HostFile::size() {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+        lastErrno_ = errno;
+        return -1;
+    }
+    return st.st_size;
+}
+
+bool HostFile::truncate(std::uint64_t length) {
+    int r;
+    do {
+        r = ::ftruncate(fd_, static_cast<off_t>(length));
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        lastErrno_ = errno;
+        return false;
+    }
+    return true;
+}
+
+int HostFile::setLock(short type, std::uint64_t start, std::uint64_t length) {
+    // Length 0 means "to the end of the file and beyond" to fcntl(2), which
+    // is far more than a DOS lock of no bytes: there is nothing to lock.
+    if (length == 0) return 0;
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;  // must be 0 for open-file-description locks
+    // Open-file-description locks, not classic POSIX record locks: a classic
+    // lock belongs to the process, so closing any other descriptor of the
+    // same file (a second open of the tag store, a record read through
+    // readRecord) would silently drop it, and two opens in one process would
+    // never exclude each other. An OFD lock belongs to this open and goes
+    // only when this descriptor is closed, like a DOS handle's lock.
+    if (fcntl(fd_, F_OFD_SETLK, &fl) == 0) return 0;
+    lastErrno_ = errno;
+    switch (lastErrno_) {
+        case EAGAIN:
+        case EACCES:
+            return kDosLockViolation;
+        // A file system (or kernel) without these locks; the callers treat
+        // this like DOS without sharing support, where locking is skipped.
+        case ENOLCK:
+        case EINVAL:
+        case EOPNOTSUPP:
+        case ENOSYS:
+            return kDosInvalidFunction;
+        default:
+            return dosErrorFromErrno(lastErrno_);
+    }
+}
+
+int HostFile::lock(std::uint64_t start, std::uint64_t length) {
+    // DOS locks exclude every other open. A write lock does that, but
+    // fcntl(2) refuses it (EBADF) on a descriptor not open for writing; a
+    // read-only open takes a read lock, which still keeps writers' locks out.
+    return setLock(readOnly_ ? F_RDLCK : F_WRLCK, start, length);
+}
+
+int HostFile::unlock(std::uint64_t start, std::uint64_t length) { return setLock(F_UNLCK, start, length); }
+
+bool HostFile::close() {
+    if (fd_ < 0) return true;
+    // The descriptor is gone after close(2) even when it fails (EINTR
+    // included on Linux), so it is never retried.
+    int r = ::close(fd_);
+    fd_ = -1;
+    if (r != 0) {
+        lastErrno_ = errno;
+        return false;
+    }
+    return true;
+}
+
+std::string programPath() {
+    std::string buf(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return {};
+        // readlink(2) does not say whether it cut the name: a result that
+        // fills the buffer may be cut, so try again with more room.
+        if (static_cast<std::size_t>(n) < buf.size()) {
+            buf.resize(static_cast<std::size_t>(n));
+            return buf;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+}  // namespace marq::platform

@@ -1,0 +1,81 @@
+// An open file of the host, with the DOS error codes the program reports.
+//
+// A thin wrapper over a POSIX descriptor: open an existing file read/write or
+// read-only, create or empty one, read, write, seek, size, truncate, region
+// locks and close. Opens answer with a DOS error code (0 for success) so
+// that the layer above can show its own error texts; reads and writes
+// answer with the bytes moved, and the errno of a failure is kept.
+//
+// Every open is deny-none in DOS terms: Linux has no sharing modes, and
+// several BBS nodes are expected to have the same files open at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace marq::platform {
+
+class HostFile {
+public:
+    enum class Access { ReadWrite, ReadOnly };
+
+    HostFile() = default;
+    ~HostFile();
+    HostFile(HostFile&& other) noexcept;
+    HostFile& operator=(HostFile&& other) noexcept;
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    // Opens an existing file; 0 or the DOS error (2 missing, 3 missing
+    // directory, 5 access denied or a directory). An open file is closed
+    // first.
+    int openExisting(const std::string& hostPath, Access access);
+    // Creates the file, or empties it when it exists, for reading and
+    // writing; 0 or the DOS error.
+    int create(const std::string& hostPath);
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool readOnly() const { return readOnly_; }
+    int fd() const { return fd_; }
+    // errno of the last failed operation.
+    int lastErrno() const { return lastErrno_; }
+
+    // Reads up to n bytes at the file position; fewer only at the end of the
+    // file. The bytes read, or -1 on an error.
+    long long read(void* buffer, std::size_t n);
+    // Writes n bytes at the file position; n, or -1 on an error (a full disk
+    // included).
+    long long write(const void* buffer, std::size_t n);
+    bool seek(std::uint64_t offset);
+    // File position, or -1.
+    long long position();
+    // Size in bytes, or -1.
+    long long size();
+    // Cuts the file (or grows it with zero bytes) to length bytes.
+    bool truncate(std::uint64_t length);
+
+    // Locks or unlocks a byte range against every other open of the file:
+    // 0 done, 33 the range is locked elsewhere (DOS lock violation), 1 the
+    // file system has no locks (DOS: no sharing support), or another DOS
+    // error.
+    int lock(std::uint64_t start, std::uint64_t length);
+    int unlock(std::uint64_t start, std::uint64_t length);
+
+    // Closes the descriptor; locks held through it go with it. True when the
+    // close reported no error.
+    bool close();
+
+private:
+    int openWith(const std::string& hostPath, int flags);
+    int setLock(short type, std::uint64_t start, std::uint64_t length);
+
+    int fd_ = -1;
+    bool readOnly_ = false;
+    int lastErrno_ = 0;
+};
+
+// The program's own file, as the kernel knows it (/proc/self/exe); empty when
+// it cannot be read.
+std::string programPath();
+
+}  // namespace marq::platform

@@ -1,0 +1,104 @@
+#include "support/dos_file.h"
+
+#include "platform/dos_path.h"
+#include "support/program_end.h"
+
+namespace marq {
+
+namespace {
+constexpr int kReadError = 100;
+constexpr int kWriteError = 101;
+constexpr int kFileNotFound = 2;
+constexpr int kFileNotOpen = 103;
+}  // namespace
+
+void DosFile::requireOpen() {
+    if (!host_.isOpen()) runtimeError(kFileNotOpen);
+}
+
+int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode mode) {
+    host_.close();
+    path_ = DosPathText(dosPath);
+    recordSize_ = recordSize == 0 ? 1 : recordSize;
+
+    auto create = [this]() {
+        platform::HostPath p = platform::hostPathForCreate(path_.view());
+        return p.ok() ? host_.create(p.path) : p.dosError;
+    };
+    if (mode == OpenMode::Create) return create();
+
+    platform::HostPath p = platform::hostPathOf(path_.view());
+    int result = p.ok() ? host_.openExisting(p.path, mode == OpenMode::ReadOnly ? platform::HostFile::Access::ReadOnly
+                                                                                 : platform::HostFile::Access::ReadWrite)
+                        : p.dosError;
+    // "Not found" from the lookup, or from the open when another node
+    // removed the file in between.
+    if (result == kFileNotFound && mode == OpenMode::ExistingOrCreate) result = create();
+    return result;
+}
+
+void DosFile::read(void* record) {
+    if (blockRead(record, 1) != 1) runtimeError(kReadError);
+}
+
+void DosFile::write(const void* record) { blockWrite(record, 1); }
+
+std::uint32_t DosFile::blockRead(void* records, std::uint32_t count) {
+    requireOpen();
+    std::size_t want = static_cast<std::size_t>(count) * recordSize_;
+    long long got = host_.read(records, want);
+    if (got < 0) runtimeError(kReadError);
+    auto whole = static_cast<std::uint32_t>(static_cast<unsigned long long>(got) / recordSize_);
+    if (static_cast<unsigned long long>(got) % recordSize_ != 0) {
+        long long at = host_.position();
+        if (at < 0 || !host_.seek(static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(got) % recordSize_))
+            runtimeError(kReadError);
+    }
+    return whole;
+}
+
+void DosFile::blockWrite(const void* records, std::uint32_t count) {
+    requireOpen();
+    std::size_t n = static_cast<std::size_t>(count) * recordSize_;
+    if (host_.write(records, n) != static_cast<long long>(n)) runtimeError(kWriteError);
+}
+
+void DosFile::seek(std::uint32_t record) {
+    requireOpen();
+    if (!host_.seek(static_cast<std::uint64_t>(record) * recordSize_)) runtimeError(kReadError);
+}
+
+std::uint32_t DosFile::position() {
+    requireOpen();
+    long long at = host_.position();
+    if (at < 0) runtimeError(kReadError);
+    return static_cast<std::uint32_t>(static_cast<unsigned long long>(at) / recordSize_);
+}
+
+std::uint32_t DosFile::size() {
+    requireOpen();
+    long long bytes = host_.size();
+    if (bytes < 0) runtimeError(kReadError);
+    return static_cast<std::uint32_t>(static_cast<unsigned long long>(bytes) / recordSize_);
+}
+
+bool DosFile::atEnd() { return position() >= size(); }
+
+void DosFile::truncate() {
+    requireOpen();
+    long long at = host_.position();
+    if (at < 0 || !host_.truncate(static_cast<std::uint64_t>(at))) runtimeError(kWriteError);
+}
+
+int DosFile::tryReadRecord(std::uint32_t record, void* buffer) {
+    if (!host_.seek(static_cast<std::uint64_t>(record) * recordSize_)) return kReadError;
+    long long got = host_.read(buffer, recordSize_);
+    return got == static_cast<long long>(recordSize_) ? 0 : kReadError;
+}
+
+void DosFile::close() {
+    bool wasWritable = host_.isOpen() && !host_.readOnly();
+    if (!host_.close() && wasWritable) runtimeError(kWriteError);
+}
+
+}  // namespace marq

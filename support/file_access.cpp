@@ -1,0 +1,72 @@
+#include "support/file_access.h"
+
+#include <cstring>
+
+#include "platform/dos_path.h"
+#include "support/timing.h"
+
+namespace marq {
+
+namespace {
+constexpr int kInvalidFunction = 1;
+constexpr int kInvalidHandle = 6;
+constexpr int kLockAttempts = 20;
+constexpr int kLockPauseMs = 500;
+}  // namespace
+
+bool openFile(DosFile& file, std::string_view path, std::uint32_t recordSize, OpenMode mode) {
+    // DOS needs the default sharing mode set around the open and put back
+    // afterwards; a Linux open takes its access in the call, so nothing
+    // process-wide changes.
+    int result = file.open(path, recordSize, mode);
+    if (result == 0) return true;
+    reportIoError(file.path().view(), result, 0);
+    return false;
+}
+
+bool fileExists(std::string_view path) { return !platform::findEntries(path).empty(); }
+
+bool readRecord(std::string_view path, void* buffer, std::uint32_t recordSize, std::uint16_t recordNumber) {
+    DosFile file;
+    if (!openFile(file, path, recordSize, OpenMode::ReadOnly)) {
+        std::memset(buffer, 0, recordSize);
+        return false;
+    }
+    int result = file.tryReadRecord(recordNumber, buffer);
+    // Only read from: a failing close loses nothing.
+    file.host().close();
+    if (result != 0) {
+        reportIoError(file.path().view(), result, 0);
+        std::memset(buffer, 0, recordSize);
+        return false;
+    }
+    return true;
+}
+
+bool readFirstRecord(std::string_view path, void* buffer, std::uint32_t recordSize) {
+    return readRecord(path, buffer, recordSize, 0);
+}
+
+int lockRegion(DosFile& file, std::uint32_t start, std::uint32_t length, int function) {
+    if (!file.isOpen()) return kInvalidHandle;
+    switch (function) {
+        case kLock:
+            return file.host().lock(start, length);
+        case kUnlock:
+            return file.host().unlock(start, length);
+        default:
+            return kInvalidFunction;
+    }
+}
+
+int lockRegionRetry(DosFile& file, std::uint32_t start, std::uint32_t length, int function) {
+    int result = 0;
+    for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
+        result = lockRegion(file, start, length, function);
+        if (attempt >= 2) pauseMs(kLockPauseMs);
+        if (result == 0 || result == kInvalidFunction) break;
+    }
+    return result == kInvalidFunction ? 0 : result;
+}
+
+}  // namespace marq

@@ -1,0 +1,58 @@
+// Opening, testing, reading and locking the BBS's files.
+//
+// Several nodes of the BBS use the same files at once: every file is opened,
+// used and closed within one step, with deny-none sharing, and mutual
+// exclusion where it matters is a lock of the whole file (start 0, length
+// FFFFFFFFh) taken with lockRegionRetry.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/byte_image.h"
+#include "support/dos_file.h"
+#include "support/io_error_report.h"
+
+namespace marq {
+
+// Opens file on the path (its first 79 characters) with a record size; true
+// when it is open. A failure is reported (reportIoError, stop code 0) and
+// gives false; there is no retry, and the caller decides what it means.
+bool openFile(DosFile& file, std::string_view path, std::uint32_t recordSize, OpenMode mode);
+
+// True when a DOS find-first of the path finds an entry: DOS wildcards ("*",
+// "?") in the last component, matched without regard to case, directories
+// included.
+bool fileExists(std::string_view path);
+
+// Reads record number recordNumber (counted from 0) of the file into the
+// buffer; true when it was read. Otherwise the buffer holds recordSize zero
+// bytes and the result is false: a failed open is reported by openFile, a
+// failed read (the file ends before the record does) as error 100.
+bool readRecord(std::string_view path, void* buffer, std::uint32_t recordSize, std::uint16_t recordNumber);
+bool readFirstRecord(std::string_view path, void* buffer, std::uint32_t recordSize);
+template <std::size_t N>
+bool readRecord(std::string_view path, ByteImage<N>& record, std::uint16_t recordNumber) {
+    return readRecord(path, record.data(), N, recordNumber);
+}
+template <std::size_t N>
+bool readFirstRecord(std::string_view path, ByteImage<N>& record) {
+    return readRecord(path, record.data(), N, 0);
+}
+
+enum LockFunction : int { kLock = 0, kUnlock = 1 };
+
+// Locks (function 0) or unlocks (1) a byte range of an open file against
+// every other open of it, in this process or another: 0 done, 33 the range
+// is locked elsewhere, 1 no locking on this file system (or an unknown
+// function), 6 the file is not open, or another DOS error. Nothing is
+// reported.
+int lockRegion(DosFile& file, std::uint32_t start, std::uint32_t length, int function);
+
+// lockRegion, tried up to 20 times: from the second attempt on, each attempt
+// is followed by a 500 ms pause (also the one that succeeds), so at most 19
+// pauses. Stops at result 0 or 1; 1 (no locking) counts as success and
+// gives 0. Otherwise the last result, 33 for a lock held elsewhere.
+int lockRegionRetry(DosFile& file, std::uint32_t start, std::uint32_t length, int function);
+
+}  // namespace marq

@@ -1,0 +1,67 @@
+#include "support/io_error_report.h"
+
+#include "platform/dos_path.h"
+#include "platform/services.h"
+#include "support/counted_string.h"
+#include "support/program_end.h"
+#include "support/text_routines.h"
+#include "support/timing.h"
+
+namespace marq {
+
+namespace {
+constexpr std::uint8_t kLightRed = 12;
+
+// Drive and directories with the trailing separator; empty when the path
+// has neither.
+std::string_view directoryPart(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (platform::isPathSeparator(path[i - 1]) || path[i - 1] == ':') return path.substr(0, i);
+    return {};
+}
+}  // namespace
+
+void reportIoError(std::string_view path, int errorCode, int stopCode) {
+    CountedString<79> upper(path);
+    for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = asciiUpper(upper[i]);
+    if (errorCode == 0) return;
+
+    CountedString<80> message("ERROR ");
+    message.append(formatNumber(errorCode, 13).view()).append(" : ");
+    switch (errorCode) {
+        case 2:
+            message.append(upper.view()).append(" NOT FOUND");
+            break;
+        case 3:
+            message.append("PATH ").append(directoryPart(upper.view())).append(" NOT FOUND");
+            break;
+        case 4:
+            message.append("TOO MANY OPEN FILES");
+            break;
+        case 5:
+            message.append("ACCESS TO ").append(upper.view()).append(" DENIED");
+            break;
+        case 100:
+            message.append("READING ").append(upper.view());
+            break;
+        case 101:
+            message.append("WRITING ").append(upper.view());
+            break;
+        default:
+            message.append("I/O ERROR ON ").append(upper.view());
+            break;
+    }
+
+    platform::LocalConsole& console = platform::localConsole();
+    console.setAttribute(kLightRed);
+    console.writeStdout("! " + message + "\r\n");
+
+    toneOn(1000);
+    waitRetraces(10);
+    toneOff();
+    waitRetraces(10);
+
+    if (stopCode != 0) endProgram(stopCode);
+}
+
+}  // namespace marq

@@ -1,0 +1,19 @@
+// The program's own texts for DOS errors on files, shown to the sysop.
+#pragma once
+
+#include <string_view>
+
+namespace marq {
+
+// Shows "! ERROR nnn : ..." for a DOS error code on the local screen only
+// (standard output, light red; the colour stays for later plain writes),
+// beeps, and ends the program with stopCode as exit code when that is not 0.
+// Code 0 shows nothing. The path (its first 79 characters) is shown upper-
+// cased; the message is cut to 80 characters:
+//   2   path NOT FOUND            3   PATH directory NOT FOUND
+//   4   TOO MANY OPEN FILES       5   ACCESS TO path DENIED
+//   100 READING path              101 WRITING path
+//   any other: I/O ERROR ON path
+void reportIoError(std::string_view path, int errorCode, int stopCode);
+
+}  // namespace marq

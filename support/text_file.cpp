@@ -1,0 +1,93 @@
+#include "support/text_file.h"
+
+#include "support/file_access.h"
+
+namespace marq {
+
+namespace {
+constexpr char kCtrlZ = 0x1A;
+constexpr std::size_t kWriteChunk = 4096;
+}  // namespace
+
+bool TextReader::open(std::string_view path, int stopCode) {
+    pos_ = len_ = 0;
+    cut_ = false;
+    int result = file_.open(path, 1, OpenMode::ReadOnly);
+    if (result == 0) return true;
+    reportIoError(file_.path().view(), result, stopCode);
+    return false;
+}
+
+bool TextReader::fill() {
+    if (pos_ < len_) return true;
+    if (!file_.isOpen()) return false;
+    pos_ = 0;
+    len_ = file_.blockRead(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
+    return len_ > 0;
+}
+
+bool TextReader::atEnd() { return !fill() || buffer_[pos_] == kCtrlZ; }
+
+Text TextReader::readLine() {
+    Text line;
+    cut_ = false;
+    while (fill()) {
+        char c = buffer_[pos_];
+        if (c == kCtrlZ) break;  // left in place: the file stays at its end
+        ++pos_;
+        if (c == '\n') break;
+        if (c == '\r' && fill() && buffer_[pos_] == '\n') {
+            ++pos_;
+            break;
+        }
+        if (line.size() < Text::capacity)
+            line.append(c);
+        else
+            cut_ = true;
+    }
+    return line;
+}
+
+void TextReader::close() {
+    // Only read from: a failing close loses nothing.
+    file_.host().close();
+    pos_ = len_ = 0;
+}
+
+TextWriter::~TextWriter() {
+    // An early end (the program unwinding) still gets the lines written so
+    // far onto the disk, without a second error on the way out.
+    if (file_.isOpen() && !pending_.empty()) file_.host().write(pending_.data(), pending_.size());
+}
+
+bool TextWriter::create(std::string_view path) {
+    close();  // a file still open gets its lines first
+    return openFile(file_, path, 1, OpenMode::Create);
+}
+
+void TextWriter::write(std::string_view text) {
+    pending_.append(text);
+    if (pending_.size() >= kWriteChunk) flush();
+}
+
+void TextWriter::writeLine(std::string_view text) {
+    write(text);
+    write("\r\n");
+}
+
+void TextWriter::flush() {
+    if (pending_.empty()) return;
+    // Taken out first: after a failed write the destructor must not write
+    // the same bytes again.
+    std::string out;
+    out.swap(pending_);
+    file_.blockWrite(out.data(), static_cast<std::uint32_t>(out.size()));
+}
+
+void TextWriter::close() {
+    if (!file_.isOpen()) return;
+    flush();
+    file_.close();
+}
+
+}  // namespace marq

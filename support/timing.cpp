@@ -1,0 +1,75 @@
+#include "support/timing.h"
+
+#include "platform/services.h"
+
+namespace marq {
+
+namespace {
+int gMultitaskerKind = 0;
+
+platform::Clock& clock() {
+    static platform::SystemClock fallback;
+    platform::Clock* c = platform::services().clock;
+    return c != nullptr ? *c : fallback;
+}
+}  // namespace
+
+platform::LocalTime localNow() { return clock().now(); }
+
+void pauseMs(int ms) {
+    platform::flushBeforeWait();
+    clock().sleepMs(ms);
+}
+
+void delayTicks(int count) {
+    if (count > 0) pauseMs(count * 55);
+}
+
+void waitRetraces(int count) {
+    // count frames of 1/70 s, rounded to the nearest millisecond.
+    if (count > 0) pauseMs((count * 1000 + 35) / 70);
+}
+
+std::int32_t hundredthsInHour() {
+    platform::LocalTime t = localNow();
+    return t.minute * 6000 + t.second * 100 + t.hundredths;
+}
+
+bool timeElapsed(std::int32_t start, std::int32_t duration) {
+    std::int64_t now = hundredthsInHour();
+    if (now < start) now += 360000;
+    return static_cast<std::int64_t>(start) + duration <= now;
+}
+
+int multitaskerKind() { return gMultitaskerKind; }
+
+void detectMultitasker() {
+    // None of the DOS multitaskers exists here; the kind stays "plain DOS"
+    // and giveUpTimeSlice waits on the kernel instead.
+    gMultitaskerKind = 0;
+}
+
+void giveUpTimeSlice() {
+    platform::flushBeforeWait();
+    clock().waitForInput(55);
+}
+
+void setUnderlineCursor() {}
+
+bool scrollLockOn() { return false; }
+
+void toneOn(int hertz) {
+    if (platform::services().speaker != nullptr) platform::services().speaker->tone(hertz);
+}
+
+void toneOff() {
+    if (platform::services().speaker != nullptr) platform::services().speaker->silence();
+}
+
+void beepTicks(int hertz, int ticks) {
+    toneOn(hertz);
+    delayTicks(ticks);
+    toneOff();
+}
+
+}  // namespace marq

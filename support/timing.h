@@ -1,0 +1,54 @@
+// Waiting and time stamps, the speaker, and the few keyboard and cursor
+// states the program asks the PC for.
+//
+// Every wait first sends the caller's queued bytes and redraws the sysop's
+// view (platform::flushBeforeWait), then lets the installed clock pass the
+// time, so that tests run on a clock that moves only when the program waits.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace marq {
+
+// The current local time from the installed clock; the system clock when
+// none is installed.
+platform::LocalTime localNow();
+
+// A plain pause of ms milliseconds.
+void pauseMs(int ms);
+// count clock ticks of 55 ms (the PC timer's 18.2 Hz).
+void delayTicks(int count);
+// count display frames of 1/70 s, the unit the program's beeps are timed in.
+void waitRetraces(int count);
+
+// minute * 6000 + second * 100 + hundredths of the current time: 0..359999;
+// the hour is not counted.
+std::int32_t hundredthsInHour();
+// True when duration hundredths have passed since the stamp start (taken
+// with hundredthsInHour); a turn of the hour in between is allowed for.
+bool timeElapsed(std::int32_t start, std::int32_t duration);
+
+// The environment whose time slice the program gives back: 0 plain DOS,
+// 1 Windows, 2 OS/2, 3 TopView-compatible, 4 DESQview. On Linux it is always
+// 0; the idle wait of giveUpTimeSlice is the kernel's.
+int multitaskerKind();
+void detectMultitasker();
+// The idle wait of a key poll: sleeps until a byte may have arrived from the
+// caller or the sysop's keyboard, at most one tick. Never blocks longer.
+void giveUpTimeSlice();
+
+// The underline cursor (scan lines 12 to 13). The sysop's terminal keeps its
+// own cursor style, so there is nothing to set on Linux.
+void setUnderlineCursor();
+// The Scroll Lock state: always off, a terminal does not report it.
+bool scrollLockOn();
+
+// The PC speaker; both do nothing when no speaker is installed.
+void toneOn(int hertz);
+void toneOff();
+// A tone of hertz for count ticks, then silence.
+void beepTicks(int hertz, int ticks);
+
+}  // namespace marq

@@ -80,7 +80,7 @@ TEST(OpenCallerLine, DescriptorsThatCannotCarryACallerAreRefused) {
     ASSERT_GE(unconnected, 0);
     int datagrams[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
-    int notOpen = dup(0);
+    int notOpen = dup(pipeFds[0]);
     ASSERT_GE(notOpen, 0);
     close(notOpen);
 

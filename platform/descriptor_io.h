@@ -32,7 +32,9 @@ ssize_t readAvailable(int fd, DescriptorKind kind, char* buffer, std::size_t siz
 // before the mask is put back, so neither the disposition nor the mask a child
 // program inherits is changed. A descriptor that is not a socket is written
 // at most kChunk bytes at a time, after poll has said it takes bytes, so that
-// a blocking pipe never holds the write for long.
+// a blocking pipe never holds the write (a pipe that polls writable has room
+// for that much); a blocking tty may still hold it until its output buffer
+// has taken the chunk, as a serial driver's transmit waits.
 ssize_t writeWithoutSigpipe(int fd, DescriptorKind kind, const char* bytes, std::size_t size);
 
 // Waits up to ms for fd to take bytes. False when the wait ran out or the

@@ -1,0 +1,75 @@
+// The small terminal emulator that shows the caller's text on the local
+// console: the ANSI control sequences for cursor movement, positioning,
+// clearing, colour and cursor save/restore, and the core AVATAR codes
+// (22 = Ctrl-V commands, 25 = Ctrl-Y repeat, 12 = Ctrl-L clear screen).
+//
+// Like a terminal parser it is one explicit state machine fed one byte at a
+// time; its state lives between calls, so a sequence may be split over any
+// number of texts. There is no time-out: an open sequence waits for the next
+// text. Unknown finals, renditions and commands are consumed silently.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/local_console.h"
+#include "support/counted_string.h"
+
+namespace marq {
+
+// Where the emulator records the colours it sets and reads whether the local
+// screen is muted. The door installs its own state here at start-up; a null
+// pointer means "not recorded" / "not muted".
+struct EmulatorBinding {
+    std::uint8_t* textColor = nullptr;       // foreground 0..15
+    std::uint8_t* textBackground = nullptr;  // background 0..15, bit 3 = blink
+    const bool* localMuted = nullptr;        // while set, nothing on the screen changes
+};
+
+class LocalEmulator {
+public:
+    enum class AnsiState : std::uint8_t { idle = 0, escape = 1, control = 2 };
+    enum class AvatarState : std::uint8_t { idle = 0, repeat = 1, command = 2, attribute = 3, position = 4 };
+
+    explicit LocalEmulator(platform::LocalConsole& console) : console_(console) {}
+
+    void bind(const EmulatorBinding& binding) { binding_ = binding; }
+
+    // Feeds each byte of the text, in order, to step().
+    void feed(std::string_view text);
+    void step(std::uint8_t b);
+
+    // Both states idle and the sequence text emptied; the saved cursor stays.
+    void reset();
+    // True while a sequence is half-way through.
+    bool busy() const { return ansiState_ != AnsiState::idle || avatarState_ != AvatarState::idle; }
+
+    AnsiState ansiState() const { return ansiState_; }
+    AvatarState avatarState() const { return avatarState_; }
+
+private:
+    bool muted() const { return binding_.localMuted != nullptr && *binding_.localMuted; }
+    int screenRows() const { return console_.lastRow() + 1; }
+
+    void idleStep(std::uint8_t b);
+    void avatarStep(std::uint8_t b);
+    void runAnsiCommand(std::uint8_t final);
+    void setRendition();
+    void recordColours();
+    int takeParameter();
+
+    platform::LocalConsole& console_;
+    EmulatorBinding binding_{};
+
+    AnsiState ansiState_ = AnsiState::idle;
+    AvatarState avatarState_ = AvatarState::idle;
+    // Parameter characters of an ANSI sequence, or the two operand bytes of
+    // a repeat or a positioning command. Characters past 255 are dropped.
+    Text sequenceText_;
+    // Parameters are read from the front; this is how much has been read.
+    std::size_t parameterPos_ = 0;
+    std::uint8_t savedColumn_ = 0;
+    std::uint8_t savedRow_ = 0;
+};
+
+}  // namespace marq

@@ -1,0 +1,47 @@
+// Turns the screen image into the bytes that show it on an ANSI terminal.
+//
+// The painter remembers what the terminal shows (characters, attributes,
+// its cursor and its current colours) and emits only what changed: a cursor
+// move where the next changed cell does not follow the last one written, a
+// colour change where the attribute differs from the last one set, and each
+// character as the UTF-8 of its code page 437 glyph.
+//
+// Attributes become the 16 ANSI colours: the PC foreground as 30-37 (90-97
+// with intensity), the background as 40-47, bit 7 as blink (5). Every
+// colour change starts with 0 so that nothing of the previous one is left.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/local_console.h"
+
+namespace marq::platform {
+
+class ScreenPainter {
+public:
+    static constexpr int kColumns = LocalConsole::kColumns;
+    static constexpr int kRows = LocalConsole::kRows;
+
+    // The terminal's contents are unknown (start, after a child program):
+    // the next paint draws every cell.
+    void invalidate();
+
+    // Appends to out what brings the terminal up to the image and places the
+    // cursor where the console's cursor is. Appends nothing when the
+    // terminal already shows it all.
+    void paint(const LocalConsole& console, std::string& out);
+
+    // The column the terminal's cursor was last put at (1..80).
+    int cursorColumn() const { return cursorX_; }
+
+private:
+    std::array<std::uint8_t, kColumns * kRows * 2> shown_{};
+    bool valid_ = false;
+    int pen_ = -1;    // attribute the terminal draws in; -1 unknown
+    int cursorX_ = 0;  // terminal cursor; 0 unknown
+    int cursorY_ = 0;
+};
+
+}  // namespace marq::platform

@@ -1,0 +1,254 @@
+// The local screen's ANSI/AVATAR interpreter, checked on the console's
+// screen image, cursor and attribute, and on the door colours it records.
+#include "console/emulate_local.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace marq {
+namespace {
+
+class EmulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bindEmulator(EmulatorBinding{&textColor, &textBackground, &muted});
+        resetEmulation();
+    }
+    void TearDown() override {
+        bindEmulator(EmulatorBinding{});
+        resetEmulation();
+    }
+
+    void feed(const std::vector<std::string>& chunks) {
+        for (const std::string& c : chunks) emulateLocal(c);
+    }
+
+    platform::ScopedServices scoped{platform::Services{}};
+    platform::LocalConsole& con = platform::localConsole();
+    std::uint8_t textColor = 0;
+    std::uint8_t textBackground = 0;
+    bool muted = false;
+};
+
+std::string bytes(std::initializer_list<int> list) {
+    std::string s;
+    for (int b : list) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+// Start at a cursor and attribute, feed the chunks, check where the cursor
+// and the attribute end up.
+struct CursorCase {
+    const char* what;
+    int x, y;
+    std::uint8_t attribute;
+    std::vector<std::string> chunks;
+    int wantX, wantY;
+    std::uint8_t wantAttribute;
+};
+
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.what; }
+
+class EmulatorCursorTest : public EmulatorTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(EmulatorCursorTest, EndsAtCursorAndAttribute) {
+    const CursorCase& c = GetParam();
+    con.gotoXY(c.x, c.y);
+    con.setAttribute(c.attribute);
+    feed(c.chunks);
+    EXPECT_EQ(con.whereX(), c.wantX);
+    EXPECT_EQ(con.whereY(), c.wantY);
+    EXPECT_EQ(con.attribute(), c.wantAttribute);
+    EXPECT_FALSE(emulationBusy());
+}
+
+const std::string ESC = "\x1b";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmulatorCursorTest,
+    ::testing::Values(
+        CursorCase{"right 5 split over three calls", 10, 5, 7, {ESC, "[5", "C"}, 15, 5, 7},
+        CursorCase{"right 5 in one call", 10, 5, 7, {ESC + "[5C"}, 15, 5, 7},
+        CursorCase{"every byte its own call", 10, 5, 7, {ESC, "[", "1", "2", "C"}, 22, 5, 7},
+        CursorCase{"right stops at column 80", 30, 1, 7, {ESC + "[99C"}, 80, 1, 7},
+        CursorCase{"huge count stops at column 80", 30, 1, 7, {ESC + "[999999C"}, 80, 1, 7},
+        CursorCase{"left stops at column 1", 2, 3, 7, {ESC + "[3D"}, 1, 3, 7},
+        CursorCase{"count 0 moves by 1", 5, 5, 7, {ESC + "[0A"}, 5, 4, 7},
+        CursorCase{"up stops at row 1", 5, 1, 7, {ESC + "[A"}, 5, 1, 7},
+        CursorCase{"down 2 from row 22", 7, 22, 7, {ESC + "[2B"}, 7, 24, 7},
+        CursorCase{"down 5 from row 22 stops at 25", 7, 22, 7, {ESC + "[5B"}, 7, 25, 7},
+        CursorCase{"H empty row", 9, 9, 7, {ESC + "[;5H"}, 5, 1, 7},
+        CursorCase{"H limited to the screen", 9, 9, 7, {ESC + "[99;99H"}, 80, 25, 7},
+        CursorCase{"f is H", 9, 9, 7, {ESC + "[3;4f"}, 4, 3, 7},
+        CursorCase{"H alone goes home", 9, 9, 7, {ESC + "[H"}, 1, 1, 7},
+        CursorCase{"save and restore", 12, 7, 7, {ESC + "[s", ESC + "[20;40H", ESC + "[u"}, 12, 7, 7},
+        CursorCase{"m resets", 1, 1, 0x1E, {ESC + "[m"}, 1, 1, 7},
+        CursorCase{"empty parameter resets", 1, 1, 0x1E, {ESC + "[;m"}, 1, 1, 7},
+        CursorCase{"bold yellow on blue", 1, 1, 7, {ESC + "[1;33;44m"}, 1, 1, 0x1E},
+        CursorCase{"reverse keeps blink, drops intensity", 1, 1, 0x9E, {ESC + "[7m"}, 1, 1, 0xE1},
+        CursorCase{"blink", 1, 1, 0x07, {ESC + "[5m"}, 1, 1, 0x87},
+        CursorCase{"foreground keeps the rest", 1, 1, 0x9F, {ESC + "[31m"}, 1, 1, 0x9C},
+        CursorCase{"background keeps the rest", 1, 1, 0x8F, {ESC + "[46m"}, 1, 1, 0xBF},
+        CursorCase{"unknown rendition ignored", 1, 1, 0x1E, {ESC + "[38;2m"}, 1, 1, 0x1E},
+        CursorCase{"unknown final swallowed", 4, 4, 7, {ESC + "[5Z"}, 4, 4, 7},
+        CursorCase{"parameters beyond 255 dropped", 10, 1, 7, {ESC + "[" + std::string(255, '0') + "9C"}, 11, 1, 7},
+        CursorCase{"tab from column 1", 1, 2, 7, {"\t"}, 8, 2, 7},
+        CursorCase{"tab from column 8", 8, 2, 7, {"\t"}, 16, 2, 7},
+        CursorCase{"tab past 80 ignored", 80, 2, 7, {"\t"}, 80, 2, 7},
+        CursorCase{"avatar position", 1, 1, 7, {bytes({22, 8, 10, 20})}, 20, 10, 7},
+        CursorCase{"avatar position split", 1, 1, 7, {bytes({22}), bytes({8, 10}), bytes({20})}, 20, 10, 7},
+        CursorCase{"avatar position off screen ignored", 3, 3, 7, {bytes({22, 8, 30, 5})}, 3, 3, 7},
+        CursorCase{"avatar attribute", 1, 1, 7, {bytes({22, 1, 0x1F})}, 1, 1, 0x1F},
+        CursorCase{"avatar blink", 1, 1, 0x1F, {bytes({22, 2})}, 1, 1, 0x9F},
+        CursorCase{"avatar up", 5, 5, 7, {bytes({22, 3})}, 5, 4, 7},
+        CursorCase{"avatar up at row 1", 5, 1, 7, {bytes({22, 3})}, 5, 1, 7},
+        CursorCase{"avatar down at last row", 5, 25, 7, {bytes({22, 4})}, 5, 25, 7},
+        CursorCase{"avatar left at column 1", 1, 5, 7, {bytes({22, 5})}, 1, 5, 7},
+        CursorCase{"avatar right", 79, 5, 7, {bytes({22, 6})}, 80, 5, 7},
+        CursorCase{"avatar right at column 80", 80, 5, 7, {bytes({22, 6})}, 80, 5, 7},
+        CursorCase{"unknown avatar command", 5, 5, 7, {bytes({22, 99})}, 5, 5, 7}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(EmulatorTest, TrailingSemicolonSequenceIsStillOpen) {
+    con.setAttribute(0x1E);
+    emulateLocal(ESC + "[1;");
+    EXPECT_TRUE(emulationBusy());
+    emulateLocal("m");  // "1;" then nothing: intensity on an already bright attribute
+    EXPECT_EQ(con.attribute(), 0x1E);
+}
+
+TEST_F(EmulatorTest, RenditionRecordsDoorColours) {
+    emulateLocal(ESC + "[1;33;44m");
+    EXPECT_EQ(textColor, 14);
+    EXPECT_EQ(textBackground, 1);
+    con.setAttribute(0x9E);
+    emulateLocal(ESC + "[7m");
+    EXPECT_EQ(textColor, 1);
+    EXPECT_EQ(textBackground, 14);  // brown with the blink bit
+}
+
+TEST_F(EmulatorTest, BusyOnlyInsideSequences) {
+    EXPECT_FALSE(emulationBusy());
+    for (const std::string& opener : {ESC, ESC + "[", ESC + "[12;", bytes({25}), bytes({25, 'x'}), bytes({22}),
+                                      bytes({22, 1}), bytes({22, 8, 3})}) {
+        emulateLocal(opener);
+        EXPECT_TRUE(emulationBusy()) << "after " << opener.size() << " bytes";
+        resetEmulation();
+        EXPECT_FALSE(emulationBusy());
+    }
+}
+
+TEST_F(EmulatorTest, RepeatWritesTheCharacterCountTimes) {
+    emulateLocal(bytes({25, 'x', 0}));
+    EXPECT_EQ(con.rowText(1), std::string(80, ' '));
+    EXPECT_EQ(con.whereX(), 1);
+    emulateLocal(bytes({25, '-'}));
+    emulateLocal(bytes({80}));
+    EXPECT_EQ(con.rowText(1), std::string(80, '-'));
+    EXPECT_EQ(con.rowText(2), std::string(80, ' '));
+    EXPECT_EQ(con.whereX(), 1);  // wrapped
+    EXPECT_EQ(con.whereY(), 2);
+}
+
+TEST_F(EmulatorTest, RepeatOperandsAreRawBytes) {
+    // An ESC or a 22 inside a repeat is the character to repeat, not a
+    // new sequence.
+    emulateLocal(bytes({25, 27, 3, 25, 22, 2}));
+    EXPECT_EQ(con.rowText(1).substr(0, 6), bytes({27, 27, 27, 22, 22, ' '}));
+    EXPECT_FALSE(emulationBusy());
+}
+
+TEST_F(EmulatorTest, TextIsDrawnInTheCurrentAttribute) {
+    emulateLocal(ESC + "[2;3H" + ESC + "[1;31mHi" + ESC + "[0m!");
+    EXPECT_EQ(con.charAt(3, 2), 'H');
+    EXPECT_EQ(con.attributeAt(3, 2), 0x0C);
+    EXPECT_EQ(con.attributeAt(4, 2), 0x0C);
+    EXPECT_EQ(con.charAt(5, 2), '!');
+    EXPECT_EQ(con.attributeAt(5, 2), 0x07);
+}
+
+TEST_F(EmulatorTest, ClearScreenAndLine) {
+    emulateLocal("abcdef\r\nghijkl");
+    emulateLocal(ESC + "[1;3H" + ESC + "[K");
+    EXPECT_EQ(con.rowText(1).substr(0, 6), "ab    ");
+    EXPECT_EQ(con.rowText(2).substr(0, 6), "ghijkl");
+    emulateLocal(ESC + "[44m" + ESC + "[2J");
+    EXPECT_EQ(con.rowText(2), std::string(80, ' '));
+    EXPECT_EQ(con.attributeAt(40, 12), 0x17);  // ANSI 44 is PC blue
+    EXPECT_EQ(con.whereX(), 1);
+    EXPECT_EQ(con.whereY(), 1);
+    emulateLocal("xyz\x0c");  // Ctrl-L clears as well
+    EXPECT_EQ(con.rowText(1), std::string(80, ' '));
+    EXPECT_EQ(con.whereX(), 1);
+}
+
+TEST_F(EmulatorTest, AvatarClearToEndOfLine) {
+    emulateLocal("abcdef\r" + bytes({22, 6, 22, 6, 22, 7}));
+    EXPECT_EQ(con.rowText(1).substr(0, 6), "ab    ");
+}
+
+TEST_F(EmulatorTest, EscapeWithoutBracketDropsBothBytes) {
+    emulateLocal(ESC + "QA");
+    EXPECT_EQ(con.rowText(1).substr(0, 2), "A ");
+    EXPECT_FALSE(emulationBusy());
+    emulateLocal(ESC + ESC + "[C");  // the second ESC is dropped, "[C" is text
+    EXPECT_EQ(con.rowText(1).substr(0, 4), "A[C ");
+}
+
+TEST_F(EmulatorTest, MutedFollowsSequencesButLeavesTheScreen) {
+    emulateLocal("Hello");
+    con.setAttribute(0x1E);
+    muted = true;
+    emulateLocal(ESC + "[2J");
+    emulateLocal("ABC" + ESC + "[5;5H" + ESC + "[31m" + bytes({25, '*', 9, 12, 22, 8, 2, 2, '\t'}));
+    EXPECT_FALSE(emulationBusy());
+    EXPECT_EQ(con.rowText(1).substr(0, 6), "Hello ");
+    EXPECT_EQ(con.rowText(2), std::string(80, ' '));
+    EXPECT_EQ(con.whereX(), 6);
+    EXPECT_EQ(con.whereY(), 1);
+    EXPECT_EQ(con.attribute(), 0x1E);
+    EXPECT_EQ(textColor, 0);  // "m" did not run
+
+    // The AVATAR attribute command records the console's colours even when
+    // muted, without changing them.
+    emulateLocal(bytes({22, 1, 0x4F}));
+    EXPECT_EQ(con.attribute(), 0x1E);
+    EXPECT_EQ(textColor, 14);
+    EXPECT_EQ(textBackground, 1);
+
+    muted = false;
+    emulateLocal("!");
+    EXPECT_EQ(con.rowText(1).substr(0, 7), "Hello! ");
+}
+
+TEST_F(EmulatorTest, PositionsOutsideTheWindowAreIgnored) {
+    // The status line takes the two bottom rows: the window is rows 1..23.
+    con.setWindow(1, 1, 80, 23);
+    con.gotoXY(10, 10);
+    emulateLocal(ESC + "[24;1H");
+    EXPECT_EQ(con.whereX(), 10);
+    EXPECT_EQ(con.whereY(), 10);
+    emulateLocal(ESC + "[23;1H");
+    EXPECT_EQ(con.whereY(), 23);
+    emulateLocal(ESC + "[2B");  // row 25 is below the window
+    EXPECT_EQ(con.whereY(), 23);
+}
+
+TEST_F(EmulatorTest, UnboundEmulatorStillDraws) {
+    bindEmulator(EmulatorBinding{});
+    emulateLocal(ESC + "[1;32mok");
+    EXPECT_EQ(con.charAt(1, 1), 'o');
+    EXPECT_EQ(con.attributeAt(1, 1), 0x0A);
+}
+
+}  // namespace
+}  // namespace marq

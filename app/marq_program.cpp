@@ -1,23 +1,70 @@
 #include "app/marq_program.h"
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/platform_startup.h"
+#include "app/usage_text.h"
+#include "console/emulate_local.h"
+#include "door/door_state.h"
+#include "platform/services.h"
 #include "support/program_end.h"
+#include "support/text_routines.h"
+#include "support/timing.h"
 
 namespace marq {
 
+namespace {
+
+// Only the first four words count, in every mode.
+constexpr std::size_t kWordsUsed = 4;
+
+void startUp() {
+    startPlatform();
+    detectMultitasker();
+    // The execution subsystem's command-interpreter cache starts empty.
+    // TODO(lead): resetInterpreter() once exec lands.
+    resetEmulation();
+    // TODO(lead): initDoorUnit() once the door start-up lands.
+}
+
+void notYet(const char* what) {
+    platform::LocalConsole& console = platform::localConsole();
+    console.setAttribute(12);
+    console.writeStdout(std::string("\r\n! ") + what + " is not available in this build\r\n");
+}
+
+void dispatch(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        showUsageText();
+        endProgram(0);
+    }
+    if (upperText(words[0]) == "/U") {
+        notYet("The tag editor door");
+        endProgram(0);
+    }
+    notYet("Upload tagging");
+    endProgram(0);
+}
+
+}  // namespace
+
 int runMarq(int argc, char** argv) {
-    (void)argv;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
     ProgramEnd end;
     try {
-        if (argc <= 1) {
-            std::fputs("VeXIM! MARQ v1.2\r\n\n", stdout);
-        }
-        end = ProgramEnd{0, false, 0};
+        startUp();
+        // Kept whole for the switches; the modes look at the first four.
+        doorState().commandWords = words;
+        if (words.size() > kWordsUsed) words.resize(kWordsUsed);
+        dispatch(words);
     } catch (const ProgramEnd& e) {
         end = e;
     }
-    return runExitProcedures(end);
+    int code = runExitProcedures(end);
+    finishPlatform();
+    return code;
 }
 
 }  // namespace marq

@@ -1,0 +1,62 @@
+#include "app/platform_startup.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "console/emulate_local.h"
+#include "door/door_state.h"
+#include "door/fossil.h"
+#include "platform/services.h"
+#include "platform/sysop_terminal.h"
+
+namespace marq {
+
+namespace {
+
+struct RunningPlatform {
+    platform::SystemClock clock;
+    platform::SysopTerminal terminal;
+};
+std::unique_ptr<RunningPlatform> gPlatform;
+
+// Whether the caller's line is the program's standard input and output.
+// The port is only known once the drop files are read, so any DOOR_COM<n>
+// set to "stdio" counts: the sysop's view must then stay off stdout.
+bool callerOnStdio() {
+    for (int n = 1; n <= 256; ++n) {
+        std::string var = "DOOR_COM" + std::to_string(n);
+        const char* v = std::getenv(var.c_str());
+        if (v != nullptr && std::string(v) == "stdio") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void startPlatform() {
+    gPlatform = std::make_unique<RunningPlatform>();
+    gPlatform->terminal = platform::openSysopTerminal(callerOnStdio());
+    platform::Services& s = platform::services();
+    s.clock = &gPlatform->clock;
+    s.view = gPlatform->terminal.view.get();
+    s.keyboard = gPlatform->terminal.keyboard.get();
+    s.speaker = gPlatform->terminal.speaker.get();
+    s.line = nullptr;
+    platform::localConsole().reset();
+
+    DoorState& st = doorState();
+    bindEmulator(EmulatorBinding{&st.textColor, &st.textBackground, &st.localMuted});
+}
+
+void finishPlatform() {
+    platform::flushBeforeWait();
+    if (platform::services().view != nullptr) platform::services().view->restore();
+    fossilCloseLine();
+    platform::Services& s = platform::services();
+    s.view = nullptr;
+    s.keyboard = nullptr;
+    s.speaker = nullptr;
+}
+
+}  // namespace marq

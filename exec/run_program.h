@@ -18,7 +18,7 @@
 //   0x06xx   a redirection file cannot be opened or created; xx its DOS code
 //
 // Failures and child results share the word, as they always did: a child
-// that exits with 0 after SIGHUP looks like 0x0201.
+// ended by SIGHUP gives 0x0201, the same word as a drive that is not mapped.
 #pragma once
 
 #include <cstdint>

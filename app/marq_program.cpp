@@ -6,6 +6,7 @@
 #include "app/platform_startup.h"
 #include "app/usage_text.h"
 #include "console/emulate_local.h"
+#include "exec/command_interpreter.h"
 #include "door/door_state.h"
 #include "platform/services.h"
 #include "support/program_end.h"
@@ -23,7 +24,7 @@ void startUp() {
     startPlatform();
     detectMultitasker();
     // The execution subsystem's command-interpreter cache starts empty.
-    // TODO(lead): resetInterpreter() once exec lands.
+    clearInterpreterCache();
     resetEmulation();
     // TODO(lead): initDoorUnit() once the door start-up lands.
 }

@@ -122,7 +122,12 @@ void onFatalSignal(int number, const void* faultAddress) {
 
 }  // namespace
 
-void installDoorExitProc() { gPrevious = installExitProcedure(&doorExitProc); }
+void installDoorExitProc() {
+    // Installed once: keeping itself as the one to hand on to would run it
+    // for ever.
+    if (currentExitProcedure() == &doorExitProc) return;
+    gPrevious = installExitProcedure(&doorExitProc);
+}
 
 void doorExitProc(const ProgramEnd& end) {
     installExitProcedure(gPrevious);

@@ -118,6 +118,7 @@ TEST_F(ErrorReportTest, HandsOnToTheExitProcedureItReplaced) {
     gRan.clear();
     installExitProcedure([](const ProgramEnd& e) { gRan.push_back("earlier " + std::to_string(e.exitCode)); });
     installDoorExitProc();
+    installDoorExitProc();  // a second start-up keeps the chain as it is
     EXPECT_EQ(currentExitProcedure(), &doorExitProc);
     EXPECT_EQ(runExitProcedures(ProgramEnd{6, false, 0}), 6);
     EXPECT_EQ(gRan, (std::vector<std::string>{"earlier 6"}));

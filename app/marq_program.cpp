@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "app/control_file.h"
 #include "app/platform_startup.h"
 #include "app/usage_text.h"
 #include "console/emulate_local.h"
 #include "exec/command_interpreter.h"
+#include "door/door_start.h"
 #include "door/door_state.h"
+#include "door/error_report.h"
 #include "platform/services.h"
 #include "support/program_end.h"
 #include "support/text_routines.h"
@@ -22,11 +25,16 @@ constexpr std::size_t kWordsUsed = 4;
 
 void startUp() {
     startPlatform();
+    // From here on a crash ends through the exit procedures as well.
+    installFatalSignalReport();
     detectMultitasker();
     // The execution subsystem's command-interpreter cache starts empty.
     clearInterpreterCache();
     resetEmulation();
-    // TODO(lead): initDoorUnit() once the door start-up lands.
+    // Last: the BBS system directory and its files; ends the program with
+    // exit code 1 when the installation is incomplete, even before the
+    // usage text.
+    initDoorUnit();
 }
 
 void notYet(const char* what) {
@@ -40,6 +48,8 @@ void dispatch(const std::vector<std::string>& words) {
         showUsageText();
         endProgram(0);
     }
+    // Opens the call and announces the node in both modes.
+    readControlFile();
     if (upperText(words[0]) == "/U") {
         notYet("The tag editor door");
         endProgram(0);

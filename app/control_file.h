@@ -1,0 +1,56 @@
+// The control file MARQ!.CTL in the program's directory: the tag editor's
+// display file and screen positions, the pass-through command of tagging
+// mode, and the node's activity text.
+//
+//   ; tag editor screen            comments run from ";" to the line end,
+//   ANSI=TAGEDIT                   also inside values
+//   USERDOES=Editing the upload tag
+//   EXECUTE=C:\BBS\SCAN.BAT
+//   DISPLAYPOS=5,10                column, row (1-based screen positions)
+//
+// Keys are trimmed and compared in upper case; values are trimmed and keep
+// their case; a line without "=" and an unknown key are ignored; the last
+// line of a key wins; texts are cut to their field.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/counted_string.h"
+
+namespace marq {
+
+struct ScreenPos {
+    std::uint8_t column = 0;
+    std::uint8_t row = 0;
+    bool operator==(const ScreenPos&) const = default;
+};
+
+struct ControlSettings {
+    CountedString<79> ansiScreen;     // ANSI
+    CountedString<80> userDoesText;   // USERDOES
+    CountedString<79> executeCommand; // EXECUTE
+    ScreenPos displayPos;             // DISPLAYPOS
+    ScreenPos editPos;                // EDITPOS
+    ScreenPos lightBarPos;            // LIGHTBARPOS
+};
+
+// The settings of the run.
+ControlSettings& controlSettings();
+
+// Opens the call (openDoor with the drop file), reads the control file into
+// controlSettings(), and announces the node: USERON.BBS with "VXM!MARQ",
+// USERDOES with the USERDOES text. A missing control file ends the program
+// with "! <path> MISSING" (exit code 1), one that cannot be opened with its
+// I/O error text (exit code 1).
+void readControlFile();
+
+// One line of the control file applied to the settings.
+void applyControlLine(ControlSettings& settings, std::string_view line);
+
+// A position value: "column,row", or a row alone. Each part is read as a
+// word (leading blanks allowed); a part that is no number, or above 255,
+// gives 0.
+ScreenPos parseScreenPos(std::string_view value);
+
+}  // namespace marq

@@ -1,0 +1,67 @@
+// The drop files through which the BBS hands the caller to the door and
+// takes them back, and the program's two switches.
+//
+//  - EXITINFO.BBS (current directory): read when the door opens; it gives
+//    the caller's record, speed, time limit and emulation. Without it the
+//    door runs in local mode with built-in defaults. Written back whenever
+//    the door hands the caller back.
+//  - LIMITS.RA (system directory): the caller's download limit by speed.
+//  - DORINFO1.DEF and DOOR.SYS (current directory): written for programs
+//    the door starts and for the BBS after it; never read here (openDoor
+//    reads DOOR.SYS for the port and node).
+//  - -L (treat the call as local) and -D (no status line).
+//
+// The three drop files are rewritten whole through a temporary file that is
+// renamed over the old one (support/replace_file.h), so the BBS never finds
+// one half written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/counted_string.h"
+
+namespace marq {
+
+// Offsets in a LIMITS.RA record (80 bytes, one per security level).
+namespace limits_record {
+constexpr std::size_t kLevel = 0;
+constexpr std::size_t kDailyMinutes = 2;
+constexpr std::size_t kSize = 80;
+// The download-limit field for a connect speed: 0 is the local field, and a
+// speed the table does not list takes the 14400 bps field.
+std::size_t downloadLimitOffset(std::uint16_t connectSpeed);
+}  // namespace limits_record
+
+// "-" when no command-line word carries the switch, "+" when one does
+// without a value, else the value: -L and /l give "+", -Lxyz gives "xyz".
+// A word with a path separator after its first character is a path, not a
+// switch, and is passed over (so /data/x.zip does not set -D).
+Text getSwitch(std::string_view letter);
+
+// Reads EXITINFO.BBS and LIMITS.RA into the door state, or sets up local
+// mode; then -D hides the status line.
+void readExitInfo();
+
+// EXITINFO.BBS with the current caller record, speed and time; nothing for
+// the local "Sysop". Minutes the sysop gave or the stopped clock saved
+// (creditedMinutes) are taken off the minutes used today and added to the
+// time limit in the written file; the record kept in memory is not changed,
+// so writing again (before each child program and at the end) never counts
+// them twice. A failing create is reported; nothing is written then.
+void writeExitInfo();
+
+// DORINFO1.DEF; with useHandle the caller's handle stands for the first and
+// last name. Nothing in local mode, nothing (and no message) when the file
+// cannot be created.
+void writeDorinfo(bool useHandle);
+
+// DOOR.SYS, 52 lines; nothing in local mode, nothing when it cannot be
+// created.
+void writeDoorSys();
+
+// DORINFO1.DEF (by name), DOOR.SYS and EXITINFO.BBS, in that order: what
+// every exit that hands the caller back writes.
+void writeDropFiles();
+
+}  // namespace marq

@@ -1,0 +1,25 @@
+#include "support/erase_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_path.h"
+#include "support/dos_file.h"
+
+namespace marq {
+
+int eraseFile(std::string_view dosPath) {
+    DosPathText path(dosPath);
+    platform::HostPath p = platform::hostPathOf(path.view());
+    if (!p.ok()) return p.dosError;
+    // DOS deletes files only; unlink(2) of a directory fails with EISDIR on
+    // Linux, but say so before asking.
+    struct stat st {};
+    if (::lstat(p.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
+    if (::unlink(p.path.c_str()) != 0) return platform::dosErrorFromErrno(errno);
+    return 0;
+}
+
+}  // namespace marq

@@ -1,0 +1,30 @@
+// Rewriting a whole file of the BBS without a moment in which it is half
+// written.
+//
+// The drop files (EXITINFO.BBS, DORINFO1.DEF, DOOR.SYS) are read by the BBS
+// and by programs the door starts; a door that is killed, or a disk that
+// fills up, while the file is being truncated and written would leave the
+// caller's record cut off or empty. So the new contents go to a temporary
+// file in the same directory, are flushed to the disk, and the temporary
+// file is renamed over the old one: a reader sees either the old file or the
+// new one, never a part.
+#pragma once
+
+#include <string_view>
+
+namespace marq {
+
+// Replaces the file of dosPath (its first 79 characters) with bytes. The
+// name is looked up as every DOS path is, without regard to case, so an
+// existing "EXITINFO.BBS" is the file replaced by "exitinfo.bbs"; a file
+// that does not exist is created with the name as written. A symbolic link
+// is followed: the file it names is replaced. The new file keeps the old
+// one's permission bits (a new one gets 0666 less the umask).
+//
+// Returns 0, or the DOS error code of the create (3 the directory is
+// missing, 5 access denied, ...), nothing reported and nothing changed.
+// Once the temporary file exists, a failing write, flush or rename removes
+// it and is run-time error 101 (disk write error); the old file stays.
+int replaceFile(std::string_view dosPath, std::string_view bytes);
+
+}  // namespace marq

@@ -1,0 +1,155 @@
+// The start of a call from the built program: each way the start-up can
+// fail, and a remote call over a socket that opens, announces the node and
+// frees it again at the end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "e2e/lib/run_marq.h"
+#include "fakes/temp_dir.h"
+#include "tools/bbs_builder.h"
+
+namespace marq::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<fs::path, std::string> snapshot(const fs::path& root) {
+    std::map<fs::path, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) {
+            auto bytes = tools::readFile(e.path());
+            files[e.path()] = std::string(bytes.begin(), bytes.end());
+        }
+    return files;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+class DoorCallTest : public ::testing::Test {
+public:
+    void SetUp() override { inst = tools::buildSampleInstallation(dir.path()); }
+    Invocation invocation(std::vector<std::string> args = {"C:\\FILES\\NEW\\TOOL.ZIP"}) const {
+        Invocation inv;
+        inv.args = std::move(args);
+        inv.cwd = inst.nodeDir;
+        inv.programDir = inst.doorDir;
+        inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+        return inv;
+    }
+    std::string controlFilePath() const { return (fs::canonical(inst.doorDir) / "MARQ!.CTL").string(); }
+
+    testing::TempDir dir;
+    tools::SampleInstallation inst;
+};
+
+TEST_F(DoorCallTest, EachStartUpFailureShowsItsMessageAndEndsWithExitCode1) {
+    struct Case {
+        const char* what;
+        std::function<void(DoorCallTest&, Invocation&)> prepare;
+        std::function<std::string(const DoorCallTest&)> shown;  // the start of standard output
+    } cases[] = {
+        {"RA not set", [](DoorCallTest&, Invocation& inv) { inv.env.erase("RA"); },
+         [](const DoorCallTest&) { return std::string("\n! Please set RA-Environment-Variable\nErrorlevel 1\n"); }},
+        {"CONFIG.RA missing", [](DoorCallTest& t, Invocation&) { fs::remove(t.inst.root / "RA/CONFIG.RA"); },
+         [](const DoorCallTest&) { return std::string("! ERROR 002 : C:\\RA\\CONFIG.RA NOT FOUND\n"); }},
+        {"CONFIG.RA short", [](DoorCallTest& t, Invocation&) { fs::resize_file(t.inst.root / "RA/CONFIG.RA", 6000); },
+         [](const DoorCallTest&) { return std::string("! ERROR 100 : READING C:\\RA\\CONFIG.RA\n"); }},
+        {"SYSINFO.BBS missing", [](DoorCallTest& t, Invocation&) { fs::remove(t.inst.root / "RA/SYSINFO.BBS"); },
+         [](const DoorCallTest&) { return std::string("! ERROR 002 : C:\\RA\\SYSINFO.BBS NOT FOUND\n"); }},
+        {"DOOR.SYS not openable", [](DoorCallTest& t, Invocation&) { fs::create_directory(t.inst.nodeDir / "DOOR.SYS"); },
+         [](const DoorCallTest&) { return std::string("! ERROR 005 : ACCESS TO DOOR.SYS DENIED\n"); }},
+        // A remote caller (the drop file says 2400 bps) and no line on fd 3.
+        {"no line for the caller", [](DoorCallTest&, Invocation& inv) { inv.env["DOOR_COM1"] = "fd:3"; },
+         [](const DoorCallTest&) { return std::string("! FOSSIL NOT FOUND FOR COM PORT 1\n"); }},
+        {"control file missing", [](DoorCallTest& t, Invocation& inv) {
+             fs::remove(t.inst.doorDir / "MARQ!.CTL");
+             inv.args.push_back("-L");
+         },
+         [](const DoorCallTest& t) { return "\n! " + t.controlFilePath() + " MISSING\nErrorlevel 1\n"; }},
+        {"control file not openable", [](DoorCallTest& t, Invocation& inv) {
+             fs::remove(t.inst.doorDir / "MARQ!.CTL");
+             fs::create_directory(t.inst.doorDir / "MARQ!.CTL");
+             inv.args.push_back("-L");
+         },
+         [](const DoorCallTest& t) { return "! ERROR 005 : ACCESS TO " + upper(t.controlFilePath()) + " DENIED\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        inst = tools::buildSampleInstallation(dir.path());
+        Invocation inv = invocation();
+        c.prepare(*this, inv);
+        Result r = runMarq(inv);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out.rfind(c.shown(*this), 0), 0u) << r.out;
+        EXPECT_FALSE(fs::exists(inst.root / "RA/USERON.BBS"));
+    }
+}
+
+TEST_F(DoorCallTest, TheFossilMessageSaysWhyTheLineWouldNotOpen) {
+    Invocation inv = invocation();
+    inv.env["DOOR_COM1"] = "fd:3";
+    Result r = runMarq(inv);
+    EXPECT_EQ(r.exitCode, 1);
+    std::string second = r.out.substr(r.out.find('\n') + 1);
+    EXPECT_NE(second.find("DOOR_COM1"), std::string::npos) << r.out;
+}
+
+TEST_F(DoorCallTest, ARemoteCallAnnouncesTheNodeAndFreesItAtTheEnd) {
+    // A second name for USERDOES.1 keeps its contents after the end of the
+    // run has removed the node's name for it.
+    tools::writeFile(inst.root / "SEM/USERDOES.1", std::string("stale\r\n"));
+    fs::create_hard_link(inst.root / "SEM/USERDOES.1", inst.root / "SEM/KEPT");
+    tools::writeFile(inst.root / "SEM/RAREADY.1", std::string());
+    const std::string exitInfoBefore = dir.read("NODE1/EXITINFO.BBS");
+
+    Invocation inv = invocation();
+    inv.withCallerSocket = true;
+    Result r = runMarq(inv);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+
+    std::string record(214, '\0');
+    auto text = [&](std::size_t at, const std::string& s) {
+        record[at] = static_cast<char>(s.size());
+        record.replace(at + 1, s.size(), s);
+    };
+    text(0, "John Smith");
+    record[72] = 1;                                 // node
+    record[73] = static_cast<char>(2400 & 0xFF);    // speed
+    record[74] = static_cast<char>(2400 >> 8);
+    text(75, "Springfield");
+    record[101] = static_cast<char>(255);
+    text(103, "VXM!MARQ");
+    record[212] = 42;                               // calls
+    EXPECT_EQ(dir.read("RA/USERON.BBS"), record);
+
+    EXPECT_EQ(dir.read("SEM/KEPT"), "Editing the upload tag\r\n");
+    EXPECT_FALSE(fs::exists(inst.root / "SEM/USERDOES.1"));
+    EXPECT_FALSE(fs::exists(inst.root / "SEM/RAREADY.1"));
+    EXPECT_EQ(dir.read("NODE1/EXITINFO.BBS"), exitInfoBefore);
+}
+
+TEST_F(DoorCallTest, ALocalCallTouchesNoFileOfTheBbs) {
+    fs::remove(inst.nodeDir / "EXITINFO.BBS");
+    tools::writeFile(inst.root / "SEM/RAREADY.1", std::string());
+    auto before = snapshot(inst.root);
+    // A file in no area: whatever the tagging does, it changes nothing.
+    Result r = runMarq(invocation({"C:\\ELSEWHERE\\X.ZIP"}));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    auto after = snapshot(inst.root);
+    before.erase(inst.doorDir / "marq");
+    after.erase(inst.doorDir / "marq");
+    EXPECT_EQ(before, after);
+}
+
+}  // namespace
+}  // namespace marq::e2e

@@ -1,0 +1,81 @@
+// A door with a caller on a scripted line and the sysop's side on fakes:
+// the door state, the code reader and the local emulator start clean, the
+// emulator records into the door state, and no hook is installed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/emulate_local.h"
+#include "door/door_hooks.h"
+#include "door/door_state.h"
+#include "door/macro_state.h"
+#include "fakes/fake_clock.h"
+#include "fakes/recording_speaker.h"
+#include "fakes/recording_view.h"
+#include "fakes/scripted_keyboard.h"
+#include "fakes/scripted_line.h"
+#include "platform/services.h"
+
+namespace marq::testing {
+
+enum class Emulation { plain, ansi, avatar, both };
+
+class DoorOutputTest : public ::testing::Test {
+protected:
+    DoorOutputTest() : line(clock), installed_(platform::Services{&clock, &keyboard, &view, &speaker, &line}) {
+        resetDoorState();
+        resetMacroState();
+        resetEmulation();
+        DoorState& st = doorState();
+        bindEmulator(EmulatorBinding{&st.textColor, &st.textBackground, &st.localMuted});
+        doorHooks() = DoorHooks{};
+        st.textColor = 7;
+        st.callerRows = 24;
+        st.remoteActive = true;
+        st.clockRunning = true;
+        st.timeLeft = 60;
+        st.lastClockMinute = 10 * 60;  // the fake clock starts at 10:00
+        st.lastHousekeeping = 0;
+        setEmulation(Emulation::ansi);
+    }
+    ~DoorOutputTest() override {
+        bindEmulator(EmulatorBinding{});
+        doorHooks() = DoorHooks{};
+    }
+
+    static void setEmulation(Emulation e) {
+        DoorState& st = doorState();
+        st.ansiOn = e == Emulation::ansi || e == Emulation::both;
+        st.avatarOn = e == Emulation::avatar || e == Emulation::both;
+        st.plainAscii = e == Emulation::plain;
+    }
+
+    // Everything the caller has been sent, flushed or not; and forgetting it.
+    std::string sent() const { return line.allSent(); }
+    void clearSent() {
+        line.flush();
+        line.clearSent();
+    }
+
+    static platform::LocalConsole& screen() { return platform::localConsole(); }
+    // Row y of the local screen without its trailing blanks.
+    static std::string localRow(int y) {
+        std::string s = screen().rowText(y);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+
+    FakeClock clock;
+    ScriptedLine line;
+    ScriptedKeyboard keyboard;
+    RecordingView view;
+    RecordingSpeaker speaker;
+
+private:
+    platform::ScopedServices installed_;
+};
+
+}  // namespace marq::testing

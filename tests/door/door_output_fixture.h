@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,9 @@
 #include "fakes/recording_view.h"
 #include "fakes/scripted_keyboard.h"
 #include "fakes/scripted_line.h"
+#include "fakes/temp_dir.h"
 #include "platform/services.h"
+#include "tools/bbs_builder.h"
 
 namespace marq::testing {
 
@@ -76,6 +79,27 @@ protected:
 
 private:
     platform::ScopedServices installed_;
+};
+
+// The same with the BBS's directories in a temporary directory: raPath is
+// the directory itself, textPath its TEXT sub-directory, and the caller's
+// language file is LANG.LNG in it.
+class DoorFilesTest : public DoorOutputTest {
+protected:
+    DoorFilesTest() {
+        DoorState& st = doorState();
+        st.raPath = dir.path() + "/";
+        st.textPath = dir.path() + "/TEXT/";
+        st.languageRecord.setText<60>(22, dir.at("LANG.LNG"));
+        dir.makeDir("TEXT");
+    }
+
+    void writeLanguageFile(const std::map<int, tools::LanguageText>& texts, int count) {
+        const tools::Bytes b = tools::languageTextFile(texts, count);
+        dir.write("LANG.LNG", std::string(b.data().begin(), b.data().end()));
+    }
+
+    TempDir dir;
 };
 
 }  // namespace marq::testing

@@ -124,9 +124,9 @@ Text callerField(char code) {
         case 'U': return number(u.minutesUsedToday());
         case 'V': return word(u.screenLength());
         case 'W': {
-            std::string_view name = u.name().view();
-            std::size_t space = name.find(' ');
-            return space == std::string_view::npos ? Text() : Text(name.substr(0, space));
+            const CountedString<35> name = u.name();
+            const std::size_t space = name.view().find(' ');
+            return space == std::string_view::npos ? Text() : Text(name.view().substr(0, space));
         }
         case 'X': return yesNo(u.attribute1(UserRecord::kAttr1Ansi));
         case 'Y': return yesNo(u.attribute1(UserRecord::kAttr1PagePausing));

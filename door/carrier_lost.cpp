@@ -1,0 +1,24 @@
+#include "door/carrier_lost.h"
+
+#include "door/door_state.h"
+#include "door/fossil.h"
+#include "platform/services.h"
+#include "support/program_end.h"
+
+namespace marq {
+
+void carrierLost() {
+    const std::uint8_t port = doorState().comPort;
+    fossilPurgeOutput(port);
+    fossilPurgeInput(port);
+    platform::LocalKeyboard* keyboard = platform::services().keyboard;
+    if (keyboard != nullptr)
+        while (keyboard->keyReady()) keyboard->readKey();
+    platform::LocalConsole& console = platform::localConsole();
+    console.setAttribute(15);
+    console.clearWindow();
+    console.writeStdout("\xfe Carrier lost!\r\n");
+    endProgram(6);
+}
+
+}  // namespace marq

@@ -1,0 +1,32 @@
+// The code reader: the display-file codes that every text written with
+// writeText may carry, expanded one byte at a time.
+//
+//   "@X" + two hex digits (background first)   set the colour
+//   "@CLS@"                                    clear the screen
+//   "@Y" + "nnn-mmm"                           animated press-Enter prompt
+//   Ctrl-F (+ dots) + letter                   a field of the caller's record
+//   Ctrl-K (+ dots) + letter                   a field or action of the system
+//   Ctrl-K "[" + two hex digits                set the colour
+//   Ctrl-K "]" + three digits                  a language text
+//   Ctrl-K "!" + name + "|"                    a display file from the text path
+//   Ctrl-A wait for Enter, Ctrl-D / Ctrl-E page pausing on / off,
+//   Ctrl-G bell, Ctrl-W pause of about a second
+//
+// The state (macroState()) lives between calls, so a code may be split over
+// any number of texts. The operand bytes of ANSI and AVATAR sequences, and
+// line ends, pass through untouched even in the middle of a code.
+#pragma once
+
+#include <cstdint>
+
+#include "support/counted_string.h"
+
+namespace marq {
+
+// The text to send in place of the byte: often the byte itself, nothing
+// while a code is being read, a field's value, or the collected bytes of a
+// code that turned out not to be one. Some codes act instead (colour, clear,
+// pauses, key waits, hang-up, nested texts and display files).
+Text expandChar(std::uint8_t b);
+
+}  // namespace marq

@@ -1,0 +1,205 @@
+#include "door/key_input.h"
+
+#include <string>
+
+#include "door/carrier_lost.h"
+#include "door/door_hooks.h"
+#include "door/door_state.h"
+#include "door/fossil.h"
+#include "door/output.h"
+#include "platform/services.h"
+#include "support/program_end.h"
+#include "support/text_routines.h"
+#include "support/timing.h"
+
+namespace marq {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kGreyKeyPrefix = 0xE0;
+constexpr std::uint8_t kRemoteDelete = 0x7F;
+constexpr std::uint16_t kDeleteKey = 0x5300;
+constexpr std::uint16_t kAltH = 0x2300;
+constexpr std::int32_t kSequenceWait = 50;   // centiseconds for the rest of a sequence
+constexpr std::int32_t kOneSecond = 100;
+constexpr std::int32_t kHousekeepingEvery = 90;
+constexpr std::uint16_t kWarningSeconds = 30;
+constexpr std::uint16_t kWarningMinutes = 6;
+constexpr int kMinutesPerDay = 1440;
+
+platform::LocalConsole& local() { return platform::localConsole(); }
+
+std::uint16_t inactivityTimeout() { return doorState().bbsConfig.u16(BbsConfig::kInactivitySeconds); }
+
+void runHook(void (*hook)()) {
+    if (hook != nullptr) hook();
+}
+
+// The next non-zero byte from the caller within the wait; 0 when none came.
+// Zero bytes in between are taken off the line and passed over.
+std::uint8_t nextCallerByte(std::int32_t centiseconds) {
+    const std::uint8_t port = doorState().comPort;
+    const std::int32_t start = hundredthsInHour();
+    for (;;) {
+        while (fossilCharReady(port)) {
+            std::uint8_t b = fossilReceive(port);
+            if (b != 0) return b;
+        }
+        if (timeElapsed(start, centiseconds)) return 0;
+        giveUpTimeSlice();
+    }
+}
+
+std::uint16_t cursorKey(std::uint8_t final) {
+    switch (final) {
+        case 'A': return 0x4800;  // Up
+        case 'B': return 0x5000;  // Down
+        case 'C': return 0x4D00;  // Right
+        case 'D': return 0x4B00;  // Left
+        case 'H': return 0x4700;  // Home
+        case 'K': return 0x4F00;  // End
+        default: return kEsc;
+    }
+}
+
+std::uint16_t readCallerKey() {
+    const std::uint8_t ch = fossilReceive(doorState().comPort);
+    if (ch == 0) return static_cast<std::uint16_t>(nextCallerByte(kSequenceWait) << 8);
+    if (ch == kEsc) {
+        const std::uint8_t next = nextCallerByte(kSequenceWait);
+        if (next != '[' && next != 'O') return kEsc;
+        return cursorKey(nextCallerByte(kSequenceWait));
+    }
+    if (ch == kRemoteDelete) return kDeleteKey;
+    return ch;
+}
+
+// Both cursors to the start of the line the warnings use: the caller's last
+// row, and the local window's last row above the status line.
+void toWarningLine() {
+    gotoXY(1, static_cast<std::uint8_t>(doorState().callerRows));
+    local().gotoXY(1, local().lastRow() - 1);
+}
+
+void inactivityReset(const KeyEvent& event) {
+    DoorState& st = doorState();
+    const std::uint16_t timeout = inactivityTimeout();
+    if (timeout == 0 || event.code == 0) return;
+    if (st.idleSecondsLeft < kWarningSeconds) {
+        toWarningLine();
+        setColor(0);
+        clearToEol();
+    }
+    st.idleSecondsLeft = timeout;
+}
+
+void inactivityCountdown(KeyEvent& event) {
+    DoorState& st = doorState();
+    if (st.localMode || inactivityTimeout() == 0) return;
+    if (!timeElapsed(st.lastIdleTick, kOneSecond)) return;
+    st.lastIdleTick = hundredthsInHour();
+    if (st.idleSecondsLeft > 0) --st.idleSecondsLeft;
+    if (st.idleSecondsLeft < kWarningSeconds) {
+        toWarningLine();
+        writeText("\r@X0CINACTIVITY TIMEOUT IN " + twoDigits(st.idleSecondsLeft) + " sec.!");
+        clearToEol();
+        writeText("\a");
+    }
+    if (st.idleSecondsLeft == 0) {
+        // Handled by the hot keys as the sysop's hang-up.
+        event.code = kAltH;
+        event.fromLocal = true;
+    }
+}
+
+void housekeeping() {
+    DoorState& st = doorState();
+    if (!timeElapsed(st.lastHousekeeping, kHousekeepingEvery)) return;
+    // Stamped before the steps: an online message waits for a key inside
+    // this pass, and the polls of that wait must not start passes of their
+    // own at every key poll.
+    st.lastHousekeeping = hundredthsInHour();
+    if (st.remoteActive && !fossilCarrier(st.comPort)) carrierLost();
+    runHook(doorHooks().drawStatusLine);
+    if (st.doorReady) runHook(doorHooks().showOnlineMessage);
+    runHook(doorHooks().checkExitSemaphore);
+    actOnPendingSignals();
+}
+
+}  // namespace
+
+void actOnPendingSignals() {
+    // The single place where an end asked for by a signal (SIGTERM, SIGHUP
+    // on the caller's line) is taken up, inside the poll like every other
+    // watchdog; connected to platform::takePendingEndSignal() with the
+    // signal handling.
+}
+
+void readKeyRaw(KeyEvent& event) {
+    DoorState& st = doorState();
+    event = KeyEvent{};
+    platform::LocalKeyboard* keyboard = platform::services().keyboard;
+    if (keyboard != nullptr && keyboard->keyReady()) {
+        event.code = keyboard->readKey();
+        if ((event.code & 0xFF) == kGreyKeyPrefix) event.code &= 0xFF00;
+        event.fromLocal = true;
+    } else if (st.remoteActive && fossilCharReady(st.comPort)) {
+        event.code = readCallerKey();
+    }
+    inactivityReset(event);
+    inactivityCountdown(event);
+    if (event.code == 0 && st.yieldWhenIdle) giveUpTimeSlice();
+}
+
+void checkTime() {
+    DoorState& st = doorState();
+    const platform::LocalTime t = localNow();
+    const auto now = static_cast<std::uint16_t>(t.hour * 60 + t.minute);
+    if (now != st.lastClockMinute) {
+        const int elapsed =
+            now > st.lastClockMinute ? now - st.lastClockMinute : now + kMinutesPerDay - st.lastClockMinute;
+        if (elapsed > st.timeLeft)
+            st.timeLeft = 0;
+        else if (st.clockRunning)
+            st.timeLeft = static_cast<std::uint16_t>(st.timeLeft - elapsed);
+        else
+            st.creditedMinutes = static_cast<std::int16_t>(st.creditedMinutes + elapsed);
+        if (st.clockRunning) {
+            if (st.timeLeft < kWarningMinutes) {
+                setColor(12);
+                toWarningLine();
+                writeText("\rTIME REMAINING: " + wordToText(st.timeLeft) + " min.!\a\a");
+            }
+            if (st.timeLeft == 0) {
+                runHook(doorHooks().writeDropFiles);
+                endProgram(0);
+            }
+            runHook(doorHooks().drawStatusLine);
+        }
+        st.lastClockMinute = now;
+    }
+    housekeeping();
+}
+
+void pollKey(KeyEvent& event) {
+    checkTime();
+    readKeyRaw(event);
+    if (event.code == 0 || !event.fromLocal) return;
+    const DoorHooks& hooks = doorHooks();
+    if (hooks.actOnHotKeysFirst != nullptr) hooks.actOnHotKeysFirst(event);
+    if (hooks.actOnHotKeysSecond != nullptr) hooks.actOnHotKeysSecond(event);
+}
+
+void pollKeyArrowDigits(KeyEvent& event) {
+    pollKey(event);
+    switch (event.character()) {
+        case '8': event.code = 0x4800; break;
+        case '2': event.code = 0x5000; break;
+        case '4': event.code = 0x4B00; break;
+        case '6': event.code = 0x4D00; break;
+        default: break;
+    }
+}
+
+}  // namespace marq

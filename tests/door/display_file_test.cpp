@@ -1,0 +1,143 @@
+#include "door/display_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/door_output_fixture.h"
+#include "door/door_state.h"
+
+namespace marq {
+namespace {
+
+using testing::DoorFilesTest;
+using testing::Emulation;
+
+class DisplayFileTest : public DoorFilesTest {
+protected:
+    // Each variant holds its own extension as text.
+    void writeVariants(const std::vector<std::string>& extensions) {
+        for (const std::string& ext : extensions) dir.write("TEXT/WELCOME." + ext, ext);
+    }
+    std::uint8_t show(std::string_view name, const CharSet& stop = {}, const CharSet& pause = {}) {
+        return displayFile(doorState().textPath + std::string(name), stop, pause);
+    }
+};
+
+TEST_F(DisplayFileTest, VariantForTheCallersEmulation) {
+    struct Case {
+        Emulation emulation;
+        bool rip;
+        std::vector<std::string> present;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {Emulation::plain, false, {"ASC", "ANS", "PCB"}, "ASC"},
+        {Emulation::ansi, false, {"ASC", "ANS", "PCB"}, "PCB"},
+        {Emulation::ansi, false, {"ASC"}, "ASC"},
+        {Emulation::ansi, false, {"ASC", "ANS", "AVT"}, "ANS"},
+        {Emulation::both, false, {"ASC", "ANS", "AVT"}, "AVT"},
+        {Emulation::avatar, false, {"ASC", "ANS"}, "ASC"},
+        {Emulation::ansi, true, {"ASC", "ANS", "PCB", "RIP"}, "RIP"},
+        {Emulation::ansi, false, {"ASC", "RIP"}, "ASC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + " of " + ::testing::PrintToString(c.present));
+        testing::TempDir fresh;
+        doorState().textPath = fresh.path() + "/";
+        for (const std::string& ext : c.present) fresh.write("WELCOME." + ext, ext);
+        setEmulation(c.emulation);
+        doorState().ripOn = c.rip;
+        clearSent();
+        // An extension given is replaced.
+        EXPECT_EQ(show("WELCOME.ANS"), 0);
+        EXPECT_EQ(sent().substr(sent().size() - 3), c.shown);
+    }
+}
+
+TEST_F(DisplayFileTest, ADotInADirectoryNameIsNoExtension) {
+    dir.write("TEXT.D/WELCOME.ASC", "welcome");
+    setEmulation(Emulation::plain);
+    displayFile(dir.at("TEXT.D/WELCOME"), {}, {});
+    EXPECT_EQ(sent(), "welcome");
+}
+
+TEST_F(DisplayFileTest, MissingFileIsReportedAndShowsNothing) {
+    EXPECT_EQ(show("NOWHERE"), 0);
+    EXPECT_EQ(sent(), "");
+    EXPECT_NE(view.plain.find("! ERROR 002"), std::string::npos);
+    view.plain.clear();
+    EXPECT_EQ(displayFile("", {}, {}), 0);
+    EXPECT_EQ(view.plain, "");
+}
+
+TEST_F(DisplayFileTest, ColourCodeSplitAcrossTwoBlocks) {
+    // "@X" are bytes 79 and 80, the digits 81 and 82.
+    dir.write("TEXT/SPLIT.ANS", std::string(78, '.') + "@X1Ex");
+    show("SPLIT");
+    EXPECT_EQ(sent(), std::string(78, '.') + "\x1b[1;33;44mx");
+    EXPECT_EQ(screen().attributeAt(79, 1), 0x1E);
+}
+
+TEST_F(DisplayFileTest, IncludedFileIsShownWholeInTheMiddle) {
+    dir.write("TEXT/OUTER.ANS", "before \x0b!INNER|after");
+    dir.write("TEXT/INNER.ANS", "inner " + std::string(100, 'i') + " ");
+    show("OUTER");
+    EXPECT_EQ(sent(), "before inner " + std::string(100, 'i') + " after");
+}
+
+TEST_F(DisplayFileTest, RipCallerGetsTheRipFileWhileTheLocalScreenShowsTheAnsiOne) {
+    writeVariants({"ASC"});
+    dir.write("TEXT/WELCOME.RIP", "!|1K|#");
+    dir.write("TEXT/WELCOME.ANS", "\x1b[1;31mLocal picture");
+    doorState().ripOn = true;
+    show("WELCOME");
+    EXPECT_EQ(sent(), "\r!|1K|#");
+    EXPECT_EQ(localRow(1), "Local picture");
+    EXPECT_EQ(screen().attributeAt(1, 1), 0x0C);
+    EXPECT_FALSE(doorState().localMuted);
+}
+
+TEST_F(DisplayFileTest, RipDisplayLeavesAMutedScreenMuted) {
+    dir.write("TEXT/WELCOME.RIP", "rip");
+    dir.write("TEXT/WELCOME.ANS", "ansi");
+    doorState().ripOn = true;
+    doorState().localMuted = true;
+    show("WELCOME");
+    EXPECT_EQ(localRow(1), "");
+    EXPECT_TRUE(doorState().localMuted);
+}
+
+TEST_F(DisplayFileTest, StopKeyEndsTheDisplayAfterTheBlockShown) {
+    dir.write("TEXT/LONG.ANS", std::string(200, 'x'));
+    CharSet stop;
+    stop.set('S');
+    line.type("s");
+    EXPECT_EQ(show("LONG", stop), 'S');
+    EXPECT_EQ(sent(), std::string(80, 'x'));
+}
+
+TEST_F(DisplayFileTest, PauseKeyHoldsTheDisplayUntilTheNextKey) {
+    dir.write("TEXT/LONG.ANS", std::string(200, 'x'));
+    CharSet stop, pause;
+    stop.set('S');
+    pause.set('P');
+    doorState().yieldWhenIdle = true;
+    line.type("p");
+    line.typeOnWait("");
+    line.typeOnWait("z");
+    EXPECT_EQ(show("LONG", stop, pause), 0);
+    EXPECT_EQ(sent(), std::string(200, 'x'));
+    EXPECT_EQ(line.pendingInput(), "");
+}
+
+TEST_F(DisplayFileTest, NoKeyIsReadWithEmptyKeySets) {
+    dir.write("TEXT/LONG.ANS", std::string(200, 'x'));
+    line.type("s");
+    EXPECT_EQ(show("LONG"), 0);
+    EXPECT_EQ(line.pendingInput(), "s");
+}
+
+}  // namespace
+}  // namespace marq

@@ -1,0 +1,349 @@
+#include "door/key_input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "door/carrier_lost.h"
+#include "door/door_hooks.h"
+#include "door/door_output_fixture.h"
+#include "door/door_state.h"
+#include "support/program_end.h"
+#include "support/timing.h"
+
+namespace marq {
+namespace {
+
+using testing::DoorOutputTest;
+
+// What the hooks saw, for the test that installed them.
+struct HookLog {
+    std::vector<std::uint16_t> hotKeysFirst;
+    std::vector<std::uint16_t> hotKeysSecond;
+    std::vector<std::int64_t> statusLineAt;
+    int onlineMessageChecks = 0;
+    int exitSemaphoreChecks = 0;
+    int dropFileWrites = 0;
+};
+HookLog* gLog = nullptr;
+testing::FakeClock* gClock = nullptr;
+
+class KeyInputTest : public DoorOutputTest {
+protected:
+    KeyInputTest() {
+        gLog = &log;
+        gClock = &clock;
+        DoorHooks& h = doorHooks();
+        h.actOnHotKeysFirst = [](KeyEvent& e) { gLog->hotKeysFirst.push_back(e.code); };
+        h.actOnHotKeysSecond = [](KeyEvent& e) { gLog->hotKeysSecond.push_back(e.code); };
+        h.drawStatusLine = [] { gLog->statusLineAt.push_back(gClock->elapsedMs()); };
+        h.showOnlineMessage = [] { ++gLog->onlineMessageChecks; };
+        h.checkExitSemaphore = [] { ++gLog->exitSemaphoreChecks; };
+        h.writeDropFiles = [] { ++gLog->dropFileWrites; };
+        screen().setWindow(1, 1, 80, 23);
+        doorState().yieldWhenIdle = true;
+    }
+    ~KeyInputTest() override {
+        gLog = nullptr;
+        gClock = nullptr;
+    }
+
+    KeyEvent rawKey() {
+        KeyEvent e;
+        readKeyRaw(e);
+        return e;
+    }
+
+    // Polls until the predicate holds (at most limit polls); the last event.
+    template <typename Done>
+    KeyEvent pollUntil(Done done, int limit = 100000) {
+        KeyEvent e;
+        for (int i = 0; i < limit && !done(e); ++i) pollKey(e);
+        return e;
+    }
+
+    // The exit code of an end inside f; -1 when it did not end.
+    template <typename F>
+    static int endOf(F f) {
+        try {
+            f();
+        } catch (const ProgramEnd& end) {
+            return end.exitCode;
+        }
+        return -1;
+    }
+
+    HookLog log;
+};
+
+TEST_F(KeyInputTest, CallerSequencesBecomePcKeys) {
+    struct Case {
+        std::string typed;
+        std::uint16_t code;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[A", 0x4800}, {"\x1b[B", 0x5000}, {"\x1bOC", 0x4D00}, {"\x1b[D", 0x4B00}, {"\x1b[H", 0x4700},
+        {"\x1b[K", 0x4F00}, {"\x1b[Z", 0x001B}, {"\x1bx", 0x001B},   {std::string("\0H", 2), 0x4800},
+        {std::string("\0\0H", 3), 0x4800},  {"\x7f", 0x5300},     {"a", 0x0061},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.typed));
+        line.type(c.typed);
+        const KeyEvent e = rawKey();
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_FALSE(e.fromLocal);
+        // What followed an unknown sequence is dropped with it.
+        EXPECT_EQ(line.pendingInput(), "");
+    }
+}
+
+TEST_F(KeyInputTest, LoneEscapeAndLoneZeroWaitHalfASecond) {
+    line.type("\x1b");
+    EXPECT_EQ(rawKey().code, 0x1B);
+    EXPECT_GE(clock.elapsedMs(), 500);
+    EXPECT_LT(clock.elapsedMs(), 600);
+
+    const std::int64_t before = clock.elapsedMs();
+    line.type(std::string(1, '\0'));
+    EXPECT_EQ(rawKey().code, 0);
+    EXPECT_GE(clock.elapsedMs() - before, 500);
+}
+
+TEST_F(KeyInputTest, RestOfASequenceMayArriveLater) {
+    line.type("\x1b");
+    line.typeAt(200, "[");
+    line.typeAt(400, "A");
+    EXPECT_EQ(rawKey().code, 0x4800);
+}
+
+TEST_F(KeyInputTest, LocalKeysComeFirstAndStayAsTheyAre) {
+    keyboard.push({0x3B00, 0x0E7F, 0x48E0});
+    line.type("\x7f");
+    KeyEvent e = rawKey();
+    EXPECT_EQ(e.code, 0x3B00);
+    EXPECT_TRUE(e.fromLocal);
+    EXPECT_EQ(rawKey().code, 0x0E7F);    // the sysop's 7Fh is no Delete
+    EXPECT_EQ(rawKey().code, 0x4800);    // grey cursor keys lose their E0h
+    e = rawKey();
+    EXPECT_EQ(e.code, 0x5300);
+    EXPECT_FALSE(e.fromLocal);
+}
+
+TEST_F(KeyInputTest, HotKeysSeeOnlyLocalKeysAndTheKeyStaysInTheResult) {
+    line.type(std::string("\0?", 2));  // F5 from the caller
+    keyboard.push(0x3F00);             // F5 from the sysop
+    KeyEvent e;
+    pollKey(e);
+    EXPECT_EQ(e.code, 0x3F00);
+    pollKey(e);
+    EXPECT_EQ(e.code, 0x3F00);
+    EXPECT_FALSE(e.fromLocal);
+    EXPECT_EQ(log.hotKeysFirst, std::vector<std::uint16_t>{0x3F00});
+    EXPECT_EQ(log.hotKeysSecond, std::vector<std::uint16_t>{0x3F00});
+}
+
+TEST_F(KeyInputTest, ArrowDigits) {
+    line.type("8246x");
+    keyboard.push(0x0938);
+    const std::uint16_t expected[] = {0x4800, 0x4800, 0x5000, 0x4B00, 0x4D00, 'x'};
+    for (std::uint16_t code : expected) {
+        KeyEvent e;
+        pollKeyArrowDigits(e);
+        EXPECT_EQ(e.code, code);
+    }
+}
+
+TEST_F(KeyInputTest, IdlePollGivesTheTimeSliceAwayOnlyWhenAsked) {
+    doorState().yieldWhenIdle = false;
+    line.send("queued");
+    rawKey();
+    EXPECT_EQ(clock.elapsedMs(), 0);
+    EXPECT_EQ(line.sent(), "");
+    doorState().yieldWhenIdle = true;
+    rawKey();
+    EXPECT_EQ(clock.elapsedMs(), 55);
+    // The caller's bytes go out before the wait.
+    EXPECT_EQ(line.sent(), "queued");
+}
+
+class TimeAccountingTest : public KeyInputTest {
+protected:
+    // The clock at a minute of 22 December 2026, the last check a minute
+    // of the day before or the same day.
+    void at(int hour, int minute, int day = 22) { clock.set(2026, 12, day, hour, minute, 30); }
+    void lastCheckAt(int hour, int minute) { doorState().lastClockMinute = static_cast<std::uint16_t>(hour * 60 + minute); }
+};
+
+TEST_F(TimeAccountingTest, MidnightCountsTheMinutesAcrossIt) {
+    lastCheckAt(23, 59);
+    doorState().timeLeft = 30;
+    at(0, 1, 23);
+    checkTime();
+    EXPECT_EQ(doorState().timeLeft, 28);
+    EXPECT_EQ(doorState().lastClockMinute, 1);
+    EXPECT_EQ(log.statusLineAt.size(), 2u);  // the minute change and the housekeeping
+}
+
+TEST_F(TimeAccountingTest, StoppedClockCreditsTheMinutes) {
+    DoorState& st = doorState();
+    st.clockRunning = false;
+    st.timeLeft = 10;
+    lastCheckAt(10, 0);
+    at(10, 3);
+    checkTime();
+    EXPECT_EQ(st.timeLeft, 10);
+    EXPECT_EQ(st.creditedMinutes, 3);
+    EXPECT_EQ(sent(), "");
+}
+
+TEST_F(TimeAccountingTest, JumpBeyondTheTimeLeftEndsTheCallOnceTheClockRuns) {
+    DoorState& st = doorState();
+    st.clockRunning = false;
+    st.timeLeft = 2;
+    lastCheckAt(10, 0);
+    at(10, 5);
+    checkTime();
+    EXPECT_EQ(st.timeLeft, 0);
+    EXPECT_EQ(st.creditedMinutes, 0);
+    st.clockRunning = true;
+    checkTime();  // same minute: nothing happens
+    EXPECT_EQ(log.dropFileWrites, 0);
+    at(10, 6);
+    EXPECT_EQ(endOf([] { checkTime(); }), 0);
+    EXPECT_EQ(log.dropFileWrites, 1);
+}
+
+TEST_F(TimeAccountingTest, WarningsUnderSixMinutesAndTheTimeOut) {
+    DoorState& st = doorState();
+    st.timeLeft = 7;
+    lastCheckAt(10, 0);
+    at(10, 1);
+    checkTime();
+    EXPECT_EQ(sent(), "");  // 6 left
+    at(10, 2);
+    checkTime();
+    EXPECT_EQ(sent(), "\x1b[1;31m\x1b[24;1H\rTIME REMAINING: 5 min.!\a\a");
+    EXPECT_EQ(localRow(23), "TIME REMAINING: 5 min.!");
+    EXPECT_EQ(screen().attributeAt(1, 23), 0x0C);
+    at(10, 7);
+    clearSent();
+    EXPECT_EQ(endOf([] { checkTime(); }), 0);
+    EXPECT_EQ(sent(), "\x1b[24;1H\rTIME REMAINING: 0 min.!\a\a");
+    EXPECT_EQ(log.dropFileWrites, 1);
+}
+
+TEST_F(TimeAccountingTest, HousekeepingRunsEveryNinetyCentiseconds) {
+    doorState().doorReady = true;
+    at(10, 0);  // 30 s into the hour, so that the first poll runs it
+    doorState().lastClockMinute = 600;
+    for (int i = 0; i < 100; ++i) {
+        KeyEvent e;
+        pollKey(e);
+    }
+    ASSERT_GE(log.statusLineAt.size(), 5u);
+    EXPECT_EQ(log.statusLineAt.front(), 0);
+    for (std::size_t i = 1; i < log.statusLineAt.size(); ++i) {
+        const std::int64_t gap = log.statusLineAt[i] - log.statusLineAt[i - 1];
+        EXPECT_GE(gap, 900);
+        EXPECT_LT(gap, 1000);
+    }
+    EXPECT_EQ(log.onlineMessageChecks, static_cast<int>(log.statusLineAt.size()));
+    EXPECT_EQ(log.exitSemaphoreChecks, static_cast<int>(log.statusLineAt.size()));
+}
+
+TEST_F(TimeAccountingTest, NoOnlineMessagesBeforeTheDoorIsOpen) {
+    at(10, 0);
+    doorState().lastClockMinute = 600;
+    checkTime();
+    EXPECT_EQ(log.onlineMessageChecks, 0);
+    EXPECT_EQ(log.exitSemaphoreChecks, 1);
+}
+
+TEST_F(TimeAccountingTest, CarrierLossEndsWithSixAndNoDropFiles) {
+    at(10, 0);
+    doorState().lastClockMinute = 600;
+    keyboard.push({0x1C0D, 0x3B00});
+    screen().write("what was there");
+    line.send("never sent");
+    line.setCarrier(false);
+    EXPECT_EQ(endOf([] {
+                  KeyEvent e;
+                  pollKey(e);
+              }),
+              6);
+    EXPECT_EQ(view.plain, "\xfe Carrier lost!\r\n");
+    EXPECT_EQ(localRow(1), "\xfe Carrier lost!");
+    EXPECT_EQ(screen().attributeAt(1, 1), 15);
+    EXPECT_EQ(keyboard.keysLeft(), 0u);
+    EXPECT_EQ(line.queued(), "");
+    const std::vector<std::string> events = line.eventNames();
+    EXPECT_NE(std::find(events.begin(), events.end(), "purge output"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "purge input"), events.end());
+    EXPECT_EQ(log.dropFileWrites, 0);
+}
+
+TEST_F(TimeAccountingTest, LocalCallIsNeverTestedForCarrier) {
+    at(10, 0);
+    doorState().lastClockMinute = 600;
+    doorState().remoteActive = false;
+    line.setCarrier(false);
+    EXPECT_EQ(endOf([] { checkTime(); }), -1);
+}
+
+class InactivityTest : public KeyInputTest {
+protected:
+    InactivityTest() {
+        DoorState& st = doorState();
+        st.bbsConfig.setU16(BbsConfig::kInactivitySeconds, 120);
+        st.idleSecondsLeft = 120;
+        st.lastIdleTick = hundredthsInHour();
+    }
+    void idleUntil(std::uint16_t secondsLeft) {
+        pollUntil([&](const KeyEvent&) { return doorState().idleSecondsLeft == secondsLeft; });
+    }
+};
+
+TEST_F(InactivityTest, CountdownWarnsInTheLastSecondsAndAKeyErasesIt) {
+    idleUntil(30);
+    EXPECT_EQ(sent(), "");
+    idleUntil(29);
+    EXPECT_EQ(sent(), "\x1b[24;1H\r\x1b[1;31mINACTIVITY TIMEOUT IN 29 sec.!\x1b[K\a");
+    EXPECT_EQ(localRow(23), "INACTIVITY TIMEOUT IN 29 sec.!");
+    EXPECT_GE(clock.elapsedMs(), 91000);
+    idleUntil(9);
+    EXPECT_NE(sent().find("INACTIVITY TIMEOUT IN 09 sec.!"), std::string::npos);
+    clearSent();
+    line.type("k");
+    KeyEvent e;
+    pollKey(e);
+    EXPECT_EQ(e.code, 'k');
+    EXPECT_EQ(doorState().idleSecondsLeft, 120);
+    EXPECT_EQ(sent(), "\x1b[24;1H\x1b[0;30m\x1b[K");
+    EXPECT_EQ(localRow(23), "");
+}
+
+TEST_F(InactivityTest, TimeOutArrivesAsTheSysopsHangUpKey) {
+    const KeyEvent e = pollUntil([](const KeyEvent& k) { return k.code != 0; });
+    EXPECT_EQ(e.code, 0x2300);
+    EXPECT_TRUE(e.fromLocal);
+    EXPECT_EQ(log.hotKeysFirst, std::vector<std::uint16_t>{0x2300});
+    // A second is counted at the first poll after it: up to a tick late.
+    EXPECT_GE(clock.elapsedMs(), 120000);
+    EXPECT_LT(clock.elapsedMs(), 120000 + 120 * 55);
+}
+
+TEST_F(InactivityTest, NoCountdownInLocalModeOrWithoutATimeOut) {
+    doorState().localMode = true;
+    pollUntil([](const KeyEvent&) { return false; }, 2500);
+    EXPECT_EQ(doorState().idleSecondsLeft, 120);
+    doorState().localMode = false;
+    doorState().bbsConfig.setU16(BbsConfig::kInactivitySeconds, 0);
+    pollUntil([](const KeyEvent&) { return false; }, 2500);
+    EXPECT_EQ(doorState().idleSecondsLeft, 120);
+    EXPECT_EQ(sent(), "");
+}
+
+}  // namespace
+}  // namespace marq

@@ -33,17 +33,16 @@ constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
 constexpr int kNoAreaToneHz = 1000;
 constexpr int kNoAreaToneTicks = 15;
 
+// The separator to append to a path: "/" for one written with "/" only.
+char separatorFor(std::string_view path) {
+    return path.find('/') != std::string_view::npos && path.find('\\') == std::string_view::npos ? '/' : '\\';
+}
+
 // TODO(lead): use normalizePath
 Text normalizePath(std::string_view path) {
     Text p(trimmedSpaces(path));
-    if (p.empty() || platform::isPathSeparator(p.back())) return p;
-    p.append(p.view().find('/') != std::string_view::npos && p.view().find('\\') == std::string_view::npos ? '/' : '\\');
+    if (!p.empty() && !platform::isPathSeparator(p.back())) p.append(separatorFor(p.view()));
     return p;
-}
-
-// The separator to append to base: "/" for a path written with "/" only.
-char separatorFor(std::string_view base) {
-    return base.find('/') != std::string_view::npos && base.find('\\') == std::string_view::npos ? '/' : '\\';
 }
 
 struct DatabasePaths {
@@ -90,11 +89,36 @@ struct FoundEntry {
     FileIndexEntry entry;
 };
 
-// The name of an index entry up to its first "."; empty without a ".".
-std::string_view nameStem(std::string_view field) {
-    std::size_t dot = field.find('.');
-    return dot == std::string_view::npos ? std::string_view() : field.substr(0, dot);
+// True when the first n characters of a and b agree. Index names have at
+// most 12 characters and nearly every entry differs from the wanted one in
+// its first few, so a plain loop beats a library compare here.
+bool samePrefix(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
+
+// Whether index names, taken up to their first "." (all of a name counts
+// as empty when it has none), equal stem.
+class StemMatch {
+public:
+    explicit StemMatch(std::string_view stem)
+        // A stem with a "." can never equal a name cut at its first ".".
+        : stem_(stem), possible_(stem.find('.') == std::string_view::npos) {}
+    bool operator()(std::string_view field) const {
+        if (!possible_) return false;
+        if (stem_.empty()) {
+            std::size_t dot = field.find('.');
+            return dot == std::string_view::npos || dot == 0;
+        }
+        return field.size() > stem_.size() && field[stem_.size()] == '.' &&
+               samePrefix(field.data(), stem_.data(), stem_.size());
+    }
+
+private:
+    std::string_view stem_;
+    bool possible_;
+};
 
 // The entry of the file in an open index: the first whose name is
 // exactName, else the first whose name up to its first "." is stem (an
@@ -103,6 +127,7 @@ std::string_view nameStem(std::string_view field) {
 std::optional<FoundEntry> findIndexEntry(DosFile& index, std::string_view exactName, std::string_view stem) {
     index.seek(0);
     std::vector<std::uint8_t> block(static_cast<std::size_t>(kIndexRecordSize) * kEntriesPerRead);
+    const StemMatch stemMatches(stem);
     std::optional<FoundEntry> byStem;
     std::uint32_t number = 0;
     for (;;) {
@@ -111,13 +136,13 @@ std::optional<FoundEntry> findIndexEntry(DosFile& index, std::string_view exactN
         for (std::uint32_t i = 0; i < got; ++i, ++number) {
             const std::uint8_t* record = block.data() + static_cast<std::size_t>(i) * kIndexRecordSize;
             // The counted name at offset 0: at most 12 characters.
-            std::size_t length = std::min<std::size_t>(record[0], 12);
-            std::string_view name(reinterpret_cast<const char*>(record + 1), length);
-            if (name == exactName || (!byStem && nameStem(name) == stem)) {
+            std::string_view name(reinterpret_cast<const char*>(record + 1), std::min<std::size_t>(record[0], 12));
+            bool exact = name.size() == exactName.size() && samePrefix(name.data(), exactName.data(), name.size());
+            if (exact || (!byStem && stemMatches(name))) {
                 FoundEntry f;
                 f.number = number;
                 std::memcpy(f.entry.data(), record, kIndexRecordSize);
-                if (name == exactName) return f;
+                if (exact) return f;
                 byStem = f;
             }
         }

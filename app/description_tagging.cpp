@@ -1,0 +1,285 @@
+#include "app/description_tagging.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/file_area.h"
+#include "app/tag_colour.h"
+#include "app/tagging_message.h"
+#include "app/user_tag_store.h"
+#include "door/door_state.h"
+#include "platform/dos_path.h"
+#include "support/file_access.h"
+#include "support/text_routines.h"
+#include "support/timing.h"
+
+namespace marq {
+
+namespace {
+
+constexpr std::uint32_t kIndexRecordSize = 41;
+constexpr std::uint32_t kHeaderRecordSize = 194;
+// The part of an old description that is read, and the most it can keep.
+constexpr std::size_t kDescriptionRead = 4000;
+// CR LF, the line, CR LF and the zero byte must fit one counted string.
+constexpr std::size_t kLongestLine = 250;
+// Index entries read per system call (41 KB).
+constexpr std::uint32_t kEntriesPerRead = 1024;
+constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
+constexpr int kNoAreaToneHz = 1000;
+constexpr int kNoAreaToneTicks = 15;
+
+// The separator to append to a path: "/" for one written with "/" only.
+char separatorFor(std::string_view path) {
+    return path.find('/') != std::string_view::npos && path.find('\\') == std::string_view::npos ? '/' : '\\';
+}
+
+// TODO(lead): use normalizePath
+Text normalizePath(std::string_view path) {
+    Text p(trimmedSpaces(path));
+    if (!p.empty() && !platform::isPathSeparator(p.back())) p.append(separatorFor(p.view()));
+    return p;
+}
+
+struct DatabasePaths {
+    std::string index, text, header;
+};
+
+DatabasePaths databasePaths(std::uint16_t area) {
+    Text base = normalizePath(doorState().bbsConfig.text<60>(BbsConfig::kFileBasePath).view());
+    char sep = separatorFor(base.view());
+    std::string n(wordToText(area).view());
+    std::string b(base.view());
+    return {b + "IDX" + sep + "FDB" + n + ".IDX", b + "TXT" + sep + "FDB" + n + ".TXT",
+            b + "HDR" + sep + "FDB" + n + ".HDR"};
+}
+
+// The DOS path splitting: directory (drive and directories with the
+// trailing separator), name (up to 8 characters) and extension (from the
+// last dot, up to 4 characters with the dot).
+struct SplitPath {
+    CountedString<79> directory;
+    CountedString<8> name;
+    CountedString<4> extension;
+};
+
+SplitPath splitDosPath(std::string_view path) {
+    std::size_t start = 0;
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (platform::isPathSeparator(path[i - 1]) || path[i - 1] == ':') {
+            start = i;
+            break;
+        }
+    }
+    std::string_view file = path.substr(start);
+    std::size_t dot = file.rfind('.');
+    SplitPath s;
+    s.directory = path.substr(0, start);
+    s.name = file.substr(0, dot);
+    if (dot != std::string_view::npos) s.extension = file.substr(dot);
+    return s;
+}
+
+struct FoundEntry {
+    std::uint32_t number = 0;
+    FileIndexEntry entry;
+};
+
+// True when the first n characters of a and b agree. Index names have at
+// most 12 characters and nearly every entry differs from the wanted one in
+// its first few, so a plain loop beats a library compare here.
+bool samePrefix(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Whether index names, taken up to their first "." (all of a name counts
+// as empty when it has none), equal stem.
+class StemMatch {
+public:
+    explicit StemMatch(std::string_view stem)
+        // A stem with a "." can never equal a name cut at its first ".".
+        : stem_(stem), possible_(stem.find('.') == std::string_view::npos) {}
+    bool operator()(std::string_view field) const {
+        if (!possible_) return false;
+        if (stem_.empty()) {
+            std::size_t dot = field.find('.');
+            return dot == std::string_view::npos || dot == 0;
+        }
+        return field.size() > stem_.size() && field[stem_.size()] == '.' &&
+               samePrefix(field.data(), stem_.data(), stem_.size());
+    }
+
+private:
+    std::string_view stem_;
+    bool possible_;
+};
+
+// The entry of the file in an open index: the first whose name is
+// exactName, else the first whose name up to its first "." is stem (an
+// upload converted to another archive type). One pass over the file finds
+// both.
+std::optional<FoundEntry> findIndexEntry(DosFile& index, std::string_view exactName, std::string_view stem) {
+    index.seek(0);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(kIndexRecordSize) * kEntriesPerRead);
+    const StemMatch stemMatches(stem);
+    std::optional<FoundEntry> byStem;
+    std::uint32_t number = 0;
+    for (;;) {
+        std::uint32_t got = index.blockRead(block.data(), kEntriesPerRead);
+        if (got == 0) break;
+        for (std::uint32_t i = 0; i < got; ++i, ++number) {
+            const std::uint8_t* record = block.data() + static_cast<std::size_t>(i) * kIndexRecordSize;
+            // The counted name at offset 0: at most 12 characters.
+            std::string_view name(reinterpret_cast<const char*>(record + 1), std::min<std::size_t>(record[0], 12));
+            bool exact = name.size() == exactName.size() && samePrefix(name.data(), exactName.data(), name.size());
+            if (exact || (!byStem && stemMatches(name))) {
+                FoundEntry f;
+                f.number = number;
+                std::memcpy(f.entry.data(), record, kIndexRecordSize);
+                if (exact) return f;
+                byStem = f;
+            }
+        }
+    }
+    return byStem;
+}
+
+}  // namespace
+
+Text defaultTagLine() {
+    const UserRecord& caller = doorState().callerRecord;
+    Text line("Uploaded by: ");
+    CountedString<35> handle = caller.handle();
+    line.append(handle.empty() ? caller.name().view() : handle.view());
+    return line;
+}
+
+void appendDescriptionLine(std::uint16_t area, std::string_view name, std::string_view extension,
+                           std::string_view line) {
+    Text addition("\r\n");
+    addition.append(line.substr(0, std::min(line.size(), kLongestLine))).append("\r\n").append('\0');
+    const std::size_t added = addition.size();
+    const DatabasePaths paths = databasePaths(area);
+    const std::string exactName = std::string(name) + std::string(extension);
+
+    DosFile index;
+    if (!openFile(index, paths.index, kIndexRecordSize, OpenMode::Existing)) {
+        taggingMessage("Unable to open IDX-File !!!");
+        return;
+    }
+    std::optional<FoundEntry> found = findIndexEntry(index, exactName, name);
+    index.close();
+    if (!found) {
+        taggingMessage(std::string(name) + " not found in IDX-File !!!");
+        return;
+    }
+
+    // From here until both offsets point at the new copy, the TXT file is
+    // locked: two nodes that took the file's size at the same moment would
+    // write their copies over each other, and one description would be lost.
+    // An early end (a run-time error) closes the file unchecked, and the
+    // lock goes with the descriptor.
+    DosFile text;
+    if (!openFile(text, paths.text, 1, OpenMode::Existing)) {
+        taggingMessage("Unable to open TXT-File !!!");
+        return;
+    }
+    if (lockRegionRetry(text, 0, kWholeFile, kLock) != 0) {
+        text.host().close();
+        taggingMessage("Unable to lock TXT-File !!!");
+        return;
+    }
+    auto releaseText = [&text] {
+        lockRegionRetry(text, 0, kWholeFile, kUnlock);
+        text.close();
+    };
+    if (!openFile(index, paths.index, kIndexRecordSize, OpenMode::Existing)) {
+        releaseText();
+        taggingMessage("Unable to open IDX-File !!!");
+        return;
+    }
+    // Another node may have moved this file's description (or the BBS may
+    // have rewritten the index) since the search: the offset counts only as
+    // read under the lock.
+    FileIndexEntry current;
+    index.seek(found->number);
+    if (index.blockRead(current.data(), 1) != 1 || current.name() != found->entry.name()) {
+        found = findIndexEntry(index, exactName, name);
+        if (!found) {
+            index.close();
+            releaseText();
+            taggingMessage(std::string(name) + " not found in IDX-File !!!");
+            return;
+        }
+        current = found->entry;
+    }
+
+    std::array<std::uint8_t, kDescriptionRead> buffer{};
+    text.seek(current.descriptionOffset());
+    std::size_t got = text.blockRead(buffer.data(), kDescriptionRead);
+    // The old description ends at its zero byte, but only bytes that were
+    // read count: a description cut short by the end of the file keeps what
+    // is there.
+    std::size_t searchEnd = std::min(got, kDescriptionRead - added);
+    std::size_t end = std::find(buffer.begin(), buffer.begin() + searchEnd, 0) - buffer.begin();
+    std::memcpy(buffer.data() + end, addition.data(), added);
+
+    std::uint32_t newOffset = text.size();
+    text.seek(newOffset);
+    text.blockWrite(buffer.data(), static_cast<std::uint32_t>(end + added));
+
+    current.setDescriptionOffset(newOffset);
+    index.seek(found->number);
+    index.write(current.data());
+    index.close();
+
+    DosFile header;
+    if (!openFile(header, paths.header, kHeaderRecordSize, OpenMode::Existing)) {
+        releaseText();
+        taggingMessage("Unable to open HDR-File !!!");
+        return;
+    }
+    FileHeaderRecord record;
+    header.seek(found->number);
+    header.read(record.data());
+    record.setDescriptionOffset(newOffset);
+    header.seek(found->number);
+    header.write(record.data());
+    header.close();
+    releaseText();
+}
+
+void tagUpload() {
+    const std::vector<std::string>& words = doorState().commandWords;
+    const CountedString<79> path(words.empty() ? std::string_view() : std::string_view(words[0]));
+    const SplitPath split = splitDosPath(path.view());
+
+    std::uint16_t area = findFileArea(split.directory.view());
+    if (area == 0) {
+        beepTicks(kNoAreaToneHz, kNoAreaToneTicks);
+        return;
+    }
+
+    Text line;
+    {
+        UserTagStore store(doorState().msgBasePath.view(), false);
+        // A store that cannot be opened (another node holding its lock
+        // through every attempt) loads as empty, and the default line is
+        // used.
+        store.open();
+        store.load(doorState().callerRecord.name().view(), 0);
+        store.close();
+        line = store.getText(UserTagStore::kTagLineItem);
+    }
+    if (line.empty()) line = defaultTagLine();
+    convertColourCodes(line);
+    appendDescriptionLine(area, split.name.view(), split.extension.view(), line.view());
+}
+
+}  // namespace marq

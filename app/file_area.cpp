@@ -1,0 +1,65 @@
+#include "app/file_area.h"
+
+#include <array>
+
+#include "app/tagging_message.h"
+#include "door/door_state.h"
+#include "platform/dos_path.h"
+#include "support/counted_string.h"
+#include "support/file_access.h"
+#include "support/text_routines.h"
+
+namespace marq {
+
+namespace {
+
+constexpr std::uint32_t kAreaRecordSize = 168;
+constexpr std::size_t kDirectoryField = 46;
+// Records read per system call; the whole file is scanned in a few reads.
+constexpr std::uint32_t kRecordsPerRead = 64;
+
+// TODO(lead): use normalizePath
+Text normalizePath(std::string_view path) {
+    Text p(trimmedSpaces(path));
+    if (p.empty() || platform::isPathSeparator(p.back())) return p;
+    bool slashOnly = p.view().find('/') != std::string_view::npos && p.view().find('\\') == std::string_view::npos;
+    p.append(slashOnly ? '/' : '\\');
+    return p;
+}
+
+// The directory field of an area record: its length byte, then up to 79
+// characters of the 121 bytes that follow.
+CountedString<79> areaDirectory(const std::uint8_t* record) {
+    const std::uint8_t* field = record + kDirectoryField;
+    std::size_t n = field[0] < 79 ? field[0] : 79;
+    return CountedString<79>(std::string_view(reinterpret_cast<const char*>(field + 1), n));
+}
+
+}  // namespace
+
+std::uint16_t findFileArea(std::string_view directory) {
+    std::string path = doorState().raPath + "FILES.RA";
+    DosFile file;
+    if (!openFile(file, path, kAreaRecordSize, OpenMode::Existing)) {
+        taggingMessage("FILES.RA not found");
+        return 0;
+    }
+    const CountedString<80> wanted = upperText(CountedString<79>(directory).view());
+    std::array<std::uint8_t, kAreaRecordSize * kRecordsPerRead> block{};
+    std::uint32_t number = 0;
+    std::uint16_t found = 0;
+    while (found == 0) {
+        std::uint32_t got = file.blockRead(block.data(), kRecordsPerRead);
+        if (got == 0) break;
+        for (std::uint32_t i = 0; i < got && found == 0; ++i) {
+            ++number;
+            if (upperText(normalizePath(areaDirectory(block.data() + i * kAreaRecordSize).view()).view()) == wanted)
+                found = static_cast<std::uint16_t>(number);
+        }
+    }
+    file.close();
+    if (found == 0) taggingMessage("AREA not found!");
+    return found;
+}
+
+}  // namespace marq

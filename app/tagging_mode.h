@@ -1,0 +1,17 @@
+// The tagging mode: the BBS starts the program after an upload with the
+// uploaded file's path as the first word and up to three more words.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace marq {
+
+// With at least two command-line words and a non-empty executeCommand (the
+// control file's EXECUTE), runs that command with the first four words as
+// its arguments, the upload's path first, each word one argument as the BBS
+// gave it. Then tags the upload. The result is the exit code: the low byte
+// of the command's result, 0 when no command ran.
+std::uint8_t runTaggingMode(std::string_view executeCommand);
+
+}  // namespace marq

@@ -1,0 +1,222 @@
+#include "app/user_tag_store.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "support/file_access.h"
+#include "support/name_crc.h"
+#include "support/program_end.h"
+
+namespace marq {
+
+namespace {
+
+constexpr std::uint32_t kIndexRecordSize = 10;
+constexpr std::uint32_t kHeaderSize = 16;
+// The index is read 64 entries (640 bytes) per system call.
+constexpr std::uint32_t kEntriesPerRead = 64;
+// Room a loaded record gets in memory beyond its payload.
+constexpr std::size_t kBufferRoom = 1024;
+// An item: 32-bit id, 16-bit length, then the bytes.
+constexpr std::size_t kItemHead = 6;
+constexpr std::size_t kMaxPayload = 0xFFFF;
+constexpr std::size_t kNameKeyLength = 35;
+constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
+constexpr int kReadError = 100;
+
+}  // namespace
+
+UserTagStore::UserTagStore(std::string_view directory, bool workFiles)
+    : directory_(directory), extension_(workFiles ? ".$$$" : ".bbs") {}
+
+UserTagStore::~UserTagStore() = default;
+
+bool UserTagStore::open() {
+    if (open_) return true;
+    // Work files start empty on every open; the permanent ones are made on
+    // first use.
+    OpenMode mode = extension_ == ".$$$" ? OpenMode::Create : OpenMode::ExistingOrCreate;
+    std::string base(directory_.view());
+    if (!openFile(indexFile_, base + "vxm_idx" + std::string(extension_.view()), kIndexRecordSize, mode)) return false;
+    if (!openFile(dataFile_, base + "vxm_usr" + std::string(extension_.view()), 1, mode)) {
+        indexFile_.host().close();
+        return false;
+    }
+    if (lockRegionRetry(dataFile_, 0, kWholeFile, kLock) != 0) {
+        // Nothing was written: an unchecked close loses nothing.
+        dataFile_.host().close();
+        indexFile_.host().close();
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+bool UserTagStore::close() {
+    if (!open_) return true;
+    // Closing drops the lock as well; the unlock comes first so that another
+    // node can go on at once, and its result does not matter.
+    lockRegionRetry(dataFile_, 0, kWholeFile, kUnlock);
+    open_ = false;
+    indexFile_.close();
+    dataFile_.close();
+    return true;
+}
+
+void UserTagStore::readHeaderAt(std::uint32_t offset) {
+    dataFile_.seek(offset);
+    if (dataFile_.blockRead(header_.data(), kHeaderSize) != kHeaderSize) runtimeError(kReadError);
+}
+
+void UserTagStore::findEntry() {
+    entryNumber_ = -1;
+    indexFile_.seek(0);
+    std::array<std::uint8_t, kIndexRecordSize * kEntriesPerRead> block{};
+    std::int32_t number = -1;
+    for (;;) {
+        std::uint32_t got = indexFile_.blockRead(block.data(), kEntriesPerRead);
+        if (got == 0) return;
+        for (std::uint32_t i = 0; i < got; ++i) {
+            ++number;
+            TagIndexEntry entry;
+            std::memcpy(entry.data(), block.data() + i * kIndexRecordSize, kIndexRecordSize);
+            if (entry.key() != key_) continue;
+            readHeaderAt(entry.slotOffset());
+            if (!header_.abandoned() && header_.kind() == kind_) {
+                entryNumber_ = number;
+                slotOffset_ = entry.slotOffset();
+                foundEntry_ = entry;
+                return;
+            }
+        }
+    }
+}
+
+void UserTagStore::load(std::string_view name, std::uint8_t kind) {
+    key_ = nameCrc(name.substr(0, std::min(name.size(), kNameKeyLength)));
+    kind_ = kind;
+    buffer_.reset();
+    entryNumber_ = -1;
+    if (open_) findEntry();
+    if (entryNumber_ < 0) {
+        header_.clear();
+        capacity_ = kBufferRoom;
+        buffer_ = std::make_unique<std::uint8_t[]>(capacity_);
+        used_ = 0;
+    } else {
+        readHeaderAt(slotOffset_);
+        std::size_t length = header_.payloadLength();
+        capacity_ = length + kBufferRoom;
+        buffer_ = std::make_unique<std::uint8_t[]>(capacity_);
+        dataFile_.seek(slotOffset_ + kHeaderSize);
+        if (dataFile_.blockRead(buffer_.get(), static_cast<std::uint32_t>(length)) != length) runtimeError(kReadError);
+        used_ = length;
+    }
+    dirty_ = false;
+}
+
+std::int64_t UserTagStore::findItem(std::uint32_t id) const {
+    if (!buffer_) return -1;
+    std::size_t pos = 0;
+    while (pos + kItemHead <= used_) {
+        std::size_t n = le::u16(buffer_.get() + pos + 4);
+        // A damaged payload must not send the walk past its end.
+        if (pos + kItemHead + n > used_) return -1;
+        if (le::u32(buffer_.get() + pos) == id) return static_cast<std::int64_t>(pos);
+        pos += kItemHead + n;
+    }
+    return -1;
+}
+
+std::uint16_t UserTagStore::getItem(std::uint32_t id, std::uint8_t* destination, std::size_t room) const {
+    std::int64_t at = findItem(id);
+    if (at < 0) return 0;
+    auto pos = static_cast<std::size_t>(at);
+    std::uint16_t n = le::u16(buffer_.get() + pos + 4);
+    std::memcpy(destination, buffer_.get() + pos + kItemHead, std::min<std::size_t>(n, room));
+    return n;
+}
+
+Text UserTagStore::getText(std::uint32_t id) const {
+    std::array<std::uint8_t, 255> bytes{};
+    std::size_t n = std::min<std::size_t>(getItem(id, bytes.data(), bytes.size()), bytes.size());
+    return Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
+}
+
+void UserTagStore::putItem(std::uint32_t id, const std::uint8_t* bytes, std::uint16_t length) {
+    if (!buffer_) return;
+    std::int64_t at = findItem(id);
+    if (at >= 0) {
+        auto pos = static_cast<std::size_t>(at);
+        std::size_t size = kItemHead + le::u16(buffer_.get() + pos + 4);
+        std::memmove(buffer_.get() + pos, buffer_.get() + pos + size, used_ - pos - size);
+        used_ -= size;
+        dirty_ = true;
+    }
+    if (length == 0) return;
+    std::size_t grown = used_ + kItemHead + length;
+    // 64 bytes of the buffer stay free; and the payload length must fit the
+    // 16-bit fields it is stored in.
+    if (grown > capacity_ - UserTagStore::kNewSlotSpare || grown > kMaxPayload) return;
+    std::uint8_t* p = buffer_.get() + used_;
+    le::putU32(p, id);
+    le::putU16(p + 4, length);
+    std::memcpy(p + kItemHead, bytes, length);
+    used_ = grown;
+    dirty_ = true;
+}
+
+void UserTagStore::putText(std::uint32_t id, std::string_view text) {
+    putItem(id, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint16_t>(text.size()));
+}
+
+void UserTagStore::save() {
+    if (!dirty_ || !open_) return;
+    std::size_t slotRoom = static_cast<std::size_t>(header_.payloadLength()) + header_.spare();
+    if (entryNumber_ >= 0 && slotRoom < used_) {
+        // The slot is too small: abandon the entry and the slot for good.
+        TagIndexEntry abandoned = foundEntry_;
+        abandoned.setKey(TagIndexEntry::kAbandonedKey);
+        indexFile_.seek(static_cast<std::uint32_t>(entryNumber_));
+        indexFile_.write(abandoned.data());
+        header_.setFlags(header_.flags() | TagStoreHeader::kFlagAbandoned);
+        dataFile_.seek(slotOffset_);
+        dataFile_.blockWrite(header_.data(), kHeaderSize);
+        entryNumber_ = -1;
+    }
+    std::uint16_t spare;
+    if (entryNumber_ < 0) {
+        entryNumber_ = static_cast<std::int32_t>(indexFile_.size());
+        slotOffset_ = dataFile_.size();
+        spare = kNewSlotSpare;
+    } else {
+        // The slot keeps its size.
+        spare = static_cast<std::uint16_t>(std::min<std::size_t>(slotRoom - used_, 0xFFFF));
+    }
+
+    TagIndexEntry entry;
+    entry.setKey(key_);
+    entry.setSlotOffset(slotOffset_);
+    entry.setPayloadLength(static_cast<std::uint16_t>(used_));
+    indexFile_.seek(static_cast<std::uint32_t>(entryNumber_));
+    indexFile_.write(entry.data());
+    foundEntry_ = entry;
+
+    header_.setMagic();
+    header_.setPayloadLength(static_cast<std::uint16_t>(used_));
+    header_.setSpare(spare);
+    header_.setKey(key_);
+    std::uint32_t flags = header_.flags() & ~(TagStoreHeader::kFlagAbandoned | TagStoreHeader::kFlagKind);
+    if (kind_ != 0) flags |= TagStoreHeader::kFlagKind;
+    header_.setFlags(flags);
+    dataFile_.seek(slotOffset_);
+    dataFile_.blockWrite(header_.data(), kHeaderSize);
+
+    std::fill(buffer_.get() + used_, buffer_.get() + capacity_, std::uint8_t{0});
+    std::size_t area = std::min<std::size_t>(used_ + spare, capacity_);
+    dataFile_.blockWrite(buffer_.get(), static_cast<std::uint32_t>(area));
+}
+
+}  // namespace marq

@@ -1,0 +1,150 @@
+// The per-user tag store: a small record per user, keyed by the checksum of
+// the user's name, in two files that every node of the BBS shares.
+//
+//   directory + "vxm_idx" + extension   index: 10-byte TagIndexEntry records
+//   directory + "vxm_usr" + extension   data: slots, each a 16-byte
+//                                       TagStoreHeader, then payload + spare
+//
+// A user's payload is a list of items (32-bit id, 16-bit length n, n bytes);
+// this program keeps one, the tag line (kTagLineItem). A record is loaded
+// whole, changed in memory and written back; one that outgrows its slot
+// leaves the old entry and slot abandoned (key FFFFFFFFh, header flag bit 0)
+// and moves to a new slot at the end of the data file. Nothing is ever
+// compacted.
+//
+// One use: construct, open, load, get/put and save, close, destroy. Between
+// open and close the data file is locked as a whole, which serialises all
+// nodes; the index file is protected by that lock alone.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "support/byte_image.h"
+#include "support/counted_string.h"
+#include "support/dos_file.h"
+
+namespace marq {
+
+class TagIndexEntry : public ByteImage<10> {
+public:
+    enum Offset : std::size_t { kKey = 0, kSlotOffset = 4, kPayloadLength = 8 };
+    static constexpr std::uint32_t kAbandonedKey = 0xFFFFFFFFu;
+
+    std::uint32_t key() const { return u32(kKey); }
+    void setKey(std::uint32_t v) { setU32(kKey, v); }
+    std::uint32_t slotOffset() const { return u32(kSlotOffset); }
+    void setSlotOffset(std::uint32_t v) { setU32(kSlotOffset, v); }
+    // The payload length when the entry was written; never read back.
+    std::uint16_t payloadLength() const { return u16(kPayloadLength); }
+    void setPayloadLength(std::uint16_t v) { setU16(kPayloadLength, v); }
+};
+
+class TagStoreHeader : public ByteImage<16> {
+public:
+    enum Offset : std::size_t { kMagic = 0, kPayloadLength = 4, kSpare = 6, kKey = 8, kFlags = 12 };
+    static constexpr std::uint32_t kFlagAbandoned = 1u << 0;
+    static constexpr std::uint32_t kFlagKind = 1u << 1;
+
+    bool hasMagic() const { return data()[0] == 'V' && data()[1] == 'X' && data()[2] == 'M' && data()[3] == '!'; }
+    void setMagic() {
+        data()[0] = 'V';
+        data()[1] = 'X';
+        data()[2] = 'M';
+        data()[3] = '!';
+    }
+    std::uint16_t payloadLength() const { return u16(kPayloadLength); }
+    void setPayloadLength(std::uint16_t v) { setU16(kPayloadLength, v); }
+    // Bytes of the slot's data area behind the payload.
+    std::uint16_t spare() const { return u16(kSpare); }
+    void setSpare(std::uint16_t v) { setU16(kSpare, v); }
+    std::uint32_t key() const { return u32(kKey); }
+    void setKey(std::uint32_t v) { setU32(kKey, v); }
+    // Bit 0 abandoned, bit 1 the record kind; the other bits are carried.
+    std::uint32_t flags() const { return u32(kFlags); }
+    void setFlags(std::uint32_t v) { setU32(kFlags, v); }
+    bool abandoned() const { return (flags() & kFlagAbandoned) != 0; }
+    std::uint8_t kind() const { return (flags() & kFlagKind) != 0 ? 1 : 0; }
+};
+
+class UserTagStore {
+public:
+    // The item that holds the user's tag line.
+    static constexpr std::uint32_t kTagLineItem = 10;
+    // Free bytes a new slot gets behind its payload, so that a line can grow
+    // a little without moving.
+    static constexpr std::uint16_t kNewSlotSpare = 64;
+
+    // directory: where the two files are (its first 79 characters, ending in
+    // a separator). workFiles: ".$$$" files created afresh on every open
+    // instead of the permanent ".bbs" ones. No file is touched here.
+    UserTagStore(std::string_view directory, bool workFiles);
+    // The store's one virtual operation. Frees the buffer; files still open
+    // (an early end) are closed unchecked, which drops the lock.
+    virtual ~UserTagStore();
+    UserTagStore(const UserTagStore&) = delete;
+    UserTagStore& operator=(const UserTagStore&) = delete;
+
+    // Opens both files (".bbs": created when missing; ".$$$": created afresh)
+    // and locks the data file as a whole, with up to 20 attempts. True when
+    // all of it worked; otherwise whatever was opened is closed again, a
+    // failed open having shown its I/O error (a failed lock shows nothing).
+    bool open();
+    // Unlocks and closes both files; true. Nothing to do for a store that is
+    // not open.
+    bool close();
+
+    // Makes the record of name (its first 35 characters, letter case not
+    // counted) and kind (0 or 1) current. On a store that is not open the
+    // record is empty, as for a user without one.
+    void load(std::string_view name, std::uint8_t kind);
+    // Copies up to room bytes of item id to destination; the item's length,
+    // 0 when there is none.
+    std::uint16_t getItem(std::uint32_t id, std::uint8_t* destination, std::size_t room) const;
+    // Item id as text (its first 255 bytes); empty when there is none.
+    Text getText(std::uint32_t id) const;
+    // Replaces item id; length 0 only removes it. An item that does not fit
+    // the buffer (64 bytes kept free) is dropped without a message.
+    void putItem(std::uint32_t id, const std::uint8_t* bytes, std::uint16_t length);
+    void putText(std::uint32_t id, std::string_view text);
+    // Writes the current record back when it was changed; on a store that
+    // is not open it writes nothing.
+    void save();
+
+    bool isOpen() const { return open_; }
+    // The loaded record, for the tests and the benchmarks.
+    std::int32_t entryNumber() const { return entryNumber_; }
+    std::uint32_t slotOffset() const { return slotOffset_; }
+    const TagStoreHeader& header() const { return header_; }
+    bool dirty() const { return dirty_; }
+
+private:
+    // Looks the key up in the index; sets entryNumber_ (-1: none),
+    // slotOffset_, header_ and foundEntry_.
+    void findEntry();
+    void readHeaderAt(std::uint32_t offset);
+    // The position of item id in the payload, or -1; only items that lie
+    // wholly within the payload count.
+    std::int64_t findItem(std::uint32_t id) const;
+
+    CountedString<79> directory_;
+    CountedString<4> extension_;
+    DosFile indexFile_;
+    DosFile dataFile_;
+    bool open_ = false;
+    std::int32_t entryNumber_ = -1;
+    TagIndexEntry foundEntry_;
+    TagStoreHeader header_;
+    std::uint32_t slotOffset_ = 0;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    // Wider than the 16-bit fields they are written to, so that a payload
+    // length near 65535 cannot wrap the buffer's size below the payload.
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    std::uint32_t key_ = 0;
+    std::uint8_t kind_ = 0;
+    bool dirty_ = false;
+};
+
+}  // namespace marq

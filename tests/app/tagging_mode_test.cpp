@@ -1,0 +1,130 @@
+#include "app/tagging_mode.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "exec/command_interpreter.h"
+#include "tagging_fixture.h"
+
+namespace marq {
+namespace {
+
+// Runs the test in a directory of its own, so that a command injected into
+// the pass-through would leave its files where the test looks for them.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& dir) : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~ScopedCwd() { std::filesystem::current_path(saved_); }
+
+private:
+    std::filesystem::path saved_;
+};
+
+class TaggingMode : public testing::TaggingFixture {
+protected:
+    TaggingMode() : cwd_(inst_.nodeDir.string()) { clearInterpreterCache(); }
+    ~TaggingMode() override { clearInterpreterCache(); }
+
+    // The pass-through command: a script in the door's directory that writes
+    // the number of its arguments and each argument, in brackets, to
+    // ARGS.TXT there, then ends with the given code. kind "sh" makes it a
+    // batch file run by the interpreter; "" an executable program.
+    std::string passThrough(const std::string& kind, const std::string& ending = "exit 0") const {
+        std::string path = root() + "DOOR/scan" + (kind.empty() ? "" : "." + kind);
+        putFile("DOOR/scan" + (kind.empty() ? "" : "." + kind),
+                "#!/bin/sh\nprintf '%s\\n' \"$#\" > " + root() + "DOOR/ARGS.TXT\nprintf '[%s]\\n' \"$@\" >> " + root() +
+                    "DOOR/ARGS.TXT\n" + ending + "\n");
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    std::string argsSeen() const {
+        return std::filesystem::exists(inst_.root / "DOOR/ARGS.TXT") ? file("DOOR/ARGS.TXT") : "(not run)";
+    }
+    std::uint8_t run(const std::string& execute, const std::vector<std::string>& words) {
+        doorState().commandWords = words;
+        return runTaggingMode(execute);
+    }
+    // Every entry under the installation and the current directory whose
+    // name holds the marker.
+    std::vector<std::string> entriesNamed(const std::string& marker) const {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(inst_.root))
+            if (e.path().filename().string().find(marker) != std::string::npos) found.push_back(e.path().string());
+        return found;
+    }
+    std::string upload(const std::string& name) const { return root() + "FILES/NEW/" + name; }
+
+    testing::ScopedEnv comspec_{"COMSPEC", nullptr};
+    testing::ScopedEnv shell_{"SHELL", "/bin/sh"};
+    ScopedCwd cwd_;
+};
+
+TEST_F(TaggingMode, TheCommandGetsTheWordsAsTheBbsGaveThemAndTheUploadIsTagged) {
+    std::string txt = file("FDB/TXT/FDB1.TXT");
+    EXPECT_EQ(run(passThrough("sh"), {upload("TOOL.ZIP"), "2", "/X Y", "4", "fifth"}), 0);
+    EXPECT_EQ(argsSeen(), "4\n[" + upload("TOOL.ZIP") + "]\n[2]\n[/X Y]\n[4]\n");
+    EXPECT_EQ(file("FDB/TXT/FDB1.TXT"), txt + "Fine tool\r\n\x1b[0mUploaded by: Smithy\r\n" + std::string(1, '\0'));
+}
+
+TEST_F(TaggingMode, MissingWordsAddNoArguments) {
+    EXPECT_EQ(run(passThrough(""), {upload("TOOL.ZIP"), "2"}), 0);
+    EXPECT_EQ(argsSeen(), "2\n[" + upload("TOOL.ZIP") + "]\n[2]\n");
+}
+
+TEST_F(TaggingMode, HostileUploadNamesReachTheCommandAsOneArgumentAndRunNothing) {
+    const std::string names[] = {
+        "x; touch PWNED.zip",  "$(touch PWNED).zip", "`touch PWNED`.zip", "a  b c.zip",
+        "it's \"q\".zip",      "x|touch PWNED&.zip", "<in >PWNED.zip",    "x && touch PWNED.zip",
+    };
+    for (const std::string& kind : {std::string("sh"), std::string("")}) {
+        for (const std::string& name : names) {
+            std::string command = passThrough(kind);
+            std::string path = upload(name);
+            EXPECT_EQ(run(command, {path, "2"}), 0) << name;
+            EXPECT_EQ(argsSeen(), "2\n[" + path + "]\n[2]\n") << kind << ": " << name;
+            EXPECT_EQ(entriesNamed("PWNED"), std::vector<std::string>{}) << kind << ": " << name;
+            EXPECT_FALSE(std::filesystem::exists(inst_.nodeDir / "in")) << name;
+            removeFile("DOOR/ARGS.TXT");
+        }
+    }
+}
+
+TEST_F(TaggingMode, TheExitCodeIsTheLowByteOfTheCommandsResult) {
+    // Ended by SIGINT: result 0102h (258), exit code 2.
+    EXPECT_EQ(run(passThrough("sh", "kill -INT $$"), {upload("TOOL.ZIP"), "2"}), 2);
+    EXPECT_EQ(run(passThrough("", "exit 7"), {upload("TOOL.ZIP"), "2"}), 7);
+    // A tagging that fails does not change it.
+    EXPECT_EQ(run(passThrough("", "exit 9"), {root() + "ELSEWHERE/TOOL.ZIP", "2"}), 9);
+    EXPECT_EQ(fake_.view.plain, "AREA not found!\r\n");
+    // A command that cannot be found gives the low byte of its failure
+    // word 0200h: 0, the same as a clean run.
+    EXPECT_EQ(run(root() + "DOOR/none", {upload("TOOL.ZIP"), "2"}), 0x00);
+}
+
+TEST_F(TaggingMode, OneWordRunsNoCommand) {
+    std::string txt = file("FDB/TXT/FDB1.TXT");
+    EXPECT_EQ(run(passThrough("", "exit 5"), {upload("TOOL.ZIP")}), 0);
+    EXPECT_EQ(argsSeen(), "(not run)");
+    EXPECT_NE(file("FDB/TXT/FDB1.TXT"), txt);
+}
+
+TEST_F(TaggingMode, AnEmptyExecuteRunsNoCommandAndNoShell) {
+    // A shell started for the empty name would run this and leave its mark.
+    std::string shell = passThrough("", "exit 6");
+    testing::ScopedEnv comspec("COMSPEC", shell.c_str());
+    clearInterpreterCache();
+    for (const char* execute : {"", "   "}) {
+        EXPECT_EQ(run(execute, {upload("TOOL.ZIP"), "2", "3"}), 0);
+        EXPECT_EQ(argsSeen(), "(not run)");
+    }
+}
+
+}  // namespace
+}  // namespace marq

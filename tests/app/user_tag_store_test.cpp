@@ -1,0 +1,270 @@
+#include "app/user_tag_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fakes/fake_platform.h"
+#include "fakes/temp_dir.h"
+#include "lock_holder.h"
+#include "support/name_crc.h"
+
+namespace marq {
+namespace {
+
+using testing::TempDir;
+
+std::string u16le(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string u32le(std::uint32_t v) { return u16le(static_cast<std::uint16_t>(v)) + u16le(static_cast<std::uint16_t>(v >> 16)); }
+std::string indexEntry(std::uint32_t key, std::uint32_t offset, std::uint16_t length) {
+    return u32le(key) + u32le(offset) + u16le(length);
+}
+std::string slotHeader(std::uint16_t payload, std::uint16_t spare, std::uint32_t key, std::uint32_t flags) {
+    return "VXM!" + u16le(payload) + u16le(spare) + u32le(key) + u32le(flags);
+}
+std::string textItem(std::uint32_t id, const std::string& text) {
+    return u32le(id) + u16le(static_cast<std::uint16_t>(text.size())) + text;
+}
+
+constexpr std::uint32_t kLine = UserTagStore::kTagLineItem;
+
+class TagStore : public ::testing::Test {
+protected:
+    std::string dirText() const { return dir_.path() + "/"; }
+    std::string index() const { return dir_.read("vxm_idx.bbs"); }
+    std::string data() const { return dir_.read("vxm_usr.bbs"); }
+
+    // One whole use of the store: open, load, put the line, save, close.
+    void storeLine(const std::string& name, const std::string& line) {
+        UserTagStore store(dirText(), false);
+        ASSERT_TRUE(store.open());
+        store.load(name, 0);
+        store.putText(kLine, line);
+        store.save();
+        store.close();
+    }
+    Text loadLine(const std::string& name) {
+        UserTagStore store(dirText(), false);
+        EXPECT_TRUE(store.open());
+        store.load(name, 0);
+        store.close();
+        return store.getText(kLine);
+    }
+
+    testing::FakePlatform fake_;
+    TempDir dir_;
+    const std::uint32_t john_ = nameCrc("John Smith");
+};
+
+TEST_F(TagStore, FirstUseCreatesBothFilesAndWritesEntryZeroAndSlotZero) {
+    {
+        UserTagStore store(dirText(), false);
+        ASSERT_TRUE(store.open());
+        EXPECT_EQ(index(), "");
+        EXPECT_EQ(data(), "");
+        store.load("John Smith", 0);
+        EXPECT_EQ(store.entryNumber(), -1);
+        EXPECT_EQ(store.getText(kLine), "");
+        store.putText(kLine, "Hello");
+        store.save();
+        store.close();
+    }
+    EXPECT_EQ(index(), indexEntry(john_, 0, 11));
+    EXPECT_EQ(data(), slotHeader(11, 64, john_, 0) + textItem(kLine, "Hello") + std::string(64, '\0'));
+    EXPECT_EQ(loadLine("John Smith"), "Hello");
+}
+
+TEST_F(TagStore, NamesAreKeyedWithoutCaseAndByTheirFirst35Characters) {
+    storeLine("John Smith", "mine");
+    EXPECT_EQ(loadLine("JOHN SMITH"), "mine");
+    EXPECT_EQ(loadLine("john smith"), "mine");
+    EXPECT_EQ(loadLine("John Smyth"), "");
+
+    std::string first35(35, 'N');
+    storeLine(first35 + "-one", "long");
+    EXPECT_EQ(loadLine(first35), "long");
+    EXPECT_EQ(loadLine(first35 + "-two"), "long");
+    EXPECT_EQ(loadLine(first35.substr(0, 34)), "");
+}
+
+TEST_F(TagStore, AShorterLineStaysInItsSlotAndTheSpareGrows) {
+    storeLine("Jane Roe", "other user");
+    storeLine("John Smith", "Hello world");  // payload 17, spare 64, at 16 + 16 + 64
+    const std::string before = data();
+    const std::uint32_t at = 16 + 16 + 64;
+    ASSERT_EQ(before.size(), at + 16 + 17 + 64);
+
+    storeLine("John Smith", "Hi");  // payload 8: 9 bytes more spare
+    EXPECT_EQ(index(), indexEntry(nameCrc("Jane Roe"), 0, 16) + indexEntry(john_, at, 8));
+    EXPECT_EQ(data(), before.substr(0, at) + slotHeader(8, 73, john_, 0) + textItem(kLine, "Hi") +
+                          std::string(73, '\0'));
+    EXPECT_EQ(loadLine("John Smith"), "Hi");
+    EXPECT_EQ(loadLine("Jane Roe"), "other user");
+}
+
+TEST_F(TagStore, ALineThatOutgrowsItsSlotMovesToTheEnds) {
+    storeLine("John Smith", "Hello");  // payload 11, room 11 + 64 = 75
+    storeLine("Jane Roe", "other user");
+    const std::string line(70, 'x');  // payload 76 > 75
+    storeLine("John Smith", line);
+
+    const std::uint32_t jane = nameCrc("Jane Roe");
+    const std::uint32_t newSlot = (16 + 11 + 64) + (16 + 16 + 64);
+    EXPECT_EQ(index(), indexEntry(0xFFFFFFFFu, 0, 11) + indexEntry(jane, 91, 16) + indexEntry(john_, newSlot, 76));
+    EXPECT_EQ(data(), slotHeader(11, 64, john_, 1) + textItem(kLine, "Hello") + std::string(64, '\0') +
+                          slotHeader(16, 64, jane, 0) + textItem(kLine, "other user") + std::string(64, '\0') +
+                          slotHeader(76, 64, john_, 0) + textItem(kLine, line) + std::string(64, '\0'));
+
+    EXPECT_EQ(loadLine("John Smith"), Text(line));
+    // The moved record takes its new slot's room from now on: a shorter
+    // line stays there.
+    storeLine("John Smith", "short");
+    EXPECT_EQ(index().substr(20), indexEntry(john_, newSlot, 11));
+    EXPECT_EQ(data().size(), newSlot + 16 + 76 + 64);
+}
+
+TEST_F(TagStore, SaveWithoutAChangeWritesNothing) {
+    storeLine("John Smith", "Hello");
+    // Markers in the spare bytes would be zeroed by any write of the slot.
+    std::string marked = data();
+    for (std::size_t i = 16 + 11; i < marked.size(); ++i) marked[i] = '\xAA';
+    dir_.write("vxm_usr.bbs", marked);
+
+    UserTagStore store(dirText(), false);
+    ASSERT_TRUE(store.open());
+    store.load("John Smith", 0);
+    store.save();
+    store.close();
+    EXPECT_EQ(data(), marked);
+}
+
+TEST_F(TagStore, ItemsAreReplacedRemovedAndDroppedWhenTheyDoNotFit) {
+    UserTagStore store(dirText(), false);
+    ASSERT_TRUE(store.open());
+    store.load("John Smith", 0);
+    const std::string big(900, 'b');
+    store.putText(1, big);
+    store.putText(kLine, "first");
+    store.putText(kLine, "second");  // replaces: the item moves behind item 1
+    EXPECT_EQ(store.getText(kLine), "second");
+
+    std::uint8_t out[1000];
+    EXPECT_EQ(store.getItem(1, out, sizeof out), 900);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 900), big);
+    // A small destination gets what fits, and the item's length.
+    std::uint8_t small[4] = {};
+    EXPECT_EQ(store.getItem(kLine, small, sizeof small), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(small), 4), "seco");
+
+    // 906 + 12 used; 960 of the 1024 bytes may be used: 42 more bytes fit
+    // (6 + 36), 43 do not.
+    store.putText(2, std::string(37, 'y'));
+    EXPECT_EQ(store.getText(2), "");
+    store.putText(2, std::string(36, 'y'));
+    EXPECT_EQ(store.getText(2), Text(std::string(36, 'y')));
+
+    // A replacement that does not fit still removes the old item.
+    store.putText(kLine, std::string(100, 'z'));
+    EXPECT_EQ(store.getText(kLine), "");
+    store.putText(1, "");
+    EXPECT_EQ(store.getItem(1, out, sizeof out), 0);
+    store.close();
+}
+
+TEST_F(TagStore, WorkFilesStartEmptyOnEveryOpen) {
+    dir_.write("vxm_idx.$$$", indexEntry(john_, 0, 11));
+    dir_.write("vxm_usr.$$$", slotHeader(11, 64, john_, 0) + textItem(kLine, "Hello") + std::string(64, '\0'));
+    UserTagStore store(dirText(), true);
+    ASSERT_TRUE(store.open());
+    store.load("John Smith", 0);
+    EXPECT_EQ(store.getText(kLine), "");
+    store.close();
+    EXPECT_EQ(dir_.read("vxm_idx.$$$"), "");
+    EXPECT_FALSE(dir_.exists("vxm_idx.bbs"));
+}
+
+TEST_F(TagStore, AbandonedSlotsAndOtherKindsAreSkipped) {
+    // Entry 0: the user's key, but its slot is abandoned; entry 1: kind 1;
+    // entry 2: the live kind-0 record.
+    std::string slots = slotHeader(9, 0, john_, 1) + textItem(kLine, "old") +
+                        slotHeader(9, 0, john_, 2) + textItem(kLine, "k1!") +
+                        slotHeader(9, 0, john_, 0xF0) + textItem(kLine, "new");
+    dir_.write("vxm_idx.bbs", indexEntry(john_, 0, 9) + indexEntry(john_, 25, 9) + indexEntry(john_, 50, 9));
+    dir_.write("vxm_usr.bbs", slots);
+
+    UserTagStore store(dirText(), false);
+    ASSERT_TRUE(store.open());
+    store.load("John Smith", 0);
+    EXPECT_EQ(store.entryNumber(), 2);
+    EXPECT_EQ(store.getText(kLine), "new");
+    store.load("John Smith", 1);
+    EXPECT_EQ(store.entryNumber(), 1);
+    EXPECT_EQ(store.getText(kLine), "k1!");
+    // Saving in place keeps the flag bits without a meaning here.
+    store.load("John Smith", 0);
+    store.putText(kLine, "now");
+    store.save();
+    store.close();
+    EXPECT_EQ(data().substr(50, 16), slotHeader(9, 0, john_, 0xF0));
+}
+
+TEST_F(TagStore, FindsEntriesBeyondTheFirstBlockOf64) {
+    std::string idx, usr;
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        std::uint32_t key = nameCrc("User " + std::to_string(i));
+        std::string item = textItem(kLine, "line " + std::to_string(i));
+        idx += indexEntry(key, static_cast<std::uint32_t>(usr.size()), static_cast<std::uint16_t>(item.size()));
+        usr += slotHeader(static_cast<std::uint16_t>(item.size()), 0, key, 0) + item;
+    }
+    dir_.write("vxm_idx.bbs", idx);
+    dir_.write("vxm_usr.bbs", usr);
+    for (int i : {0, 63, 64, 127, 128, 199}) EXPECT_EQ(loadLine("User " + std::to_string(i)), Text("line " + std::to_string(i)));
+}
+
+TEST_F(TagStore, ADamagedPayloadReadsAsNoItem) {
+    // The item claims 200 bytes in a payload of 10.
+    std::string payload = u32le(kLine) + u16le(200) + "abcd";
+    dir_.write("vxm_idx.bbs", indexEntry(john_, 0, 10));
+    dir_.write("vxm_usr.bbs", slotHeader(10, 0, john_, 0) + payload);
+    EXPECT_EQ(loadLine("John Smith"), "");
+}
+
+TEST_F(TagStore, AStoreThatCouldNotOpenLoadsEmptyAndSavesNothing) {
+    UserTagStore store(dirText() + "missing/", false);
+    EXPECT_FALSE(store.open());
+    EXPECT_NE(fake_.view.plain.find("NOT FOUND"), std::string::npos);
+    store.load("John Smith", 0);
+    EXPECT_EQ(store.getText(kLine), "");
+    store.putText(kLine, "lost");
+    store.save();
+    EXPECT_TRUE(store.close());
+    EXPECT_FALSE(dir_.exists("missing"));
+}
+
+TEST_F(TagStore, OpenGivesUpAfter20AttemptsWhileAnotherNodeHoldsTheLock) {
+    storeLine("John Smith", "Hello");
+    const std::string indexBefore = index(), dataBefore = data();
+    const std::string shown = fake_.view.plain;
+    const std::int64_t slept = fake_.clock.sleptMs();
+    {
+        testing::LockHolder other(dir_.at("vxm_usr.bbs"));
+        UserTagStore store(dirText(), false);
+        EXPECT_FALSE(store.open());
+        EXPECT_FALSE(store.isOpen());
+        // 20 attempts, 19 pauses of 500 ms; a failed lock shows nothing.
+        EXPECT_EQ(fake_.clock.sleptMs() - slept, 19 * 500);
+        EXPECT_EQ(fake_.view.plain, shown);
+        store.load("John Smith", 0);
+        EXPECT_EQ(store.getText(kLine), "");
+        store.putText(kLine, "changed");
+        store.save();
+        store.close();
+    }
+    EXPECT_EQ(index(), indexBefore);
+    EXPECT_EQ(data(), dataBefore);
+    // Once the other node is done, the store opens at the first attempt.
+    EXPECT_EQ(loadLine("John Smith"), "Hello");
+}
+
+}  // namespace
+}  // namespace marq

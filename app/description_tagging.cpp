@@ -11,6 +11,7 @@
 #include "app/tag_colour.h"
 #include "app/tagging_message.h"
 #include "app/user_tag_store.h"
+#include "door/door_start.h"
 #include "door/door_state.h"
 #include "platform/dos_path.h"
 #include "support/file_access.h"
@@ -33,25 +34,13 @@ constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
 constexpr int kNoAreaToneHz = 1000;
 constexpr int kNoAreaToneTicks = 15;
 
-// The separator to append to a path: "/" for one written with "/" only.
-char separatorFor(std::string_view path) {
-    return path.find('/') != std::string_view::npos && path.find('\\') == std::string_view::npos ? '/' : '\\';
-}
-
-// TODO(lead): use normalizePath
-Text normalizePath(std::string_view path) {
-    Text p(trimmedSpaces(path));
-    if (!p.empty() && !platform::isPathSeparator(p.back())) p.append(separatorFor(p.view()));
-    return p;
-}
-
 struct DatabasePaths {
     std::string index, text, header;
 };
 
 DatabasePaths databasePaths(std::uint16_t area) {
     Text base = normalizePath(doorState().bbsConfig.text<60>(BbsConfig::kFileBasePath).view());
-    char sep = separatorFor(base.view());
+    char sep = platform::separatorToAppend(base.view());
     std::string n(wordToText(area).view());
     std::string b(base.view());
     return {b + "IDX" + sep + "FDB" + n + ".IDX", b + "TXT" + sep + "FDB" + n + ".TXT",

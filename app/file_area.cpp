@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/tagging_message.h"
+#include "door/door_start.h"
 #include "door/door_state.h"
 #include "platform/dos_path.h"
 #include "support/counted_string.h"
@@ -18,15 +19,6 @@ constexpr std::size_t kDirectoryField = 46;
 // Records read per system call; the whole file is scanned in a few reads.
 constexpr std::uint32_t kRecordsPerRead = 64;
 
-// TODO(lead): use normalizePath
-Text normalizePath(std::string_view path) {
-    Text p(trimmedSpaces(path));
-    if (p.empty() || platform::isPathSeparator(p.back())) return p;
-    bool slashOnly = p.view().find('/') != std::string_view::npos && p.view().find('\\') == std::string_view::npos;
-    p.append(slashOnly ? '/' : '\\');
-    return p;
-}
-
 // The directory field of an area record: its length byte, then up to 79
 // characters of the 121 bytes that follow.
 CountedString<79> areaDirectory(const std::uint8_t* record) {
@@ -40,7 +32,9 @@ CountedString<79> areaDirectory(const std::uint8_t* record) {
 std::uint16_t findFileArea(std::string_view directory) {
     std::string path = doorState().raPath + "FILES.RA";
     DosFile file;
-    if (!openFile(file, path, kAreaRecordSize, OpenMode::Existing)) {
+    // Only read: opened read-only, so that a FILES.RA the door may not write
+    // (owned by the BBS, read-only for the door's user) still works.
+    if (!openFile(file, path, kAreaRecordSize, OpenMode::ReadOnly)) {
         taggingMessage("FILES.RA not found");
         return 0;
     }

@@ -5,6 +5,7 @@
 
 #include "app/control_file.h"
 #include "app/platform_startup.h"
+#include "app/tagging_mode.h"
 #include "app/usage_text.h"
 #include "console/emulate_local.h"
 #include "exec/command_interpreter.h"
@@ -54,8 +55,7 @@ void dispatch(const std::vector<std::string>& words) {
         notYet("The tag editor door");
         endProgram(0);
     }
-    notYet("Upload tagging");
-    endProgram(0);
+    endProgram(runTaggingMode(controlSettings().executeCommand.view()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/description_tagging.h"
 #include "door/door_state.h"
 #include "door/external_command.h"
+#include "platform/services.h"
 #include "support/text_routines.h"
 
 namespace marq {
@@ -14,6 +15,21 @@ namespace marq {
 namespace {
 // The command gets the upload's path and the BBS's three words after it.
 constexpr std::size_t kCommandWords = 4;
+
+// A command that could not be run at all (not found: 0200h; a redirection
+// that cannot be taken apart: 0600h) has a result whose low byte is 0, the
+// same as a clean run: the BBS would take an upload the scanner never saw
+// for a clean one. Such a result is shown to the sysop and ends the program
+// with its high byte (2 or 6) instead. Every other result keeps its low
+// byte, as the BBS expects.
+std::uint16_t failureAsExitLevel(std::string_view command, std::uint16_t result) {
+    if ((result & 0xFF) != 0 || (result >> 8) == 0) return result;
+    platform::LocalConsole& console = platform::localConsole();
+    console.setAttribute(12);
+    console.writeStdout("! Unable to run " + std::string(command.substr(0, 79)) + " (" +
+                        std::string(wordToHex(result).view()) + "h)\r\n");
+    return static_cast<std::uint16_t>(result >> 8);
+}
 }  // namespace
 
 std::uint8_t runTaggingMode(std::string_view executeCommand) {
@@ -29,6 +45,7 @@ std::uint8_t runTaggingMode(std::string_view executeCommand) {
         std::vector<std::string> arguments(words.begin(),
                                            words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), kCommandWords)));
         exitLevel = runCommand(executeCommand, "", arguments);
+        exitLevel = failureAsExitLevel(executeCommand, exitLevel);
     }
     tagUpload();
     return static_cast<std::uint8_t>(exitLevel & 0xFF);

@@ -199,9 +199,7 @@ void exitWithError(std::string_view message, int code) {
 Text normalizePath(std::string_view path) {
     Text out(trimmedSpaces(path));
     if (out.empty() || platform::isPathSeparator(out.back())) return out;
-    const bool slashes = out.view().find('/') != std::string_view::npos;
-    const bool backslashes = out.view().find('\\') != std::string_view::npos;
-    out.append(slashes && !backslashes ? '/' : '\\');
+    out.append(platform::separatorToAppend(out.view()));
     return out;
 }
 

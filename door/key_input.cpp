@@ -1,5 +1,6 @@
 #include "door/key_input.h"
 
+#include <csignal>
 #include <string>
 
 #include "door/carrier_lost.h"
@@ -8,6 +9,7 @@
 #include "door/fossil.h"
 #include "door/output.h"
 #include "platform/services.h"
+#include "platform/signals.h"
 #include "support/program_end.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -130,10 +132,18 @@ void housekeeping() {
 }  // namespace
 
 void actOnPendingSignals() {
-    // The single place where an end asked for by a signal (SIGTERM, SIGHUP
-    // on the caller's line) is taken up, inside the poll like every other
-    // watchdog; connected to platform::takePendingEndSignal() with the
-    // signal handling.
+    // The single place where an end asked for by a signal is taken up,
+    // inside the poll like every other watchdog: a hang-up of the caller's
+    // line is a lost carrier; SIGTERM and SIGINT end the door as the sysop's
+    // exit key does, without drop files (the BBS keeps its own copy).
+    switch (platform::takePendingEndSignal()) {
+        case 0:
+            return;
+        case SIGHUP:
+            carrierLost();
+        default:
+            endProgram(0);
+    }
 }
 
 void readKeyRaw(KeyEvent& event) {

@@ -31,6 +31,12 @@ struct HostPath {
 
 inline bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The separator to put where a path is extended: "/" for a path written
+// with "/" and no "\" (a native Linux path), else "\".
+inline char separatorToAppend(std::string_view path) {
+    return path.find('/') != std::string_view::npos && path.find('\\') == std::string_view::npos ? '/' : '\\';
+}
+
 // Host path of an entry that is expected to exist.
 HostPath hostPathOf(std::string_view dosPath);
 

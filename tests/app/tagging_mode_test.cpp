@@ -103,9 +103,16 @@ TEST_F(TaggingMode, TheExitCodeIsTheLowByteOfTheCommandsResult) {
     // A tagging that fails does not change it.
     EXPECT_EQ(run(passThrough("", "exit 9"), {root() + "ELSEWHERE/TOOL.ZIP", "2"}), 9);
     EXPECT_EQ(fake_.view.plain, "AREA not found!\r\n");
-    // A command that cannot be found gives the low byte of its failure
-    // word 0200h: 0, the same as a clean run.
-    EXPECT_EQ(run(root() + "DOOR/none", {upload("TOOL.ZIP"), "2"}), 0x00);
+}
+
+TEST_F(TaggingMode, ACommandThatCannotRunIsNotReportedAsAClean) {
+    // Not found is result 0200h, whose low byte 0 would read as a clean
+    // scan: the sysop is told, and the exit code is 2. The upload is still
+    // tagged.
+    std::string txt = file("FDB/TXT/FDB1.TXT");
+    EXPECT_EQ(run(root() + "DOOR/none", {upload("TOOL.ZIP"), "2"}), 2);
+    EXPECT_NE(fake_.view.plain.find("! Unable to run " + root() + "DOOR/none (0200h)\r\n"), std::string::npos);
+    EXPECT_NE(file("FDB/TXT/FDB1.TXT"), txt);
 }
 
 TEST_F(TaggingMode, OneWordRunsNoCommand) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "door/door_hooks.h"
 #include "door/door_output_fixture.h"
 #include "door/door_state.h"
+#include "platform/signals.h"
 #include "support/program_end.h"
 #include "support/timing.h"
 
@@ -282,6 +284,30 @@ TEST_F(TimeAccountingTest, CarrierLossEndsWithSixAndNoDropFiles) {
     EXPECT_NE(std::find(events.begin(), events.end(), "purge output"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), "purge input"), events.end());
     EXPECT_EQ(log.dropFileWrites, 0);
+}
+
+TEST_F(TimeAccountingTest, EndSignalsAreTakenUpAtTheNextHousekeeping) {
+    // The handlers only note the signal; the poll acts on it: a hang-up of
+    // the line is a lost carrier, SIGTERM ends like the sysop's exit key.
+    platform::installSignalHandlers(nullptr);
+    struct Case {
+        int signal;
+        int exitCode;
+    } cases[] = {{SIGHUP, 6}, {SIGTERM, 0}, {SIGINT, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        at(10, 0);
+        doorState().lastClockMinute = 600;
+        doorState().lastHousekeeping = 0;
+        raise(c.signal);
+        EXPECT_EQ(endOf([] {
+                      KeyEvent e;
+                      pollKey(e);
+                  }),
+                  c.exitCode);
+        EXPECT_EQ(log.dropFileWrites, 0);
+    }
+    EXPECT_EQ(platform::takePendingEndSignal(), 0);
 }
 
 TEST_F(TimeAccountingTest, LocalCallIsNeverTestedForCarrier) {

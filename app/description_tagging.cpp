@@ -34,6 +34,23 @@ constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
 constexpr int kNoAreaToneHz = 1000;
 constexpr int kNoAreaToneTicks = 15;
 
+// The TXT file's lock is held only for the few milliseconds of one
+// tagging, so it is asked for often and taken at once: a pause after the
+// lock was got (as the general retry makes) would only hold up the other
+// nodes queued behind it. Up to 10 s in all.
+constexpr int kTextLockAttempts = 200;
+constexpr int kTextLockPauseMs = 50;
+
+bool lockTextFile(DosFile& text) {
+    for (int attempt = 1; attempt <= kTextLockAttempts; ++attempt) {
+        int result = lockRegion(text, 0, kWholeFile, kLock);
+        // 1: the file system has no locks; going on unlocked is all there is.
+        if (result == 0 || result == 1) return true;
+        if (attempt < kTextLockAttempts) pauseMs(kTextLockPauseMs);
+    }
+    return false;
+}
+
 struct DatabasePaths {
     std::string index, text, header;
 };
@@ -179,13 +196,13 @@ void appendDescriptionLine(std::uint16_t area, std::string_view name, std::strin
         taggingMessage("Unable to open TXT-File !!!");
         return;
     }
-    if (lockRegionRetry(text, 0, kWholeFile, kLock) != 0) {
+    if (!lockTextFile(text)) {
         text.host().close();
         taggingMessage("Unable to lock TXT-File !!!");
         return;
     }
     auto releaseText = [&text] {
-        lockRegionRetry(text, 0, kWholeFile, kUnlock);
+        lockRegion(text, 0, kWholeFile, kUnlock);
         text.close();
     };
     if (!openFile(index, paths.index, kIndexRecordSize, OpenMode::Existing)) {

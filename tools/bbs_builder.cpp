@@ -274,6 +274,43 @@ FileDatabase fileDatabase(const std::vector<FileEntry>& files) {
     return db;
 }
 
+std::uint32_t tagStoreKey(const std::string& name) {
+    std::uint32_t reg = 0xFFFFFFFFu;
+    for (char c : name.substr(0, 80)) {
+        auto b = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        reg ^= b;
+        for (int k = 0; k < 8; ++k) reg = (reg >> 1) ^ ((reg & 1) ? 0xEDB88320u : 0);
+    }
+    return reg;
+}
+
+TagStoreFiles tagStore(const std::vector<std::pair<std::string, std::string>>& lines) {
+    TagStoreFiles f;
+    f.index = Bytes(10 * lines.size());
+    std::vector<std::uint8_t> data;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::uint32_t key = tagStoreKey(lines[i].first.substr(0, 35));
+        const std::string& line = lines[i].second;
+        const std::size_t used = 6 + line.size();
+        f.index.u32(10 * i, key);
+        f.index.u32(10 * i + 4, static_cast<std::uint32_t>(data.size()));
+        f.index.u16(10 * i + 8, static_cast<std::uint16_t>(used));
+        Bytes slot(16 + used + 64);
+        for (std::size_t k = 0; k < 4; ++k) slot.u8(k, static_cast<std::uint8_t>("VXM!"[k]));
+        slot.u16(4, static_cast<std::uint16_t>(used));
+        slot.u16(6, 64);
+        slot.u32(8, key);
+        slot.u32(12, 0);
+        slot.u32(16, 10);
+        slot.u16(20, static_cast<std::uint16_t>(line.size()));
+        for (std::size_t k = 0; k < line.size(); ++k) slot.u8(22 + k, static_cast<std::uint8_t>(line[k]));
+        data.insert(data.end(), slot.data().begin(), slot.data().end());
+    }
+    f.data = Bytes(data.size());
+    f.data.data() = data;
+    return f;
+}
+
 namespace {
 
 std::string sampleTagEditorScreen() {
@@ -353,6 +390,11 @@ SampleInstallation buildSampleInstallation(const fs::path& root, const SampleOpt
     writeFile(r / "MSGBASE/USERS.BBS", usersBbs({sysopUser, o.exitInfo.user}).data());
 
     if (o.withExitInfo) writeFile(r / "NODE1/EXITINFO.BBS", exitInfoBbs(o.exitInfo).data());
+    if (!o.storedTagLines.empty()) {
+        TagStoreFiles store = tagStore(o.storedTagLines);
+        writeFile(r / "MSGBASE/vxm_idx.bbs", store.index.data());
+        writeFile(r / "MSGBASE/vxm_usr.bbs", store.data.data());
+    }
 
     FileDatabase db = fileDatabase(o.newFiles);
     writeFile(r / "FDB/IDX/FDB1.IDX", db.idx.data());

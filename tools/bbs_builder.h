@@ -171,6 +171,20 @@ struct FileDatabase {
 };
 FileDatabase fileDatabase(const std::vector<FileEntry>& files);
 
+// The tag store's two files (index and data) holding one tag line per
+// user, as a store written afresh lays them out: entry i points at slot i,
+// each slot a 16-byte header, the payload (one item: id 10, length, the
+// line's characters) and 64 spare bytes. Names are keyed by their CRC with
+// ASCII upper-casing only.
+struct TagStoreFiles {
+    Bytes index{0};
+    Bytes data{0};
+};
+TagStoreFiles tagStore(const std::vector<std::pair<std::string, std::string>>& lines);
+// The store's key of a name: the CRC-32 register (polynomial EDB88320h,
+// start FFFFFFFFh, no final inversion) over the upper-cased name.
+std::uint32_t tagStoreKey(const std::string& name);
+
 // Field offsets of the file database records, for tests that read them back.
 constexpr std::size_t kIdxRecord = 41, kIdxNameCapacity = 12, kIdxOffset = 37;
 constexpr std::size_t kHdrRecord = 194, kHdrOffset = 170;
@@ -191,6 +205,8 @@ struct SampleOptions {
     bool withExitInfo = true;
     ExitInfoFields exitInfo;
     std::vector<FileEntry> newFiles{{"TOOL.ZIP", "Fine tool"}, {"GAME.ARJ", "A game\r\nfor two players"}};
+    // Tag lines already in the store (name, line); none: no store files.
+    std::vector<std::pair<std::string, std::string>> storedTagLines;
 };
 struct SampleInstallation {
     std::filesystem::path root;

@@ -1,8 +1,11 @@
-// make-sample-bbs DIR [--native]: builds a small sample BBS installation in
-// DIR for trying the program (see the README's demo).
+// make-sample-bbs DIR [--native] [--tag "NAME=LINE"]...: builds a small
+// sample BBS installation in DIR for trying the program (see the README's
+// demo). --native stores host paths instead of DOS paths on drive C:;
+// --tag puts a tag line for a user into the tag store.
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "tools/bbs_builder.h"
 
@@ -12,8 +15,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     marq::tools::SampleOptions options;
-    for (int i = 2; i < argc; ++i)
-        if (std::strcmp(argv[i], "--native") == 0) options.nativePaths = true;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--native") == 0) {
+            options.nativePaths = true;
+        } else if (std::strcmp(argv[i], "--tag") == 0 && i + 1 < argc) {
+            std::string spec = argv[++i];
+            std::size_t eq = spec.find('=');
+            if (eq == std::string::npos) {
+                std::fprintf(stderr, "make-sample-bbs: --tag takes NAME=LINE\n");
+                return 2;
+            }
+            options.storedTagLines.emplace_back(spec.substr(0, eq), spec.substr(eq + 1));
+        } else {
+            std::fprintf(stderr, "make-sample-bbs: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
     options.exitInfo.user.name = "John Smith";
     options.exitInfo.user.handle = "Smithy";
     try {

@@ -86,6 +86,22 @@ TEST_F(TaggingRun, TheUploadersLineIsAppendedAsANewCopyAndBothPointersMove) {
     EXPECT_EQ(u32At(db("IDX/FDB1.IDX"), tools::kIdxOffset), txt.size() + added.size());
 }
 
+TEST_F(TaggingRun, AStoredTagLineIsUsedWithItsColourCodesAsAnsi) {
+    // The store as another program would have written it, keyed by the
+    // name's CRC; "JOHN SMITH" finds John Smith's record.
+    tools::TagStoreFiles store = tools::tagStore({{"JOHN SMITH", "@X0EYellow @X1Fon blue@x07 @XZZ"}});
+    tools::writeFile(inst.root / "MSGBASE/vxm_idx.bbs", store.index.data());
+    tools::writeFile(inst.root / "MSGBASE/vxm_usr.bbs", store.data.data());
+    const std::string txt = db("TXT/FDB1.TXT");
+    Result r = runMarq(invocation({"C:\\FILES\\NEW\\GAME.ARJ"}));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(db("TXT/FDB1.TXT"), txt + "A game\r\nfor two players\r\n"
+                                        "\x1b[0m\x1b[1;33mYellow \x1b[37;44mon blue@x07 @XZZ\r\n" + '\0');
+    // Reading leaves the store as it was.
+    EXPECT_EQ(fileText(inst.root / "MSGBASE/vxm_usr.bbs"),
+              std::string(store.data.data().begin(), store.data.data().end()));
+}
+
 TEST_F(TaggingRun, UnknownAreaAndUnknownFileChangeNothingAndKeepTheExitCode) {
     const std::string idx = db("IDX/FDB1.IDX"), txt = db("TXT/FDB1.TXT");
     Result r = runMarq(invocation({"C:\\ELSEWHERE\\TOOL.ZIP"}));

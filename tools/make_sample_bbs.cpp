@@ -19,13 +19,13 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--native") == 0) {
             options.nativePaths = true;
         } else if (std::strcmp(argv[i], "--tag") == 0 && i + 1 < argc) {
-            std::string spec = argv[++i];
-            std::size_t eq = spec.find('=');
+            std::string tag = argv[++i];
+            std::size_t eq = tag.find('=');
             if (eq == std::string::npos) {
                 std::fprintf(stderr, "make-sample-bbs: --tag takes NAME=LINE\n");
                 return 2;
             }
-            options.storedTagLines.emplace_back(spec.substr(0, eq), spec.substr(eq + 1));
+            options.storedTagLines.emplace_back(tag.substr(0, eq), tag.substr(eq + 1));
         } else {
             std::fprintf(stderr, "make-sample-bbs: unknown option %s\n", argv[i]);
             return 2;

@@ -5,6 +5,7 @@
 
 #include "app/control_file.h"
 #include "app/platform_startup.h"
+#include "app/tag_editor_screen.h"
 #include "app/tagging_mode.h"
 #include "app/usage_text.h"
 #include "console/emulate_local.h"
@@ -38,12 +39,6 @@ void startUp() {
     initDoorUnit();
 }
 
-void notYet(const char* what) {
-    platform::LocalConsole& console = platform::localConsole();
-    console.setAttribute(12);
-    console.writeStdout(std::string("\r\n! ") + what + " is not available in this build\r\n");
-}
-
 void dispatch(const std::vector<std::string>& words) {
     if (words.empty()) {
         showUsageText();
@@ -52,7 +47,8 @@ void dispatch(const std::vector<std::string>& words) {
     // Opens the call and announces the node in both modes.
     readControlFile();
     if (upperText(words[0]) == "/U") {
-        notYet("The tag editor door");
+        startDoorScreen();
+        tagEditorScreen();
         endProgram(0);
     }
     endProgram(runTaggingMode(controlSettings().executeCommand.view()));

@@ -8,8 +8,10 @@
 #include "door/error_report.h"
 #include "door/event_schedule.h"
 #include "door/fossil.h"
+#include "door/hot_keys.h"
 #include "door/macro_state.h"
 #include "door/node_presence.h"
+#include "door/status_line.h"
 #include "exec/environment.h"
 #include "platform/dos_path.h"
 #include "platform/host_file.h"
@@ -27,7 +29,6 @@ namespace {
 constexpr std::uint8_t kLightGrey = 7;
 constexpr std::uint8_t kLightRed = 12;
 constexpr int kStartUpFailure = 1;
-constexpr std::uint8_t kNoStatusLinePage = 10;
 
 // Settings handed to program execution with every child program.
 constexpr std::uint16_t kSwapMethods = 0x207;
@@ -118,8 +119,11 @@ void initDoorUnit() {
     stampClockMinute();
     resetMacroState();
     setUnderlineCursor();
+    // Every hook of the door runtime is installed here, in one place.
     doorHooks().writeDropFiles = &writeDropFiles;
     doorHooks().checkExitSemaphore = &checkExitSemaphore;
+    doorHooks().drawStatusLine = &drawStatusLine;
+    doorHooks().actOnHotKeysFirst = &actOnHotKeysFirst;
 
     DoorState& st = doorState();
     // A value of blanks only names no directory either.

@@ -314,19 +314,25 @@ TagStoreFiles tagStore(const std::vector<std::pair<std::string, std::string>>& l
 namespace {
 
 std::string sampleTagEditorScreen() {
+    // Every row is placed with a cursor move and none ends in CR LF: the
+    // local screen wraps as soon as a character lands in column 80 (as the
+    // PC's does), so a full-width row followed by CR LF would move every
+    // row below it one further down.
     const std::string esc = "\x1b[";
-    std::string s = esc + "0m" + esc + "2J" + esc + "1;1H";
+    auto at = [&esc](int row, int column) { return esc + std::to_string(row) + ";" + std::to_string(column) + "H"; };
+    std::string s = esc + "0m" + esc + "2J";
     std::string bar(78, static_cast<char>(0xCD));
-    s += esc + "1;34m" + static_cast<char>(0xC9) + bar + static_cast<char>(0xBB) + "\r\n";
-    for (int row = 2; row <= 21; ++row) {
-        s += esc + "1;34m" + static_cast<char>(0xBA) + esc + std::to_string(row) + ";80H" +
-             static_cast<char>(0xBA) + "\r\n";
-    }
-    s += esc + "1;34m" + static_cast<char>(0xC8) + bar + static_cast<char>(0xBC);
-    s += esc + "3;28H" + esc + "1;33m" + "VeXIM! MARQ - your upload tag";
-    s += esc + "6;5H" + esc + "0;36m" + "Your tag line, as it will appear under your uploads:";
-    s += esc + "12;5H" + esc + "0;36m" + "Edit it here (@X codes set colours, e.g. @X0E for yellow):";
-    s += esc + "17;5H" + esc + "0;37m" + "Arrows or 4/6 pick an item, Enter takes it.";
+    s += at(1, 1) + esc + "1;34m" + static_cast<char>(0xC9) + bar + static_cast<char>(0xBB);
+    for (int row = 2; row <= 21; ++row)
+        s += at(row, 1) + static_cast<char>(0xBA) + at(row, 80) + static_cast<char>(0xBA);
+    s += at(22, 1) + static_cast<char>(0xC8) + bar + static_cast<char>(0xBC);
+    s += at(3, 28) + esc + "1;33m" + "VeXIM! MARQ - your upload tag";
+    s += at(6, 5) + esc + "0;36m" + "Your tag line, as it will appear under your uploads:";
+    // The code reader takes "@X" and two hex digits as a colour; "@X" and
+    // another character shows "@X" and drops that character, hence the
+    // second blank.
+    s += at(12, 5) + esc + "0;36m" + "Edit it here; colour codes are @X  and two hex digits, e.g. 0E = yellow";
+    s += at(17, 5) + esc + "0;37m" + "Arrows or 4/6 pick an item, Enter takes it.";
     s += esc + "0m";
     return s;
 }

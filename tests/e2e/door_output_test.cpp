@@ -20,90 +20,12 @@
 
 #include "console/local_emulator.h"
 #include "e2e/lib/run_marq.h"
+#include "e2e/lib/terminal_model.h"
 #include "fakes/temp_dir.h"
-#include "platform/cp437.h"
 #include "platform/local_console.h"
 
 namespace marq::e2e {
 namespace {
-
-// The sysop's terminal as the screen painter drives it: cursor positioning,
-// SGR colours (0, 30-37, 90-97, 40-47, 5), clears, and UTF-8 glyphs, read
-// back into code page 437 cells.
-class TerminalModel {
-public:
-    explicit TerminalModel(platform::LocalConsole& screen) : screen_(screen) {}
-
-    void feed(const std::string& bytes) {
-        for (std::size_t i = 0; i < bytes.size();) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            if (b == 0x1b) {
-                i = sequence(bytes, i);
-            } else if (b == '\r') {
-                x_ = 1;
-                ++i;
-            } else if (b == '\n') {
-                ++y_;
-                ++i;
-            } else if (b < 0x20) {
-                ++i;
-            } else {
-                i = glyph(bytes, i);
-            }
-        }
-    }
-
-private:
-    std::size_t sequence(const std::string& s, std::size_t i) {
-        if (i + 1 >= s.size() || s[i + 1] != '[') return i + 2;
-        std::size_t j = i + 2;
-        std::string params;
-        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';' || s[j] == '?')) params += s[j++];
-        if (j >= s.size()) return j;
-        const char final = s[j];
-        std::vector<int> p;
-        std::size_t at = 0;
-        while (at <= params.size()) {
-            std::size_t semi = params.find(';', at);
-            std::string part = params.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
-            p.push_back(part.empty() || part[0] == '?' ? 0 : std::stoi(part));
-            if (semi == std::string::npos) break;
-            at = semi + 1;
-        }
-        if (final == 'H') {
-            y_ = p.size() > 0 && p[0] > 0 ? p[0] : 1;
-            x_ = p.size() > 1 && p[1] > 0 ? p[1] : 1;
-        } else if (final == 'J') {
-            for (int y = 1; y <= 25; ++y)
-                for (int x = 1; x <= 80; ++x) screen_.putCell(x, y, ' ', 7);
-        } else if (final == 'm') {
-            static constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-            for (int n : p) {
-                if (n == 0) attribute_ = 7;
-                else if (n == 5) attribute_ |= 0x80;
-                else if (n >= 30 && n <= 37) attribute_ = (attribute_ & 0xF0) | kAnsiToPc[n - 30];
-                else if (n >= 90 && n <= 97) attribute_ = (attribute_ & 0xF0) | 8 | kAnsiToPc[n - 90];
-                else if (n >= 40 && n <= 47) attribute_ = (attribute_ & 0x8F) | (kAnsiToPc[n - 40] << 4);
-            }
-        }
-        return j + 1;
-    }
-
-    std::size_t glyph(const std::string& s, std::size_t i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        const int ch = platform::unicodeToCp437(cp);
-        screen_.putCell(x_, y_, static_cast<std::uint8_t>(ch < 0 ? '?' : ch), static_cast<std::uint8_t>(attribute_));
-        if (x_ < 80) ++x_;
-        return i + static_cast<std::size_t>(len);
-    }
-
-    platform::LocalConsole& screen_;
-    int x_ = 1, y_ = 1;
-    int attribute_ = 7;
-};
 
 struct DriverRun {
     int exitCode = -1;

@@ -1,0 +1,229 @@
+#include "app/tag_editor_screen.h"
+
+#include <string>
+
+#include "app/control_file.h"
+#include "app/description_tagging.h"
+#include "app/user_tag_store.h"
+#include "door/display_file.h"
+#include "door/door_state.h"
+#include "door/drop_files.h"
+#include "door/key_input.h"
+#include "door/output.h"
+#include "platform/pc_keys.h"
+#include "support/text_routines.h"
+#include "support/timing.h"
+
+namespace marq {
+
+namespace {
+
+namespace keys = platform::keys;
+
+constexpr std::uint8_t kReturn = 13;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kLightGrey = 7;
+// The caller may type one character less than the editor is given.
+constexpr std::uint8_t kEditorMaximum = 66;
+constexpr int kBannerRow = 10;
+constexpr char kSmallDot = static_cast<char>(0xFA);
+
+std::uint16_t packed(const ScreenPos& pos) { return static_cast<std::uint16_t>(pos.column | (pos.row << 8)); }
+
+CountedString<35> callerName() { return doorState().callerRecord.name(); }
+
+// The caller's stored line; empty when there is none, or when the store
+// cannot be opened (its open has told the sysop why).
+Text loadTagLine() {
+    UserTagStore store(doorState().msgBasePath.view(), false);
+    store.open();
+    store.load(callerName().view(), 0);
+    store.close();
+    return store.getText(UserTagStore::kTagLineItem);
+}
+
+// False when the store could not be opened (another node held its lock
+// through every attempt, or a file cannot be opened): nothing was stored.
+bool storeTagLine(std::string_view line) {
+    UserTagStore store(doorState().msgBasePath.view(), false);
+    if (!store.open()) return false;
+    store.load(callerName().view(), 0);
+    store.putText(UserTagStore::kTagLineItem, line);
+    store.save();
+    store.close();
+    return true;
+}
+
+KeyEvent waitForKey(void (*poll)(KeyEvent&)) {
+    KeyEvent key;
+    do poll(key);
+    while (key.code == 0);
+    return key;
+}
+
+Text bannerText() {
+    Text t(std::string(3, kSmallDot));
+    t += " THANX 4 USiNG VEXIM! MARQ v1.2 ";
+    t += std::string(3, kSmallDot);
+    return t;
+}
+
+}  // namespace
+
+void tagEditorScreen() {
+    const ControlSettings& cs = controlSettings();
+    Text line = loadTagLine();
+    if (line.empty()) line = defaultTagLine();
+
+    displayFile(cs.ansiScreen.view(), CharSet(), CharSet());
+    gotoPacked(packed(cs.displayPos));
+    // Through the code reader, so that the line shows in its colours.
+    writeText(line + " ");
+
+    int selection = 1;
+    gotoXY(1, cs.lightBarPos.row);
+    setColor(0);
+    writeText(" ");
+    drawLightBar(selection);
+
+    bool storeFailureShown = false;
+    for (;;) {
+        const KeyEvent key = waitForKey(&pollKeyArrowDigits);
+        if (key.code == keys::kRight || key.code == keys::kLeft) {
+            // Two items: either way is the other one.
+            selection = selection == 1 ? 2 : 1;
+            drawLightBar(selection);
+        }
+        if (key.character() != kReturn) continue;
+        if (selection == 2) break;
+
+        if (storeFailureShown) {
+            gotoPacked(packed(cs.editPos));
+            setColor(kLightGrey);
+            clearToEol();
+            storeFailureShown = false;
+        }
+        line = editLine(line.view(), kEditorMaximum, cs.editPos.column, cs.editPos.row);
+        // An emptied line stores the default line itself.
+        if (line.empty()) line = defaultTagLine();
+        // Stored after Esc as well: the unchanged line is written again.
+        const bool stored = storeTagLine(line.view());
+
+        gotoPacked(packed(cs.editPos));
+        setColor(kLightGrey);
+        clearToEol();
+        if (!stored) {
+            // The line stays in the editor for another try; the caller must
+            // not leave believing it was kept.
+            writeText("@X0CYour tag line could not be stored, please try again.");
+            setColor(kLightGrey);
+            storeFailureShown = true;
+        }
+        gotoPacked(packed(cs.displayPos));
+        writeText(line.view());
+        setColor(kLightGrey);
+        clearToEol();
+        gotoXY(1, cs.lightBarPos.row);
+    }
+
+    writeExitInfo();
+    closingBanner(bannerText().view());
+}
+
+CountedString<80> editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, std::uint8_t row) {
+    CountedString<80> work(text);
+    const CountedString<80> saved = work;
+    const int longest = maximum > 0 ? maximum - 1 : 0;
+    int cursor = static_cast<int>(work.size()) + 1;
+    CountedString<80> shown;
+    for (;;) {
+        gotoXY(column, row);
+        if (!(work == shown)) {
+            showCodedText(work.view());
+            setColor(kLightGrey);
+            // Wipes what is left of a longer text shown before.
+            if (shown.size() > work.size()) writeRaw(std::string(shown.size() - work.size(), ' '));
+            shown = work;
+        }
+        if (cursor > maximum) cursor = maximum;
+        gotoXY(static_cast<std::uint8_t>(column + cursor - 1), row);
+
+        const KeyEvent key = waitForKey(&pollKey);
+        const auto length = static_cast<int>(work.size());
+        switch (key.code) {
+            case keys::kLeft: --cursor; break;
+            case keys::kRight: ++cursor; break;
+            case keys::kHome: cursor = 1; break;
+            case keys::kEnd: cursor = length + 1; break;
+            case keys::kDelete:
+                if (cursor >= 1 && cursor <= length) work.erase(static_cast<std::size_t>(cursor - 1), 1);
+                break;
+            default: break;
+        }
+        const std::uint8_t ch = key.character();
+        if (ch == kBackspace) {
+            // At the first position there is nothing in front to remove.
+            --cursor;
+            if (cursor >= 1 && cursor <= length) work.erase(static_cast<std::size_t>(cursor - 1), 1);
+        } else if (ch >= 32) {
+            work.insert(static_cast<std::size_t>(cursor - 1), std::string(1, static_cast<char>(ch)));
+            ++cursor;
+        }
+        if (cursor < 1) cursor = 1;
+        if (cursor > static_cast<int>(work.size()) + 1) cursor = static_cast<int>(work.size()) + 1;
+        // The end falls off, wherever the cursor is.
+        if (static_cast<int>(work.size()) > longest) work.cut(static_cast<std::size_t>(longest));
+
+        if (ch == kReturn) return work;
+        if (ch == kEscape) return saved;
+    }
+}
+
+void showCodedText(std::string_view text) {
+    setColor(kLightGrey);
+    for (std::size_t at; (at = text.find("@X")) != std::string_view::npos;) {
+        writeRaw(text.substr(0, at));
+        text.remove_prefix(at);
+        if (text.size() >= 4 && hexDigitValue(text[2]) < 16 && hexDigitValue(text[3]) < 16) {
+            setColor(kLightGrey);
+            writeRaw(text.substr(0, 4));
+            setColor(static_cast<std::uint8_t>(hexDigitValue(text[2]) * 16 + hexDigitValue(text[3])));
+            text.remove_prefix(4);
+        } else {
+            writeRaw("@X");
+            text.remove_prefix(2);
+        }
+    }
+    writeRaw(text);
+}
+
+void drawLightBar(int selection) {
+    const ScreenPos& pos = controlSettings().lightBarPos;
+    gotoXY(pos.column, pos.row);
+    const std::string_view items[2] = {kEditItem, kBackItem};
+    for (int i = 0; i < 2; ++i)
+        writeText((i + 1 == selection ? "@X4F" : "@X08") + std::string(items[i]) + "@X07 ");
+    gotoXY(1, pos.row);
+}
+
+void closingBanner(std::string_view text) {
+    Text s(" ");
+    s += text;
+    s += " ";
+    clearScreen();
+    const auto column = static_cast<int>(40 - s.size() / 2);
+    gotoXY(static_cast<std::uint8_t>(column), kBannerRow);
+    writeText("@X08" + s + "@X00  ");
+    for (std::size_t i = 2; i <= s.size(); ++i) {
+        waitRetraces(1);
+        gotoXY(static_cast<std::uint8_t>(column + static_cast<int>(i) - 2), kBannerRow);
+        std::string step = "@X08";
+        step += s[i - 2];
+        step += "@X0F";
+        step += s[i - 1];
+        writeText(step);
+    }
+}
+
+}  // namespace marq

@@ -1,0 +1,92 @@
+#include "door/hot_keys.h"
+
+#include "door/door_state.h"
+#include "door/fossil.h"
+#include "door/status_line.h"
+#include "platform/pc_keys.h"
+#include "platform/services.h"
+#include "support/program_end.h"
+
+namespace marq {
+
+namespace {
+
+namespace keys = platform::keys;
+
+constexpr std::uint16_t kAltH = 0x2300;
+constexpr std::uint16_t kAltN = 0x3100;
+constexpr std::uint16_t kAltP = 0x1900;
+constexpr std::uint16_t kAltX = 0x2D00;
+constexpr std::uint16_t kMostMinutes = 32000;
+constexpr std::uint8_t kLightGrey = 7;
+
+bool callerLoaded() { return !doorState().callerRecord.name().empty(); }
+
+// One minute more (+1) or less (-1) for the caller, given back to the BBS
+// through creditedMinutes when the drop file is written.
+void changeTime(int minutes) {
+    DoorState& st = doorState();
+    if (!callerLoaded()) return;
+    st.setStatusPage(1);
+    if (minutes > 0 ? st.timeLeft < kMostMinutes : st.timeLeft > 0) {
+        st.timeLeft = static_cast<std::uint16_t>(st.timeLeft + minutes);
+        st.creditedMinutes = static_cast<std::int16_t>(st.creditedMinutes + minutes);
+    }
+    drawStatusLine();
+}
+
+// The screen as the program found it: the whole screen as the window,
+// light grey, cleared. (The sysop's terminal itself is given back by the
+// platform at the end of the run.)
+void restoreStartUpScreen() {
+    platform::LocalConsole& console = platform::localConsole();
+    console.setWindow(1, 1, platform::LocalConsole::kColumns, console.lastRow() + 1);
+    console.setAttribute(kLightGrey);
+    console.clearWindow();
+}
+
+[[noreturn]] void hangUpAndEnd() {
+    if (doorState().remoteActive) hangUp();
+    restoreStartUpScreen();
+    endProgram(0);
+}
+
+[[noreturn]] void leave() {
+    restoreStartUpScreen();
+    platform::localConsole().writeStdout("\xfe EXITING...\r\n");
+    endProgram(0);
+}
+
+}  // namespace
+
+void actOnHotKeysFirst(KeyEvent& event) {
+    if (!event.fromLocal || event.code == 0) return;
+    DoorState& st = doorState();
+    const std::uint16_t code = event.code;
+    if (code >= keys::function(1) && code <= keys::function(9)) {
+        st.setStatusPage(static_cast<std::uint8_t>(event.scanCode() - 0x3A));
+        drawStatusLine();
+        return;
+    }
+    switch (code) {
+        case keys::function(10):
+            st.setStatusPage(kNoStatusLinePage);
+            hideStatusLine();
+            break;
+        case keys::kCtrlUp: changeTime(+1); break;
+        case keys::kCtrlDown: changeTime(-1); break;
+        case kAltH: hangUpAndEnd();
+        case kAltN:
+            st.exitInfo.setU8(ExitInfo::kSysopNext, st.exitInfo.u8(ExitInfo::kSysopNext) != 0 ? 0 : 1);
+            drawStatusLine();
+            break;
+        case kAltP:
+            st.showPassword = !st.showPassword;
+            drawStatusLine();
+            break;
+        case kAltX: leave();
+        default: break;
+    }
+}
+
+}  // namespace marq

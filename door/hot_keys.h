@@ -1,0 +1,23 @@
+// The sysop's hot keys of the first layer: the status page, the caller's
+// time, the sysop-next flag, the password view, hang-up and exit. The key
+// poll hands every key of the sysop's keyboard here (doorHooks()
+// .actOnHotKeysFirst, installed by initDoorUnit); keys that came from the
+// caller are ordinary input and never act.
+//
+//   F1..F9     status page 1..9           F10   hide the status line
+//   Ctrl-Up    one minute more            Ctrl-Down  one minute less
+//   Alt-N      toggle "sysop next"        Alt-P      toggle the password view
+//   Alt-H      hang up, exit code 0       Alt-X      leave, exit code 0
+//
+// A hot key stays in the event, so the code that polled sees it too and
+// passes over what it does not know. Neither Alt-H nor Alt-X writes the
+// drop files: the BBS takes the caller back with its own EXITINFO.BBS.
+#pragma once
+
+#include "door/key_event.h"
+
+namespace marq {
+
+void actOnHotKeysFirst(KeyEvent& event);
+
+}  // namespace marq

@@ -61,6 +61,9 @@ std::uint16_t cursorKey(std::uint8_t final) {
         case 'D': return 0x4B00;  // Left
         case 'H': return 0x4700;  // Home
         case 'K': return 0x4F00;  // End
+        // End as today's terminals send it (xterm's ESC [ F); without it a
+        // caller's End key would arrive as Esc and throw away an edit.
+        case 'F': return 0x4F00;
         default: return kEsc;
     }
 }

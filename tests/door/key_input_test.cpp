@@ -87,7 +87,7 @@ TEST_F(KeyInputTest, CallerSequencesBecomePcKeys) {
     };
     const std::vector<Case> cases = {
         {"\x1b[A", 0x4800}, {"\x1b[B", 0x5000}, {"\x1bOC", 0x4D00}, {"\x1b[D", 0x4B00}, {"\x1b[H", 0x4700},
-        {"\x1b[K", 0x4F00}, {"\x1b[Z", 0x001B}, {"\x1bx", 0x001B},   {std::string("\0H", 2), 0x4800},
+        {"\x1b[K", 0x4F00}, {"\x1b[F", 0x4F00}, {"\x1bOF", 0x4F00}, {"\x1b[Z", 0x001B}, {"\x1bx", 0x001B},   {std::string("\0H", 2), 0x4800},
         {std::string("\0\0H", 3), 0x4800},  {"\x7f", 0x5300},     {"a", 0x0061},
     };
     for (const Case& c : cases) {

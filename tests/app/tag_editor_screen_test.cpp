@@ -19,7 +19,7 @@ namespace {
 using testing::DoorOutputTest;
 using testing::Emulation;
 
-std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+using testing::esc;
 
 // The caller's keys as an ANSI terminal sends them.
 const std::string kLeft = esc("[D"), kRight = esc("[C"), kHome = esc("[H"), kEnd = esc("[K");

@@ -3,6 +3,10 @@
 // emulator records into the door state, and no hook is installed.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -23,6 +27,15 @@
 #include "tools/bbs_builder.h"
 
 namespace marq::testing {
+
+// ESC followed by the rest of a sequence, and a byte string from numbers:
+// how tests spell what the caller receives.
+inline std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+inline std::string bytes(std::initializer_list<int> list) {
+    std::string s;
+    for (int b : list) s.push_back(static_cast<char>(b));
+    return s;
+}
 
 enum class Emulation { plain, ansi, avatar, both };
 

@@ -13,12 +13,8 @@ namespace {
 using testing::DoorOutputTest;
 using testing::Emulation;
 
-std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
-std::string bytes(std::initializer_list<int> list) {
-    std::string s;
-    for (int b : list) s.push_back(static_cast<char>(b));
-    return s;
-}
+using testing::bytes;
+using testing::esc;
 
 class OutputTest : public DoorOutputTest {
 protected:

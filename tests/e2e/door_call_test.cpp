@@ -16,16 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<fs::path, std::string> snapshot(const fs::path& root) {
-    std::map<fs::path, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) {
-            auto bytes = tools::readFile(e.path());
-            files[e.path()] = std::string(bytes.begin(), bytes.end());
-        }
-    return files;
-}
-
 std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

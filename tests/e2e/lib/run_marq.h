@@ -59,4 +59,7 @@ Result runMarq(const Invocation& inv);
 // Path of the built program.
 std::filesystem::path builtProgram();
 
+// Every regular file under root with its bytes, to see what a run changed.
+std::map<std::filesystem::path, std::string> snapshot(const std::filesystem::path& root);
+
 }  // namespace marq::e2e

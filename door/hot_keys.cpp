@@ -13,10 +13,6 @@ namespace {
 
 namespace keys = platform::keys;
 
-constexpr std::uint16_t kAltH = 0x2300;
-constexpr std::uint16_t kAltN = 0x3100;
-constexpr std::uint16_t kAltP = 0x1900;
-constexpr std::uint16_t kAltX = 0x2D00;
 constexpr std::uint16_t kMostMinutes = 32000;
 constexpr std::uint8_t kLightGrey = 7;
 
@@ -75,16 +71,16 @@ void actOnHotKeysFirst(KeyEvent& event) {
             break;
         case keys::kCtrlUp: changeTime(+1); break;
         case keys::kCtrlDown: changeTime(-1); break;
-        case kAltH: hangUpAndEnd();
-        case kAltN:
+        case keys::kAltH: hangUpAndEnd();
+        case keys::kAltN:
             st.exitInfo.setU8(ExitInfo::kSysopNext, st.exitInfo.u8(ExitInfo::kSysopNext) != 0 ? 0 : 1);
             drawStatusLine();
             break;
-        case kAltP:
+        case keys::kAltP:
             st.showPassword = !st.showPassword;
             drawStatusLine();
             break;
-        case kAltX: leave();
+        case keys::kAltX: leave();
         default: break;
     }
 }

@@ -8,6 +8,7 @@
 #include "door/door_state.h"
 #include "door/fossil.h"
 #include "door/output.h"
+#include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "platform/signals.h"
 #include "support/program_end.h"
@@ -18,11 +19,11 @@ namespace marq {
 
 namespace {
 
+namespace keys = platform::keys;
+
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kGreyKeyPrefix = 0xE0;
 constexpr std::uint8_t kRemoteDelete = 0x7F;
-constexpr std::uint16_t kDeleteKey = 0x5300;
-constexpr std::uint16_t kAltH = 0x2300;
 constexpr std::int32_t kSequenceWait = 50;   // centiseconds for the rest of a sequence
 constexpr std::int32_t kOneSecond = 100;
 constexpr std::int32_t kHousekeepingEvery = 90;
@@ -55,15 +56,15 @@ std::uint8_t nextCallerByte(std::int32_t centiseconds) {
 
 std::uint16_t cursorKey(std::uint8_t final) {
     switch (final) {
-        case 'A': return 0x4800;  // Up
-        case 'B': return 0x5000;  // Down
-        case 'C': return 0x4D00;  // Right
-        case 'D': return 0x4B00;  // Left
-        case 'H': return 0x4700;  // Home
-        case 'K': return 0x4F00;  // End
+        case 'A': return keys::kUp;
+        case 'B': return keys::kDown;
+        case 'C': return keys::kRight;
+        case 'D': return keys::kLeft;
+        case 'H': return keys::kHome;
+        case 'K': return keys::kEnd;
         // End as today's terminals send it (xterm's ESC [ F); without it a
         // caller's End key would arrive as Esc and throw away an edit.
-        case 'F': return 0x4F00;
+        case 'F': return keys::kEnd;
         default: return kEsc;
     }
 }
@@ -76,7 +77,7 @@ std::uint16_t readCallerKey() {
         if (next != '[' && next != 'O') return kEsc;
         return cursorKey(nextCallerByte(kSequenceWait));
     }
-    if (ch == kRemoteDelete) return kDeleteKey;
+    if (ch == kRemoteDelete) return keys::kDelete;
     return ch;
 }
 
@@ -113,7 +114,7 @@ void inactivityCountdown(KeyEvent& event) {
     }
     if (st.idleSecondsLeft == 0) {
         // Handled by the hot keys as the sysop's hang-up.
-        event.code = kAltH;
+        event.code = keys::kAltH;
         event.fromLocal = true;
     }
 }
@@ -207,10 +208,10 @@ void pollKey(KeyEvent& event) {
 void pollKeyArrowDigits(KeyEvent& event) {
     pollKey(event);
     switch (event.character()) {
-        case '8': event.code = 0x4800; break;
-        case '2': event.code = 0x5000; break;
-        case '4': event.code = 0x4B00; break;
-        case '6': event.code = 0x4D00; break;
+        case '8': event.code = keys::kUp; break;
+        case '2': event.code = keys::kDown; break;
+        case '4': event.code = keys::kLeft; break;
+        case '6': event.code = keys::kRight; break;
         default: break;
     }
 }

@@ -103,10 +103,7 @@ void fossilNotFound(std::uint8_t comPort) {
     console.writeStdout("\r! FOSSIL NOT FOUND FOR COM PORT " + std::string(wordToText(comPort + 1u).view()) + "\r\n");
     // Why the line could not be opened, for the sysop to put right.
     if (!fossilInitError().empty()) console.writeStdout(fossilInitError() + "\r\n");
-    toneOn(1000);
-    waitRetraces(10);
-    toneOff();
-    waitRetraces(10);
+    beepFrames(1000, 10);
     endProgram(kStartUpFailure);
 }
 

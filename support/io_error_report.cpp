@@ -56,10 +56,7 @@ void reportIoError(std::string_view path, int errorCode, int stopCode) {
     console.setAttribute(kLightRed);
     console.writeStdout("! " + message + "\r\n");
 
-    toneOn(1000);
-    waitRetraces(10);
-    toneOff();
-    waitRetraces(10);
+    beepFrames(1000, 10);
 
     if (stopCode != 0) endProgram(stopCode);
 }

@@ -72,4 +72,11 @@ void beepTicks(int hertz, int ticks) {
     toneOff();
 }
 
+void beepFrames(int hertz, int count) {
+    toneOn(hertz);
+    waitRetraces(count);
+    toneOff();
+    waitRetraces(count);
+}
+
 }  // namespace marq

@@ -50,5 +50,8 @@ void toneOn(int hertz);
 void toneOff();
 // A tone of hertz for count ticks, then silence.
 void beepTicks(int hertz, int ticks);
+// The sysop's error beep: a tone of hertz for count display frames, then
+// silence for as long.
+void beepFrames(int hertz, int count);
 
 }  // namespace marq

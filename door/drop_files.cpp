@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "door/door_start.h"
 #include "door/door_state.h"
+#include "door/event_schedule.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"
 #include "support/file_access.h"
@@ -22,11 +24,6 @@ constexpr char kExitInfoWriteName[] = "exitinfo.bbs";
 constexpr char kDorinfoName[] = "DORINFO1.DEF";
 constexpr char kDoorSysName[] = "DOOR.SYS";
 
-// Offset of the locked port speed in MODEM.RA (filled from DOOR.SYS when
-// that is present).
-constexpr std::size_t kModemLockedSpeed = 6;
-// Offset of the start time in an EVENTS.RA record.
-constexpr std::size_t kEventStartTime = 1;
 
 bool isPathWord(std::string_view word) {
     for (std::size_t i = 1; i < word.size(); ++i)
@@ -225,7 +222,7 @@ void writeDoorSys() {
     l.add(st.connectSpeed);                                                   // 2
     l.add("8");                                                               // 3
     l.add(st.nodeNumber);                                                     // 4
-    l.add(longToText(static_cast<std::int32_t>(st.modemConfig.u32(kModemLockedSpeed))).view());  // 5
+    l.add(longToText(static_cast<std::int32_t>(st.modemConfig.u32(modem_config::kLockedSpeed))).view());  // 5
     l.add("Y");                                                               // 6
     l.yesNo(st.printerOn);                                                    // 7
     l.yesNo(scrollLockOn());                                                  // 8
@@ -258,7 +255,7 @@ void writeDoorSys() {
     l.add(st.msgBasePath.view());                                             // 34
     l.add(st.bbsConfig.text<35>(BbsConfig::kSysopName).view());               // 35
     l.add(u.handle().view());                                                 // 36
-    l.add(st.nextEvent.text<5>(kEventStartTime).view());                      // 37
+    l.add(st.nextEvent.text<5>(event_record::kStartTime).view());                      // 37
     l.yesNo(st.errorFreeConnect);                                             // 38
     l.add("N");                                                               // 39
     l.add("Y");                                                               // 40

@@ -84,11 +84,6 @@ Text recordName(std::string_view file, std::uint16_t number, std::size_t offset)
     return Text(record.template text<40>(offset).view());
 }
 
-// Minutes of the day of an "HH:MM" text (a part that is no number is 0).
-int minuteOfDay(std::string_view hhmm) {
-    return textToWord(hhmm.substr(0, 2)) * 60 + textToWord(hhmm.size() > 3 ? hhmm.substr(3, 2) : std::string_view());
-}
-
 Text userRecordCount() {
     // The raw CONFIG.RA field, as the BBS stores it.
     std::string path = doorState().bbsConfig.text<60>(BbsConfig::kMsgBasePath) + "USERS.BBS";

@@ -1,6 +1,7 @@
 #include "door/event_schedule.h"
 
 #include "door/door_state.h"
+#include "support/date_time.h"
 #include "support/file_access.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -11,14 +12,6 @@ namespace {
 constexpr int kRecords = 20;
 constexpr int kDayMinutes = 1440;
 
-// Minutes of the day of a stored HH:MM text; a part that is not a number
-// counts as 0.
-int minuteOfDay(const CountedString<5>& t) {
-    std::string_view s = t.view();
-    std::string_view hours = s.substr(0, std::min<std::size_t>(2, s.size()));
-    std::string_view minutes = s.size() > 3 ? s.substr(3, 2) : std::string_view{};
-    return textToWord(hours) * 60 + textToWord(minutes);
-}
 }  // namespace
 
 void scanEvents() {
@@ -41,7 +34,7 @@ void scanEvents() {
         const std::size_t r = static_cast<std::size_t>(i) * event_record::kSize;
         const bool enabled = events.u8(r + event_record::kStatus) == 1;
         const std::uint8_t days = events.u8(r + event_record::kDays);
-        const int start = minuteOfDay(events.text<5>(r + event_record::kStartTime));
+        const int start = minuteOfDay(events.text<5>(r + event_record::kStartTime).view());
         // Strictly nearer only: a tie stays with the earlier record, and an
         // event at this very minute is not due today, nor (at 1440) tomorrow.
         if (start - now > 0 && start - now < bestDelta && enabled && (days & today)) {

@@ -205,8 +205,7 @@ void programPage(BarWriter& bar) {
         return;
     }
     const CountedString<5> start = st.nextEvent.text<5>(event_record::kStartTime);
-    const int startMinute = textToWord(start.view().substr(0, 2)) * 60 +
-                            textToWord(start.size() > 3 ? start.view().substr(3, 2) : std::string_view());
+    const int startMinute = minuteOfDay(start.view());
     const platform::LocalTime now = localNow();
     const int left = (startMinute - (now.hour * 60 + now.minute) + kDayMinutes) % kDayMinutes;
     bar.at(1, 2).text("Next event at " + start + " in " + number(left) + " min, errorlevel " +
@@ -290,12 +289,8 @@ bool withinPagingHours() {
     const BbsConfig& config = doorState().bbsConfig;
     const platform::LocalTime t = localNow();
     const auto day = static_cast<std::size_t>(t.dayOfWeek);
-    auto minuteOfDay = [](const CountedString<5>& hhmm) {
-        const std::string_view s = hhmm.view();
-        return textToWord(s.substr(0, 2)) * 60 + textToWord(s.size() > 3 ? s.substr(3, 2) : std::string_view());
-    };
-    const int start = minuteOfDay(config.text<5>(BbsConfig::kPagingStart + 6 * day));
-    const int end = minuteOfDay(config.text<5>(BbsConfig::kPagingEnd + 6 * day));
+    const int start = minuteOfDay(config.text<5>(BbsConfig::kPagingStart + 6 * day).view());
+    const int end = minuteOfDay(config.text<5>(BbsConfig::kPagingEnd + 6 * day).view());
     const int now = t.hour * 60 + t.minute;
     return start < now && now < end;
 }

@@ -1,5 +1,7 @@
 #include "support/date_time.h"
 
+#include <algorithm>
+
 #include "support/text_routines.h"
 #include "support/timing.h"
 
@@ -82,6 +84,12 @@ DateText dayMonthYearText(std::string_view text) {
     DateText out(part(text, 4, 2));
     out.append(".").append(part(text, 1, 2)).append(".").append(part(text, 7, 2));
     return out;
+}
+
+int minuteOfDay(std::string_view hhmm) {
+    const std::string_view hours = hhmm.substr(0, std::min<std::size_t>(2, hhmm.size()));
+    const std::string_view minutes = hhmm.size() > 3 ? hhmm.substr(3, 2) : std::string_view();
+    return textToWord(hours) * 60 + textToWord(minutes);
 }
 
 }  // namespace marq

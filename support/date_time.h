@@ -52,5 +52,8 @@ DateText todayText();
 DateText nowText();
 // DD.MM.YY from MM-DD-YY.
 DateText dayMonthYearText(std::string_view text);
+// Minutes of the day of a time text HH:MM (or HH:MM:SS): hours from
+// characters 1-2, minutes from 4-5; a part that is not a number counts 0.
+int minuteOfDay(std::string_view hhmm);
 
 }  // namespace marq

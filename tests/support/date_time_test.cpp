@@ -95,3 +95,17 @@ TEST(DateTime, AgesAroundTheBirthday) {
 
 }  // namespace
 }  // namespace marq
+
+namespace marq {
+namespace {
+
+TEST(DateTime, MinuteOfDayOfATimeText) {
+    struct Case {
+        const char* text;
+        int minutes;
+    } cases[] = {{"08:01", 481}, {"23:59:30", 1439}, {"00:00", 0}, {"xx:30", 30}, {"12", 720}, {"", 0}};
+    for (const Case& c : cases) EXPECT_EQ(minuteOfDay(c.text), c.minutes) << c.text;
+}
+
+}  // namespace
+}  // namespace marq

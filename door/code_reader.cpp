@@ -6,12 +6,14 @@
 #include "console/emulate_local.h"
 #include "door/display_file.h"
 #include "door/door_state.h"
+#include "door/drop_files.h"
 #include "door/event_schedule.h"
 #include "door/fossil.h"
 #include "door/key_input.h"
 #include "door/language_text.h"
 #include "door/macro_state.h"
 #include "door/output.h"
+#include "door/status_line.h"
 #include "support/date_time.h"
 #include "support/dos_file.h"
 #include "support/file_access.h"
@@ -34,14 +36,10 @@ constexpr std::uint8_t kAtCode = 0;
 constexpr std::string_view kClearScreenCode = "CLS@";
 constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// Page pausing in the caller's attributes1.
-constexpr int kPagePausingBit = 2;
-
 // Record sizes and name offsets of the BBS files the area and group codes
 // read; every name is a text of capacity 40.
 constexpr std::uint32_t kGroupRecord = 153, kMessageAreaRecord = 224, kFileAreaRecord = 168;
 constexpr std::size_t kGroupName = 2, kAreaName = 4;
-constexpr std::uint32_t kUserRecordSize = 1016;
 
 Text single(std::uint8_t b) { return Text(std::string_view(reinterpret_cast<const char*>(&b), 1)); }
 
@@ -69,11 +67,7 @@ Text yesNo(bool set) {
     return Text(t.view());
 }
 
-Text flagSet(std::uint8_t bits) {
-    Text t;
-    for (int bit = 0; bit < 8; ++bit) t += ((bits >> bit) & 1) ? 'X' : '-';
-    return t;
-}
+Text flagSet(std::uint8_t bits) { return Text(flagSetText(bits).view()); }
 
 // The name in record number - 1 of a BBS file in the system directory; the
 // reader zero-fills (an empty name) what it cannot read, after its report.
@@ -88,7 +82,7 @@ Text userRecordCount() {
     // The raw CONFIG.RA field, as the BBS stores it.
     std::string path = doorState().bbsConfig.text<60>(BbsConfig::kMsgBasePath) + "USERS.BBS";
     DosFile users;
-    if (users.open(path, kUserRecordSize, OpenMode::ReadOnly) != 0) return word(0);
+    if (users.open(path, UserRecord::size, OpenMode::ReadOnly) != 0) return word(0);
     std::uint32_t records = users.size();
     users.host().close();
     return number(static_cast<std::int32_t>(records));
@@ -178,8 +172,8 @@ Text systemField(char code) {
     DoorState& st = doorState();
     const UserRecord& u = st.callerRecord;
     switch (code) {
-        case 'A': return number(st.sysInfo.i32(0));
-        case 'B': return Text(st.sysInfo.text<35>(4).view());
+        case 'A': return number(st.sysInfo.i32(sys_info::kTotalCalls));
+        case 'B': return Text(st.sysInfo.text<35>(sys_info::kLastCaller).view());
         case 'F': return word(st.exitInfo.u16(ExitInfo::kDisplayCounter));
         case 'G': return languageText(static_cast<std::uint16_t>(251 + localNow().dayOfWeek));
         case 'H': return userRecordCount();
@@ -195,7 +189,7 @@ Text systemField(char code) {
         case 'P': return "00";
         case 'M': return number(u.minutesUsedToday());
         case 'O': return word(st.exitInfo.u16(ExitInfo::kTimeLimit));
-        case 'Q': return word(st.limitsRecord.u16(2));
+        case 'Q': return word(st.limitsRecord.u16(limits_record::kDailyMinutes));
         case 'R': return word(st.connectSpeed);
         case 'S': return kDayNames[localNow().dayOfWeek % 7];
         case 'T': return word(st.exitInfo.u16(ExitInfo::kDownloadLimit));
@@ -255,7 +249,7 @@ Text idleStep(std::uint8_t b) {
         case kCtrlD:
         case kCtrlE: {
             std::uint8_t bits = st.callerRecord.attributes1();
-            setBit(&bits, kPagePausingBit, b == kCtrlD ? 1 : 0);
+            setBit(&bits, UserRecord::kAttr1PagePausing, b == kCtrlD ? 1 : 0);
             st.callerRecord.setAttributes1(bits);
             return Text();
         }

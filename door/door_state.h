@@ -61,6 +61,12 @@ public:
     };
 };
 
+// SYSINFO.BBS, as far as the door reads it.
+namespace sys_info {
+constexpr std::size_t kTotalCalls = 0;  // 32 bits
+constexpr std::size_t kLastCaller = 4;  // text, capacity 35
+}  // namespace sys_info
+
 struct DoorState {
     // BBS paths, each ending in a separator once set.
     CountedString<79> raPath;

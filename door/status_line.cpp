@@ -150,7 +150,7 @@ bool eventScheduled() { return doorState().nextEvent.u8(event_record::kStatus) =
 
 void systemPage(BarWriter& bar) {
     const DoorState& st = doorState();
-    bar.at(1, 1).text("Last caller: " + st.sysInfo.text<35>(4) + "    Total system calls: " + number(st.sysInfo.i32(0)));
+    bar.at(1, 1).text("Last caller: " + st.sysInfo.text<35>(sys_info::kLastCaller) + "    Total system calls: " + number(st.sysInfo.i32(sys_info::kTotalCalls)));
     bar.at(68, 1).text("(Time " + std::string(nowText().view().substr(0, 5)) + ")");
     bar.at(1, 2).text(std::string("(Printer ") + (st.printerOn ? "ON )" : "OFF)"));
     bar.at(20, 2).text(std::string("(Local screen ") + (st.localScreenOn ? "ON )" : "OFF)"));

@@ -36,9 +36,9 @@ void recordColour(std::uint8_t attribute) {
     st.textBackground = attribute >> 4;
 }
 
-// The ANSI rendition that turns the colour in force into the new one,
-// naming only what changed; a reset ("0") first when intensity or blink has
-// to be switched off, since ANSI has no code that clears just one of them.
+}  // namespace
+
+// ANSI has no code that clears intensity or blink alone: only a reset does.
 std::string ansiColourSequence(std::uint8_t from, std::uint8_t to) {
     std::uint8_t diff = from ^ to;
     std::string seq = "\x1b[";
@@ -59,8 +59,6 @@ std::string ansiColourSequence(std::uint8_t from, std::uint8_t to) {
     seq.back() = 'm';
     return seq;
 }
-
-}  // namespace
 
 void writeText(std::string_view text) {
     for (char c : text) {

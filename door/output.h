@@ -14,6 +14,8 @@
 // the caller still receives everything.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <string_view>
 
@@ -22,6 +24,12 @@ namespace marq {
 // Each byte through the code reader; the result goes to the caller and to
 // the local emulator.
 void writeText(std::string_view text);
+
+// The ANSI rendition (ESC "[" ... "m") that changes the colour attribute
+// from `from` to `to` (which differ), naming only what changed; a reset
+// ("0;") first when intensity or blink must go off, after which it counts
+// from light grey. At most 15 characters.
+std::string ansiColourSequence(std::uint8_t from, std::uint8_t to);
 // writeText of the text, then CR LF.
 void writeLine(std::string_view text);
 // The bytes as they are: to the caller, and (unless muted) to the local

@@ -49,10 +49,7 @@ std::string chosenVariant(const std::string& base) {
 bool openForReading(DosFile& file, const std::string& path) { return openFile(file, path, 1, OpenMode::ReadOnly); }
 
 // Up to one block; a read error ends the file as its end would.
-std::size_t readBlock(DosFile& file, char* block) {
-    long long got = file.host().read(block, kBlockBytes);
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
-}
+std::size_t readBlock(DosFile& file, char* block) { return file.readAvailable(block, kBlockBytes); }
 
 // The ANSI variant for the local screen of a RIP caller, shown without code
 // expansion while the caller gets the RIP file.

@@ -9,6 +9,7 @@
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/output.h"
+#include "platform/dos_path.h"
 #include "support/dos_file.h"
 #include "support/file_access.h"
 #include "support/text_routines.h"
@@ -34,12 +35,6 @@ std::uint32_t textPosition(const std::array<std::uint8_t, kHeaderBytes>& header,
     return static_cast<std::uint32_t>(e - (e >> 8));
 }
 
-// Reads as much as the file gives; a read error counts as its end.
-std::size_t readUpTo(DosFile& file, void* buffer, std::size_t n) {
-    long long got = file.host().read(buffer, n);
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
-}
-
 void waitForEnter() {
     KeyEvent key;
     do pollKey(key);
@@ -50,8 +45,7 @@ void waitForEnter() {
 // written the Linux way.
 std::string promptFilePath(int n) {
     const std::string_view ra = doorState().raPath.view();
-    const bool slashes = ra.find('/') != std::string_view::npos && ra.find('\\') == std::string_view::npos;
-    return std::string(ra) + (slashes ? "PROMPTS/PROMPT." : "PROMPTS\\PROMPT.") + std::to_string(n);
+    return std::string(ra) + "PROMPTS" + platform::separatorToAppend(ra) + "PROMPT." + std::to_string(n);
 }
 
 // The four fields of a prompt file's first line, each a byte.
@@ -134,7 +128,7 @@ Text languageText(std::uint16_t n) {
     const DoorState& st = doorState();
     if (!openFile(file, st.languageRecord.text<60>(kLanguageFileField).view(), 1, OpenMode::ReadOnly)) return Text();
     std::array<std::uint8_t, kHeaderBytes> header{};
-    readUpTo(file, header.data(), header.size());
+    file.readAvailable(header.data(), header.size());
     const std::uint16_t count = le::u16(header.data());
     Text result;
     if (n != 0 && n <= count && n <= kMaxTexts) {
@@ -148,7 +142,7 @@ Text languageText(std::uint16_t n) {
         std::array<char, kMaxTextBytes> bytes{};
         std::size_t got = 0;
         if (length > 0 && file.host().seek(start))
-            got = readUpTo(file, bytes.data(), std::min<std::size_t>(static_cast<std::size_t>(length), kMaxTextBytes));
+            got = file.readAvailable(bytes.data(), std::min<std::size_t>(static_cast<std::size_t>(length), kMaxTextBytes));
         if (got > 0) {
             const auto colour = static_cast<std::uint8_t>(bytes[0]);
             if (colour != 0) {
@@ -200,7 +194,7 @@ void animatedPrompt(std::uint8_t first, std::uint8_t random, std::uint8_t last) 
         return;
     }
     std::string buffer(kMaxPromptFile, '\0');
-    buffer.resize(readUpTo(file, buffer.data(), buffer.size()));
+    buffer.resize(file.readAvailable(buffer.data(), buffer.size()));
     file.host().close();
     playPrompt(buffer);
 }

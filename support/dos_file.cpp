@@ -96,6 +96,11 @@ int DosFile::tryReadRecord(std::uint32_t record, void* buffer) {
     return got == static_cast<long long>(recordSize_) ? 0 : kReadError;
 }
 
+std::size_t DosFile::readAvailable(void* buffer, std::size_t n) {
+    long long got = host_.read(buffer, n);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 void DosFile::close() {
     bool wasWritable = host_.isOpen() && !host_.readOnly();
     if (!host_.close() && wasWritable) runtimeError(kWriteError);

@@ -74,6 +74,10 @@ public:
     // when the read fails or the file ends first (the code a report shows).
     int tryReadRecord(std::uint32_t record, void* buffer);
 
+    // Up to n bytes from the position, without a run-time error: a read
+    // error counts as the end of the file. For texts that are only shown.
+    std::size_t readAvailable(void* buffer, std::size_t n);
+
     // Closes the file; a failing close of a file open for writing is a
     // write error (101): written data may not have reached the disk.
     void close();

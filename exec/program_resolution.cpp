@@ -8,6 +8,7 @@
 #include "exec/command_interpreter.h"
 #include "exec/environment.h"
 #include "exec/name_qualification.h"
+#include "platform/dos_path.h"
 
 namespace marq {
 
@@ -98,11 +99,7 @@ std::vector<std::string> pathDirectories(std::string_view path) {
 // "/" when it has "/" and no "\", else "\".
 std::string joinDirectory(const std::string& dir, std::string_view name) {
     std::string joined = dir;
-    char last = joined.back();
-    if (last != '\\' && last != '/') {
-        bool slashes = joined.find('/') != std::string::npos && joined.find('\\') == std::string::npos;
-        joined.push_back(slashes ? '/' : '\\');
-    }
+    if (!platform::isPathSeparator(joined.back())) joined.push_back(platform::separatorToAppend(joined));
     joined.append(name);
     return joined;
 }

@@ -95,36 +95,11 @@ struct FoundEntry {
     FileIndexEntry entry;
 };
 
-// True when the first n characters of a and b agree. Index names have at
-// most 12 characters and nearly every entry differs from the wanted one in
-// its first few, so a plain loop beats a library compare here.
-bool samePrefix(const char* a, const char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+// An index name up to its first "."; a name without "." counts as empty.
+std::string_view stemOf(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(0, dot);
 }
-
-// Whether index names, taken up to their first "." (all of a name counts
-// as empty when it has none), equal stem.
-class StemMatch {
-public:
-    explicit StemMatch(std::string_view stem)
-        // A stem with a "." can never equal a name cut at its first ".".
-        : stem_(stem), possible_(stem.find('.') == std::string_view::npos) {}
-    bool operator()(std::string_view field) const {
-        if (!possible_) return false;
-        if (stem_.empty()) {
-            std::size_t dot = field.find('.');
-            return dot == std::string_view::npos || dot == 0;
-        }
-        return field.size() > stem_.size() && field[stem_.size()] == '.' &&
-               samePrefix(field.data(), stem_.data(), stem_.size());
-    }
-
-private:
-    std::string_view stem_;
-    bool possible_;
-};
 
 // The entry of the file in an open index: the first whose name is
 // exactName, else the first whose name up to its first "." is stem (an
@@ -133,7 +108,6 @@ private:
 std::optional<FoundEntry> findIndexEntry(DosFile& index, std::string_view exactName, std::string_view stem) {
     index.seek(0);
     std::vector<std::uint8_t> block(static_cast<std::size_t>(kIndexRecordSize) * kEntriesPerRead);
-    const StemMatch stemMatches(stem);
     std::optional<FoundEntry> byStem;
     std::uint32_t number = 0;
     for (;;) {
@@ -143,8 +117,8 @@ std::optional<FoundEntry> findIndexEntry(DosFile& index, std::string_view exactN
             const std::uint8_t* record = block.data() + static_cast<std::size_t>(i) * kIndexRecordSize;
             // The counted name at offset 0: at most 12 characters.
             std::string_view name(reinterpret_cast<const char*>(record + 1), std::min<std::size_t>(record[0], 12));
-            bool exact = name.size() == exactName.size() && samePrefix(name.data(), exactName.data(), name.size());
-            if (exact || (!byStem && stemMatches(name))) {
+            const bool exact = name == exactName;
+            if (exact || (!byStem && stemOf(name) == stem)) {
                 FoundEntry f;
                 f.number = number;
                 std::memcpy(f.entry.data(), record, kIndexRecordSize);

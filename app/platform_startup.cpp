@@ -1,12 +1,11 @@
 #include "app/platform_startup.h"
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "console/emulate_local.h"
 #include "door/door_state.h"
 #include "door/fossil.h"
+#include "platform/caller_line_factory.h"
 #include "platform/services.h"
 #include "platform/sysop_terminal.h"
 
@@ -24,11 +23,8 @@ std::unique_ptr<RunningPlatform> gPlatform;
 // The port is only known once the drop files are read, so any DOOR_COM<n>
 // set to "stdio" counts: the sysop's view must then stay off stdout.
 bool callerOnStdio() {
-    for (int n = 1; n <= 256; ++n) {
-        std::string var = "DOOR_COM" + std::to_string(n);
-        const char* v = std::getenv(var.c_str());
-        if (v != nullptr && std::string(v) == "stdio") return true;
-    }
+    for (int n = 1; n <= 256; ++n)
+        if (platform::callerLineSetting(n).kind == platform::CallerLineSetting::Kind::Stdio) return true;
     return false;
 }
 

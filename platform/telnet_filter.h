@@ -21,11 +21,12 @@
 //     keep no state start answering each other for ever.
 //   - WILL or DO for an option a BBS session runs with is ignored: the
 //     peer's WILL for BINARY, SGA, TTYPE, NAWS, TSPEED, LFLOW, ENVIRON and
-//     NEW-ENVIRON; its DO for our BINARY, ECHO and SGA. The option is most likely on
-//     already (a repeat request for an active option gets no answer), or
-//     the request is the peer's late answer to the BBS's own request, sent
-//     just before the door took over. Either way, an answer of ours could
-//     only turn off what the BBS set up.
+//     NEW-ENVIRON; its DO for our BINARY, ECHO and SGA. The option is most
+//     likely on already (a repeated request for an active option gets no
+//     answer), or the request is the peer's late answer to the BBS's own,
+//     sent just before the door took over. A refusal would turn off what
+//     the BBS set up; an agreement would answer a question the door never
+//     asked, which the peer may take for a new request and answer again.
 //   - WILL or DO for any other option is refused (DONT or WONT), the one
 //     answer that enables nothing the door does not take part in. Each
 //     option is refused once per direction: a peer that asks again after

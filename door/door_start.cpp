@@ -1,5 +1,6 @@
 #include "door/door_start.h"
 
+#include <filesystem>
 #include <string>
 
 #include "door/door_hooks.h"
@@ -107,6 +108,20 @@ void fossilNotFound(std::uint8_t comPort) {
     endProgram(kStartUpFailure);
 }
 
+// A local session (no drop file) is the sysop's, at the sysop's terminal.
+// Without one nobody could ever press a key, and the door would wait for
+// good: a BBS that set the node directory wrongly would lose the node.
+void requireSysopForLocalSession() {
+    if (!doorState().localMode) return;
+    const platform::LocalKeyboard* keyboard = platform::services().keyboard;
+    if (keyboard != nullptr && keyboard->attended()) return;
+    std::error_code ec;
+    const std::string dir = std::filesystem::current_path(ec).string();
+    exitWithError("! No drop file EXITINFO.BBS found in the node directory " + dir +
+                      "\r\n! No sysop terminal for a local session",
+                  kStartUpFailure);
+}
+
 }  // namespace
 
 void initDoorUnit() {
@@ -180,6 +195,7 @@ void openDoor(bool readDropFile) {
 
 void startDoorScreen() {
     DoorState& st = doorState();
+    requireSysopForLocalSession();
     st.statusLineOn = true;
     st.lastHousekeeping = 0;
     platform::LocalConsole& console = platform::localConsole();

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 
+#include "door/caller_key_sequence.h"
 #include "door/carrier_lost.h"
 #include "door/door_hooks.h"
 #include "door/door_state.h"
@@ -54,28 +55,19 @@ std::uint8_t nextCallerByte(std::int32_t centiseconds) {
     }
 }
 
-std::uint16_t cursorKey(std::uint8_t final) {
-    switch (final) {
-        case 'A': return keys::kUp;
-        case 'B': return keys::kDown;
-        case 'C': return keys::kRight;
-        case 'D': return keys::kLeft;
-        case 'H': return keys::kHome;
-        case 'K': return keys::kEnd;
-        // End as today's terminals send it (xterm's ESC [ F); without it a
-        // caller's End key would arrive as Esc and throw away an edit.
-        case 'F': return keys::kEnd;
-        default: return kEsc;
-    }
-}
-
 std::uint16_t readCallerKey() {
     const std::uint8_t ch = fossilReceive(doorState().comPort);
     if (ch == 0) return static_cast<std::uint16_t>(nextCallerByte(kSequenceWait) << 8);
     if (ch == kEsc) {
-        const std::uint8_t next = nextCallerByte(kSequenceWait);
-        if (next != '[' && next != 'O') return kEsc;
-        return cursorKey(nextCallerByte(kSequenceWait));
+        CallerKeySequence sequence;
+        for (;;) {
+            const std::uint8_t next = nextCallerByte(kSequenceWait);
+            if (next == 0) {
+                sequence.timedOut();
+                return sequence.key();
+            }
+            if (sequence.feed(next)) return sequence.key();
+        }
     }
     if (ch == kRemoteDelete) return keys::kDelete;
     return ch;

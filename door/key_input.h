@@ -20,9 +20,9 @@ void pollKey(KeyEvent& event);
 void pollKeyArrowDigits(KeyEvent& event);
 
 // One look at both keyboards, the sysop's first, with the inactivity
-// countdown. The caller's cursor sequences (ESC [ A .. D, H, K; ESC O too)
-// and two-byte extended keys (0, scan code) become PC key codes; the
-// caller's 7Fh becomes Delete.
+// countdown. The caller's key sequences (caller_key_sequence.h) and
+// two-byte extended keys (0, scan code) become PC key codes; the caller's
+// 7Fh becomes Delete.
 void readKeyRaw(KeyEvent& event);
 
 // The minute accounting with its warnings and the time-limit exit, and the

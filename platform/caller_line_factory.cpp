@@ -5,11 +5,14 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/descriptor_io.h"
 #include "platform/serial_device_line.h"
 #include "platform/socket_line.h"
 #include "platform/stream_line.h"
+#include "platform/telnet_line.h"
+#include "platform/utf8_line.h"
 
 namespace marq::platform {
 
@@ -26,6 +29,23 @@ bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
 }
 
 std::string variableName(int n) { return "DOOR_COM" + std::to_string(n); }
+std::string charsetVariableName(int n) { return "DOOR_CHARSET_" + std::to_string(n); }
+
+bool equalsIgnoringCase(std::string_view s, std::string_view lower) {
+    return s.size() == lower.size() && startsWithIgnoringCase(s, lower);
+}
+
+// The descriptor number after a "fd:" or "telnet:" prefix; -1 when the
+// rest is not one.
+int descriptorNumber(std::string_view digits) {
+    if (digits.empty() || digits.size() > 10) return -1;
+    long long fd = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        fd = fd * 10 + (c - '0');
+    }
+    return fd > INT_MAX ? -1 : static_cast<int>(fd);
+}
 
 // A connected stream socket: a listening or datagram socket has no caller
 // on it.
@@ -56,23 +76,16 @@ CallerLineSetting parseCallerLineSetting(int n, const char* value) {
         s.kind = CallerLineSetting::Kind::Stdio;
         return s;
     }
-    if (startsWithIgnoringCase(v, "fd:")) {
-        std::string_view digits = v.substr(3);
-        long long fd = 0;
-        bool ok = !digits.empty() && digits.size() <= 10;
-        for (char c : digits) {
-            if (c < '0' || c > '9') {
-                ok = false;
-                break;
-            }
-            fd = fd * 10 + (c - '0');
-        }
-        if (!ok || fd > INT_MAX) {
-            s.error = variableName(n) + "=" + std::string(v) + ": fd: needs a descriptor number";
+    for (auto [prefix, kind] : {std::pair{std::string_view("fd:"), CallerLineSetting::Kind::Descriptor},
+                                std::pair{std::string_view("telnet:"), CallerLineSetting::Kind::Telnet}}) {
+        if (!startsWithIgnoringCase(v, prefix)) continue;
+        const int fd = descriptorNumber(v.substr(prefix.size()));
+        if (fd < 0) {
+            s.error = variableName(n) + "=" + std::string(v) + ": " + std::string(prefix) + " needs a descriptor number";
             return s;
         }
-        s.kind = CallerLineSetting::Kind::Descriptor;
-        s.fd = static_cast<int>(fd);
+        s.kind = kind;
+        s.fd = fd;
         return s;
     }
     s.kind = CallerLineSetting::Kind::Device;
@@ -80,10 +93,19 @@ CallerLineSetting parseCallerLineSetting(int n, const char* value) {
     return s;
 }
 
+CallerCharset parseCallerCharset(const char* value) {
+    const std::string_view v = value != nullptr ? std::string_view(value) : std::string_view();
+    if (v.empty() || equalsIgnoringCase(v, "cp437")) return CallerCharset::cp437;
+    if (equalsIgnoringCase(v, "utf-8") || equalsIgnoringCase(v, "utf8")) return CallerCharset::utf8;
+    return CallerCharset::invalid;
+}
+
 CallerLineSetting callerLineSetting(int n) { return parseCallerLineSetting(n, std::getenv(variableName(n).c_str())); }
 
-std::unique_ptr<CallerLine> openCallerLine(int n, std::string* reason) {
-    const CallerLineSetting s = callerLineSetting(n);
+namespace {
+
+// The line the setting names, without a character set on it.
+std::unique_ptr<CallerLine> openBareLine(int n, const CallerLineSetting& s, std::string* reason) {
     switch (s.kind) {
         case CallerLineSetting::Kind::Invalid:
             setReason(reason, s.error);
@@ -119,8 +141,34 @@ std::unique_ptr<CallerLine> openCallerLine(int n, std::string* reason) {
             setReason(reason, what + ": neither a connected socket nor a terminal");
             return nullptr;
         }
+        case CallerLineSetting::Kind::Telnet: {
+            const std::string what = variableName(n) + "=telnet:" + std::to_string(s.fd);
+            if (!descriptorIsOpen(s.fd)) {
+                setReason(reason, what + ": descriptor " + std::to_string(s.fd) + " is not open");
+                return nullptr;
+            }
+            if (descriptorKindOf(s.fd) != DescriptorKind::Socket || !isConnectedStreamSocket(s.fd)) {
+                setReason(reason, what + ": not a connected stream socket");
+                return nullptr;
+            }
+            return std::make_unique<TelnetLine>(std::make_unique<SocketLine>(s.fd));
+        }
     }
     return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<CallerLine> openCallerLine(int n, std::string* reason) {
+    const char* charsetValue = std::getenv(charsetVariableName(n).c_str());
+    const CallerCharset charset = parseCallerCharset(charsetValue);
+    if (charset == CallerCharset::invalid) {
+        setReason(reason, charsetVariableName(n) + "=" + charsetValue + ": the caller's character set is cp437 or utf-8");
+        return nullptr;
+    }
+    std::unique_ptr<CallerLine> line = openBareLine(n, callerLineSetting(n), reason);
+    if (line && charset == CallerCharset::utf8) line = std::make_unique<Utf8Line>(std::move(line));
+    return line;
 }
 
 }  // namespace marq::platform

@@ -14,6 +14,8 @@ public:
     virtual std::uint16_t readKey() = 0;
     // Descriptor to wait on for keys; -1 when there is none.
     virtual int inputFd() const = 0;
+    // Someone can press keys here: false for the keyboard of no terminal.
+    virtual bool attended() const { return true; }
 };
 
 // A keyboard that never has a key: the sysop's side when standard output is
@@ -23,6 +25,7 @@ public:
     bool keyReady() override { return false; }
     std::uint16_t readKey() override { return 0; }
     int inputFd() const override { return -1; }
+    bool attended() const override { return false; }
 };
 
 }  // namespace marq::platform

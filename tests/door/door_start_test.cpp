@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "door/door_test_support.h"
+#include "fakes/scripted_keyboard.h"
 #include "door/drop_files.h"
 #include "door/node_presence.h"
 #include "door/error_report.h"
@@ -276,6 +277,29 @@ TEST_F(OpenDoorTest, StartDoorScreenLeavesTheBottomRowsToTheStatusLineUnlessPage
         EXPECT_EQ(doorState().lastHousekeeping, 0);
     }
     EXPECT_EQ(draws, 2);
+}
+
+TEST_F(OpenDoorTest, ALocalSessionWithoutASysopTerminalEndsAtOnce) {
+    std::filesystem::remove(inst.nodeDir / "EXITINFO.BBS");
+    ASSERT_FALSE(endOf([] { openDoor(true); }));
+    ASSERT_TRUE(doorState().localMode);
+    fake.view.plain.clear();
+    // The fake platform's keyboard is the one of no terminal.
+    auto end = endOf([] { startDoorScreen(); });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exitCode, 1);
+    const std::string dirShown = std::filesystem::current_path().string();
+    EXPECT_EQ(fake.view.plain, "\r\n! No drop file EXITINFO.BBS found in the node directory " + dirShown +
+                                   "\r\n! No sysop terminal for a local session\r\nErrorlevel 1\r\n");
+
+    // With the sysop at a keyboard the session goes on; so does a remote
+    // call without one.
+    testing::ScriptedKeyboard sysop;
+    platform::services().keyboard = &sysop;
+    EXPECT_FALSE(endOf([] { startDoorScreen(); }));
+    platform::services().keyboard = &fake.keyboard;
+    doorState().localMode = false;
+    EXPECT_FALSE(endOf([] { startDoorScreen(); }));
 }
 
 }  // namespace

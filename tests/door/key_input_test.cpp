@@ -87,8 +87,16 @@ TEST_F(KeyInputTest, CallerSequencesBecomePcKeys) {
     };
     const std::vector<Case> cases = {
         {"\x1b[A", 0x4800}, {"\x1b[B", 0x5000}, {"\x1bOC", 0x4D00}, {"\x1b[D", 0x4B00}, {"\x1b[H", 0x4700},
-        {"\x1b[K", 0x4F00}, {"\x1b[F", 0x4F00}, {"\x1bOF", 0x4F00}, {"\x1b[Z", 0x001B}, {"\x1bx", 0x001B},   {std::string("\0H", 2), 0x4800},
+        {"\x1b[K", 0x4F00}, {"\x1b[F", 0x4F00}, {"\x1bOF", 0x4F00}, {"\x1bx", 0x001B},   {std::string("\0H", 2), 0x4800},
         {std::string("\0\0H", 3), 0x4800},  {"\x7f", 0x5300},     {"a", 0x0061},
+        // The VT220 keys of today's terminals, and SS3 Home and End.
+        {"\x1b[1~", 0x4700}, {"\x1b[7~", 0x4700}, {"\x1b[2~", 0x5200}, {"\x1b[3~", 0x5300}, {"\x1b[4~", 0x4F00},
+        {"\x1b[8~", 0x4F00}, {"\x1b[5~", 0x4900}, {"\x1b[6~", 0x5100}, {"\x1bOH", 0x4700}, {"\x1b[03~", 0x5300},
+        // Complete sequences the door does not know give no key at all.
+        {"\x1b[Z", 0}, {"\x1b[1;5C", 0}, {"\x1b[15~", 0}, {"\x1bOP", 0}, {"\x1b[3;2~", 0}, {"\x1b[?1A", 0},
+        {"\x1b[9~", 0}, {"\x1b[[A", 0},
+        // Broken off by a byte no sequence holds: Esc, the rest lost.
+        {"\x1b[1\r", 0x001B},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.typed));
@@ -96,7 +104,7 @@ TEST_F(KeyInputTest, CallerSequencesBecomePcKeys) {
         const KeyEvent e = rawKey();
         EXPECT_EQ(e.code, c.code);
         EXPECT_FALSE(e.fromLocal);
-        // What followed an unknown sequence is dropped with it.
+        // Every byte of the sequence is taken: none is left to arrive as text.
         EXPECT_EQ(line.pendingInput(), "");
     }
 }
@@ -118,6 +126,23 @@ TEST_F(KeyInputTest, RestOfASequenceMayArriveLater) {
     line.typeAt(200, "[");
     line.typeAt(400, "A");
     EXPECT_EQ(rawKey().code, 0x4800);
+    // Each byte of a longer one may take its own half second.
+    line.type("\x1b");
+    line.typeAt(clock.elapsedMs() + 400, "[1;");
+    line.typeAt(clock.elapsedMs() + 800, "5");
+    line.typeAt(clock.elapsedMs() + 1200, "Cz");
+    EXPECT_EQ(rawKey().code, 0);
+    EXPECT_EQ(rawKey().code, 'z');
+}
+
+TEST_F(KeyInputTest, ASequenceLeftUnfinishedIsEscAndAnEndlessOneIsGivenUp) {
+    line.type("\x1b[2");
+    EXPECT_EQ(rawKey().code, 0x1B);
+    // Parameter digits without end: the poll returns after a bounded read
+    // and the rest is read as the text it is.
+    line.type("\x1b[" + std::string(40, '1'));
+    EXPECT_EQ(rawKey().code, 0);
+    EXPECT_FALSE(line.pendingInput().empty());
 }
 
 TEST_F(KeyInputTest, LocalKeysComeFirstAndStayAsTheyAre) {

@@ -36,6 +36,8 @@ TEST(CallerLineSetting, ReadsDevicesDescriptorsAndStdio) {
         {2, "fd:5", Kind::Descriptor, "", 5},
         {2, "FD:0", Kind::Descriptor, "", 0},
         {2, "fd:2147483647", Kind::Descriptor, "", 2147483647},
+        {1, "telnet:3", Kind::Telnet, "", 3},
+        {1, "TELNET:12", Kind::Telnet, "", 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
@@ -47,12 +49,75 @@ TEST(CallerLineSetting, ReadsDevicesDescriptorsAndStdio) {
 }
 
 TEST(CallerLineSetting, RejectsAnFdWithoutADescriptorNumber) {
-    for (const char* value : {"fd:", "fd:abc", "fd:-1", "fd: 5", "fd:5x", "fd:2147483648", "fd:99999999999"}) {
+    for (const char* value : {"fd:", "fd:abc", "fd:-1", "fd: 5", "fd:5x", "fd:2147483648", "fd:99999999999", "telnet:",
+                              "telnet:x3"}) {
         SCOPED_TRACE(value);
         CallerLineSetting s = parseCallerLineSetting(4, value);
         EXPECT_EQ(s.kind, Kind::Invalid);
         EXPECT_NE(s.error.find("DOOR_COM4"), std::string::npos) << s.error;
     }
+}
+
+TEST(CallerCharset, IsCp437UnlessUtf8IsAsked) {
+    EXPECT_EQ(parseCallerCharset(nullptr), CallerCharset::cp437);
+    EXPECT_EQ(parseCallerCharset(""), CallerCharset::cp437);
+    EXPECT_EQ(parseCallerCharset("CP437"), CallerCharset::cp437);
+    EXPECT_EQ(parseCallerCharset("utf-8"), CallerCharset::utf8);
+    EXPECT_EQ(parseCallerCharset("UTF8"), CallerCharset::utf8);
+    EXPECT_EQ(parseCallerCharset("latin1"), CallerCharset::invalid);
+    EXPECT_EQ(parseCallerCharset("utf-8 "), CallerCharset::invalid);
+}
+
+TEST(OpenCallerLine, ATelnetSocketGetsTheFramingAndAUtf8CallerTheConversion) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ScopedEnv env("DOOR_COM2", ("telnet:" + std::to_string(fds[0])).c_str());
+    {
+        ScopedEnv charset("DOOR_CHARSET_2", nullptr);
+        auto line = openCallerLine(2);
+        ASSERT_TRUE(line);
+        line->send("\xc4\xff\r");
+        line->flush();
+        EXPECT_EQ(readFar(fds[1]), std::string("\xc4\xff\xff\r\0", 5));
+        ASSERT_EQ(write(fds[1], "\xff\xfb\x1f\xff\xff", 5), 5);
+        ASSERT_TRUE(line->charReady());
+        EXPECT_EQ(line->receive(), 0xFF);
+        EXPECT_FALSE(line->charReady());
+    }
+    {
+        ScopedEnv charset("DOOR_CHARSET_2", "utf-8");
+        auto line = openCallerLine(2);
+        ASSERT_TRUE(line);
+        line->send("\xc4\xff");
+        line->flush();
+        // UTF-8 has no FFh byte: a non-breaking space needs no doubling.
+        EXPECT_EQ(readFar(fds[1]), "─\u00a0");
+        ASSERT_EQ(write(fds[1], "\xe2\x94\x82", 3), 3);
+        ASSERT_TRUE(line->charReady());
+        EXPECT_EQ(line->receive(), 0xB3);
+    }
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(OpenCallerLine, TelnetNeedsAConnectedSocketAndTheCharsetAKnownName) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    {
+        ScopedEnv env("DOOR_COM1", ("telnet:" + std::to_string(pipeFds[0])).c_str());
+        std::string reason;
+        EXPECT_FALSE(openCallerLine(1, &reason));
+        EXPECT_NE(reason.find("not a connected stream socket"), std::string::npos) << reason;
+    }
+    {
+        ScopedEnv env("DOOR_COM1", "stdio");
+        ScopedEnv charset("DOOR_CHARSET_1", "latin1");
+        std::string reason;
+        EXPECT_FALSE(openCallerLine(1, &reason));
+        EXPECT_NE(reason.find("DOOR_CHARSET_1=latin1"), std::string::npos) << reason;
+    }
+    close(pipeFds[0]);
+    close(pipeFds[1]);
 }
 
 TEST(OpenCallerLine, AnInheritedSocketBecomesASocketLine) {

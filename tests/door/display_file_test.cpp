@@ -7,6 +7,7 @@
 
 #include "door/door_output_fixture.h"
 #include "door/door_state.h"
+#include "door/output.h"
 
 namespace marq {
 namespace {
@@ -97,6 +98,24 @@ TEST_F(DisplayFileTest, RipCallerGetsTheRipFileWhileTheLocalScreenShowsTheAnsiOn
     EXPECT_EQ(localRow(1), "Local picture");
     EXPECT_EQ(screen().attributeAt(1, 1), 0x0C);
     EXPECT_FALSE(doorState().localMuted);
+}
+
+TEST_F(DisplayFileTest, AfterARipDisplayTheColourRecordIsWhatTheCallerGot) {
+    // The local picture ends in light red, which the caller never saw: the
+    // record keeps the caller's colour, so setting light red is still sent,
+    // and text written next shows locally in the caller's colour too.
+    dir.write("TEXT/WELCOME.RIP", "!|1K|#");
+    dir.write("TEXT/WELCOME.ANS", "\x1b[1;31mLocal picture");
+    doorState().ripOn = true;
+    doorState().textColor = 0x0E;
+    doorState().textBackground = 1;
+    show("WELCOME");
+    EXPECT_EQ(doorState().textColor, 0x0E);
+    EXPECT_EQ(doorState().textBackground, 1);
+    EXPECT_EQ(screen().attribute(), 0x1E);
+    clearSent();
+    setColor(0x0C);
+    EXPECT_EQ(sent(), "\x1b[31;40m");
 }
 
 TEST_F(DisplayFileTest, RipDisplayLeavesAMutedScreenMuted) {

@@ -131,6 +131,7 @@ TEST_F(RunProgram, FailuresBeforeTheStartHaveTheirCodes) {
     writeFile(bin_ + "/plain.exe", "#!/bin/sh\n", 0644);
     writeFile(bin_ + "/garbage", "this is no program\n", 0755);
     ScopedEnv unmapped("DOOR_DRIVE_R", std::nullopt);
+    ScopedEnv mapped("DOOR_DRIVE_C", bin_);
     struct Case {
         const char* program;
         std::uint16_t result;
@@ -140,6 +141,7 @@ TEST_F(RunProgram, FailuresBeforeTheStartHaveTheirCodes) {
         {"plain.exe", 0x0200},
         {"R:\\TOOL.EXE", 0x0201},
         {"nodir/tool", 0x0202},
+        {"C:\\..\\..\\..\\..\\..\\..\\..\\bin\\true", 0x0202},  // nothing above a drive's root
         {"to?l", 0x0203},
         {"garbage", 0x030B},  // the kernel refuses the format
     };

@@ -16,19 +16,23 @@ namespace {
 // The command gets the upload's path and the BBS's three words after it.
 constexpr std::size_t kCommandWords = 4;
 
-// A command that could not be run at all (not found: 0200h; a redirection
-// that cannot be taken apart: 0600h) has a result whose low byte is 0, the
-// same as a clean run: the BBS would take an upload the scanner never saw
-// for a clean one. Such a result is shown to the sysop and ends the program
-// with its high byte (2 or 6) instead. Every other result keeps its low
-// byte, as the BBS expects.
-std::uint16_t failureAsExitLevel(std::string_view command, std::uint16_t result) {
-    if ((result & 0xFF) != 0 || (result >> 8) == 0) return result;
+// The exit code of a pass-through command that did not run at all (not
+// found, not a program, no interpreter, a redirection file that cannot be
+// made): the code Unix shells give for a command they could not run. The
+// failure's own result word would reach the BBS as a verdict: its low byte
+// is 0 (a clean scan) for "not found", the DOS error (2, 3, 11, ...) for the
+// others, all of them codes a scanner may give.
+constexpr std::uint8_t kCommandNotRun = 127;
+
+// A result of a command that did not run is shown to the sysop and becomes
+// kCommandNotRun; the result of a command that ran is kept as it is.
+std::uint16_t exitLevelOf(std::string_view command, std::uint16_t result, bool childRan) {
+    if (childRan) return result;
     platform::LocalConsole& console = platform::localConsole();
     console.setAttribute(12);
     console.writeStdout("! Unable to run " + std::string(command.substr(0, 79)) + " (" +
                         std::string(wordToHex(result).view()) + "h)\r\n");
-    return static_cast<std::uint16_t>(result >> 8);
+    return kCommandNotRun;
 }
 }  // namespace
 
@@ -44,8 +48,9 @@ std::uint8_t runTaggingMode(std::string_view executeCommand) {
         // runs or where its output goes.
         std::vector<std::string> arguments(words.begin(),
                                            words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), kCommandWords)));
-        exitLevel = runCommand(executeCommand, "", arguments);
-        exitLevel = failureAsExitLevel(executeCommand, exitLevel);
+        bool childRan = false;
+        exitLevel = runCommand(executeCommand, "", arguments, &childRan);
+        exitLevel = exitLevelOf(executeCommand, exitLevel, childRan);
     }
     tagUpload();
     return static_cast<std::uint8_t>(exitLevel & 0xFF);

@@ -11,7 +11,8 @@ namespace marq {
 // control file's EXECUTE), runs that command with the first four words as
 // its arguments, the upload's path first, each word one argument as the BBS
 // gave it. Then tags the upload. The result is the exit code: the low byte
-// of the command's result, 0 when no command ran.
+// of the command's result, 0 when no command is configured, 127 (with a
+// message to the sysop) when the command could not be run.
 std::uint8_t runTaggingMode(std::string_view executeCommand);
 
 }  // namespace marq

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "console/emulate_local.h"
+#include "door/door_start.h"
 #include "door/door_state.h"
 #include "door/macro_state.h"
 #include "platform/clock.h"
@@ -71,8 +72,7 @@ public:
         st.ansiOn = true;
         st.clockRunning = true;
         st.timeLeft = 600;
-        const platform::LocalTime now = localNow();
-        st.lastClockMinute = static_cast<std::uint16_t>(now.hour * 60 + now.minute);
+        stampClockMinute();
         st.lastIdleTick = hundredthsInHour();
         st.yieldWhenIdle = true;
     }

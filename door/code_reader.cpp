@@ -41,6 +41,27 @@ constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", 
 constexpr std::uint32_t kGroupRecord = 153, kMessageAreaRecord = 224, kFileAreaRecord = 168;
 constexpr std::size_t kGroupName = 2, kAreaName = 4;
 
+// How deep texts brought in by codes (display files, language texts, the
+// animated prompt) may nest inside the text being written. A file or text
+// that brings in itself, directly or through another, would otherwise
+// recurse until the stack runs out; a code past the limit is dropped.
+constexpr int kNestingLimit = 4;
+int gNestingDepth = 0;
+
+// Runs the nested writing of a code, one level deeper; nothing when the
+// limit is reached.
+template <typename Show>
+void nested(Show show) {
+    if (gNestingDepth >= kNestingLimit) return;
+    struct Level {
+        Level() { ++gNestingDepth; }
+        ~Level() { --gNestingDepth; }  // also when the program ends inside
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    } level;
+    show();
+}
+
 Text single(std::uint8_t b) { return Text(std::string_view(reinterpret_cast<const char*>(&b), 1)); }
 
 Text failBack(std::string_view introducer, std::string_view collected) {
@@ -325,7 +346,7 @@ Text promptStep(std::uint8_t b) {
     const std::uint8_t first = promptNumber(text.substr(0, 3));
     const std::uint8_t last = promptNumber(text.substr(4, 3));
     resetMacroState();
-    animatedPrompt(first, 1, last);
+    nested([&] { animatedPrompt(first, 1, last); });
     return isDigit(c) ? Text() : Text("@Y");
 }
 
@@ -336,7 +357,7 @@ Text languageTextStep(std::uint8_t b) {
     if (m.codeText.size() < 3) return Text();
     const std::uint16_t n = textToWord(m.codeText.view());
     resetMacroState();
-    writeText(languageText(n));
+    nested([&] { writeText(languageText(n)); });
     return Text();
 }
 
@@ -345,7 +366,7 @@ Text fileNameStep(std::uint8_t b) {
     if (b == '|') {
         CountedString<12> name(m.codeText.view());
         resetMacroState();
-        displayFile(doorState().textPath + name, CharSet(), CharSet());
+        nested([&] { displayFile(doorState().textPath + name, CharSet(), CharSet()); });
         return Text();
     }
     m.codeText += static_cast<char>(b);

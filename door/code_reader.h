@@ -12,6 +12,11 @@
 //   Ctrl-A wait for Enter, Ctrl-D / Ctrl-E page pausing on / off,
 //   Ctrl-G bell, Ctrl-W pause of about a second
 //
+// The texts that codes bring in (display files, language texts, the
+// animated prompt) are written through the same reader, so they may bring
+// in more; they nest at most four deep, and a code deeper than that is
+// dropped, so that a file that shows itself ends.
+//
 // The state (macroState()) lives between calls, so a code may be split over
 // any number of texts. The operand bytes of ANSI and AVATAR sequences, and
 // line ends, pass through untouched even in the middle of a code.

@@ -7,6 +7,7 @@
 #include "door/key_input.h"
 #include "door/output.h"
 #include "platform/dos_path.h"
+#include "platform/services.h"
 #include "support/dos_file.h"
 #include "support/file_access.h"
 #include "support/text_routines.h"
@@ -57,15 +58,26 @@ void showAnsiLocally(const std::string& base, bool wasMuted) {
     DosFile ansi;
     if (!openForReading(ansi, base + "ANS")) return;
     DoorState& st = doorState();
+    // The emulator records the colours it draws in as the caller's; the
+    // caller never sees this picture, so its record is kept as it was, or
+    // a later setColor of the picture's last colour would send nothing.
+    const std::uint8_t callerColour = st.textColor;
+    const std::uint8_t callerBackground = st.textBackground;
     char block[kBlockBytes];
+    bool drawn = false;
     for (std::size_t got; (got = readBlock(ansi, block)) > 0;) {
         if (wasMuted) continue;
         // Muted for the output layer, but the emulator must draw these.
         st.localMuted = false;
         emulateLocal(std::string_view(block, got));
         st.localMuted = true;
+        drawn = true;
     }
     ansi.host().close();
+    st.textColor = callerColour;
+    st.textBackground = callerBackground;
+    // Text written after the display shows locally in the caller's colour.
+    if (drawn) platform::localConsole().setAttribute(static_cast<std::uint8_t>(callerColour + 16 * callerBackground));
 }
 
 enum class KeyCheck { goOn, stop };

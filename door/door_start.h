@@ -41,7 +41,12 @@ void startDoorScreen();
 // when it has none: "/" for a path written with "/" and no "\", else "\".
 Text normalizePath(std::string_view path);
 
-// lastClockMinute := the minute of the day now.
+// lastClockMinute := the minute of the day now; the caller's clock is set
+// to the local time.
 void stampClockMinute();
+// The minute of the day (0..1439) on the caller's clock: the local time at
+// the stamp, carried on by the steady clock. A daylight-saving change or a
+// set wall clock does not move it.
+std::uint16_t callerClockMinute();
 
 }  // namespace marq

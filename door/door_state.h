@@ -110,6 +110,11 @@ struct DoorState {
     std::int16_t creditedMinutes = 0;
     bool clockRunning = false;
     std::uint16_t lastClockMinute = 0;
+    // The caller's minutes are counted on the steady clock, which never
+    // jumps: this is the local time of day (ms) minus the steady clock's
+    // reading, both taken at the door's start, so that its minutes turn
+    // with the wall clock's until daylight saving or a set clock moves that.
+    std::int64_t steadyToTimeOfDayMs = 0;
     std::uint16_t minutesToEvent = 0;
 
     // Watchdogs.

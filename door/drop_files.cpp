@@ -191,7 +191,10 @@ void writeDorinfo(bool useHandle) {
     const CountedString<35> sysop = st.bbsConfig.text<35>(BbsConfig::kSysopName);
     const CountedString<35> name = u.name();
     Lines l;
-    l.add(st.bbsConfig.text<30>(BbsConfig::kBbsName).view());
+    // The name's room runs up to the sysop's name behind it; the length the
+    // record stores is read within that room.
+    constexpr std::size_t kBbsNameRoom = BbsConfig::kSysopName - BbsConfig::kBbsName - 1;
+    l.add(st.bbsConfig.text<kBbsNameRoom>(BbsConfig::kBbsName).view());
     l.add(firstName(sysop.view()));
     l.add(lastName(sysop.view()));
     l.add(comPortText(st));

@@ -14,8 +14,9 @@ namespace marq {
 // then literalWords, each of them one argument as it stands: never cut,
 // split, expanded or read as a redirection. The door's execution settings
 // go with the run. The result is runProgram's word: the child's exit code in
-// the low byte, or a failure code. Nothing else is written or restored.
+// the low byte, or a failure code; childRan, when given, says which (see
+// runProgram). Nothing else is written or restored.
 std::uint16_t runCommand(std::string_view command, std::string_view parameters,
-                         const std::vector<std::string>& literalWords = {});
+                         const std::vector<std::string>& literalWords = {}, bool* childRan = nullptr);
 
 }  // namespace marq

@@ -6,6 +6,7 @@
 #include "door/caller_key_sequence.h"
 #include "door/carrier_lost.h"
 #include "door/door_hooks.h"
+#include "door/door_start.h"
 #include "door/door_state.h"
 #include "door/fossil.h"
 #include "door/output.h"
@@ -160,8 +161,9 @@ void readKeyRaw(KeyEvent& event) {
 
 void checkTime() {
     DoorState& st = doorState();
-    const platform::LocalTime t = localNow();
-    const auto now = static_cast<std::uint16_t>(t.hour * 60 + t.minute);
+    // Not the wall clock: its hour that repeats in autumn would read as a
+    // day passing, its spring jump as an hour at once.
+    const std::uint16_t now = callerClockMinute();
     if (now != st.lastClockMinute) {
         const int elapsed =
             now > st.lastClockMinute ? now - st.lastClockMinute : now + kMinutesPerDay - st.lastClockMinute;

@@ -132,7 +132,8 @@ void appendWords(std::vector<std::string>& argv, std::string_view text) {
 
 std::uint16_t runProgram(const Text& program, const Text& commandLine, std::uint16_t swapMethods,
                          std::uint16_t swapThreshold, std::uint8_t environmentChoice,
-                         const std::vector<std::string>& literalWords) {
+                         const std::vector<std::string>& literalWords, bool* childRan) {
+    if (childRan != nullptr) *childRan = false;
     (void)swapMethods;
     (void)swapThreshold;
     (void)environmentChoice;
@@ -180,6 +181,7 @@ std::uint16_t runProgram(const Text& program, const Text& commandLine, std::uint
         ViewSuspended suspended;
         outcome = runChild(child);
     }
+    if (childRan != nullptr) *childRan = outcome.started;
     return resultOf(outcome);
 }
 

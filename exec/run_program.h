@@ -54,8 +54,12 @@ inline constexpr std::uint16_t kEndedBySignal = 0x0200;
 //
 // swapMethods, swapThreshold and environmentChoice are accepted for the
 // callers' sake and change nothing (see run_program.cpp).
+//
+// childRan, when given, says whether a child was started: true when the
+// result tells how it ended, false when the result is a failure code. The
+// word alone cannot tell the two apart.
 std::uint16_t runProgram(const Text& program, const Text& commandLine, std::uint16_t swapMethods,
                          std::uint16_t swapThreshold, std::uint8_t environmentChoice,
-                         const std::vector<std::string>& literalWords = {});
+                         const std::vector<std::string>& literalWords = {}, bool* childRan = nullptr);
 
 }  // namespace marq

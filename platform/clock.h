@@ -24,7 +24,14 @@ struct LocalTime {
 class Clock {
 public:
     virtual ~Clock() = default;
+    // The wall clock: what is shown and compared (dates, times, paging
+    // hours, events). It jumps when daylight saving starts or ends and when
+    // the clock is set.
     virtual LocalTime now() = 0;
+    // Milliseconds on a clock that never jumps (CLOCK_MONOTONIC), counted
+    // from an unspecified start: what the caller's minutes are counted on.
+    // A test clock overrides it to keep it in step with its now().
+    virtual std::int64_t steadyMs();
     // A plain pause.
     virtual void sleepMs(int ms) = 0;
     // The idle wait of a key poll: returns when a byte may have arrived from

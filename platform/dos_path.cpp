@@ -21,10 +21,16 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::vector<std::string> directoryNames(const std::string& dir) {
+// The entries of dir in name order. A directory that cannot be listed for
+// want of descriptors sets dosError 4: taking it as empty would report a
+// file that is there as missing. Other listing failures leave it empty.
+std::vector<std::string> directoryNames(const std::string& dir, int& dosError) {
     std::vector<std::string> names;
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return names;
+    if (d == nullptr) {
+        if (errno == EMFILE || errno == ENFILE) dosError = dosErrorFromErrno(errno);
+        return names;
+    }
     while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
         if (n != "." && n != "..") names.push_back(std::move(n));
@@ -52,13 +58,28 @@ std::string join(const std::string& dir, std::string_view name) {
     return dir + "/" + std::string(name);
 }
 
-// The entry of dir matching name: exact first, then case-blind; empty when
-// none does.
-std::string matchEntry(const std::string& dir, std::string_view name) {
+// The name DOS reads a component as: a trailing dot is an empty extension,
+// so "NOEXT." is NOEXT. ".", ".." and a name with another dot stay as they
+// are.
+std::string_view dosName(std::string_view part) {
+    if (part.size() < 2 || part.back() != '.' || part == "..") return part;
+    std::string_view stem = part.substr(0, part.size() - 1);
+    return stem.find('.') == std::string_view::npos ? stem : part;
+}
+
+// The entry of dir matching name: exact first (a host name may end in a
+// dot), then its DOS name exactly, then case-blind; empty when none does, or
+// when dir cannot be listed (dosError set).
+std::string matchEntry(const std::string& dir, std::string_view name, int& dosError) {
     std::string exact = join(dir, name);
     if (exists(exact)) return exact;
-    for (const std::string& n : directoryNames(dir))
-        if (equalsIgnoringCase(n, name)) return join(dir, n);
+    const std::string_view wanted = dosName(name);
+    if (wanted.size() != name.size()) {
+        exact = join(dir, wanted);
+        if (exists(exact)) return exact;
+    }
+    for (const std::string& n : directoryNames(dir, dosError))
+        if (equalsIgnoringCase(n, wanted)) return join(dir, n);
     return {};
 }
 
@@ -68,9 +89,28 @@ struct Split {
     int dosError = 0;
 };
 
+// The components of a path on a drive, with "." dropped and ".." taking
+// off the one before it, as DOS reads them: nothing lies above a drive's
+// root, so a ".." there is "path not found" (false).
+bool withinDrive(std::vector<std::string>& parts) {
+    std::vector<std::string> kept;
+    for (std::string& part : parts) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (kept.empty()) return false;
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(std::move(part));
+    }
+    parts = std::move(kept);
+    return true;
+}
+
 Split splitDosPath(std::string_view p) {
     Split s;
-    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+    const bool onDrive = p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
+    if (onDrive) {
         std::string var = "DOOR_DRIVE_";
         var.push_back(asciiUpper(p[0]));
         const char* mapped = std::getenv(var.c_str());
@@ -96,6 +136,7 @@ Split splitDosPath(std::string_view p) {
         }
     }
     if (!cur.empty()) s.parts.push_back(cur);
+    if (onDrive && !withinDrive(s.parts)) s.dosError = 3;
     return s;
 }
 
@@ -109,9 +150,10 @@ std::string walkDirectories(const Split& s, int& dosError) {
             dir = join(dir, part);
             continue;
         }
-        std::string next = matchEntry(dir, part);
+        int listError = 0;
+        std::string next = matchEntry(dir, part, listError);
         if (next.empty() || !isDirectory(next)) {
-            dosError = 3;
+            dosError = listError != 0 ? listError : 3;
             return join(dir, part);
         }
         dir = next;
@@ -128,9 +170,10 @@ HostPath resolve(std::string_view dosPath, bool forCreate) {
     const std::string& last = s.parts.back();
     if (err != 0) return HostPath{join(dir, last), err};
     if (last == "." || last == "..") return HostPath{join(dir, last), 0};
-    std::string found = matchEntry(dir, last);
+    std::string found = matchEntry(dir, last, err);
     if (!found.empty()) return HostPath{found, 0};
-    return HostPath{join(dir, last), forCreate ? 0 : 2};
+    if (err != 0) return HostPath{join(dir, last), err};
+    return HostPath{join(dir, dosName(last)), forCreate ? 0 : 2};
 }
 
 void splitNameExt(std::string_view s, std::string_view& name, std::string_view& ext) {
@@ -172,7 +215,7 @@ std::vector<std::string> findEntries(std::string_view dosPattern) {
     int err = 0;
     std::string dir = walkDirectories(s, err);
     if (err != 0) return out;
-    for (const std::string& n : directoryNames(dir))
+    for (const std::string& n : directoryNames(dir, err))
         if (matchesWildcard(s.parts.back(), n)) out.push_back(join(dir, n));
     return out;
 }

@@ -13,6 +13,10 @@
 //    the program writes some names in lower case: an exact match wins, else
 //    the first case-blind match in name order. A name that matches nothing is
 //    kept as written, so a new file is created with the name as written.
+//  - As on DOS, a trailing dot is an empty extension ("NOEXT." is NOEXT,
+//    unless the host has a name with the dot), and on a drive "." and ".."
+//    are read within the path: nothing lies above the drive's root, so
+//    "C:\..\X" is "path not found".
 #pragma once
 
 #include <string>
@@ -24,7 +28,8 @@ namespace marq::platform {
 struct HostPath {
     std::string path;
     // 0, or the DOS error a use of this path gets: 2 the entry is missing,
-    // 3 a directory on the way (or the drive) is missing.
+    // 3 a directory on the way (or the drive) is missing, 4 a directory
+    // could not be searched for want of descriptors.
     int dosError = 0;
     bool ok() const { return dosError == 0; }
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "platform/dos_path.h"
@@ -21,7 +22,11 @@ constexpr int kDosAccessDenied = 5;
 HostFile::~HostFile() { close(); }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), readOnly_(other.readOnly_), lastErrno_(other.lastErrno_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      readOnly_(other.readOnly_),
+      lastErrno_(other.lastErrno_),
+      lockFd_(std::exchange(other.lockFd_, -1)),
+      lockFdTried_(std::exchange(other.lockFdTried_, false)) {}
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
     if (this != &other) {
@@ -29,6 +34,8 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         readOnly_ = other.readOnly_;
         lastErrno_ = other.lastErrno_;
+        lockFd_ = std::exchange(other.lockFd_, -1);
+        lockFdTried_ = std::exchange(other.lockFdTried_, false);
     }
     return *this;
 }
@@ -138,7 +145,7 @@ bool HostFile::truncate(std::uint64_t length) {
     return true;
 }
 
-int HostFile::setLock(short type, std::uint64_t start, std::uint64_t length) {
+int HostFile::setLock(int fd, short type, std::uint64_t start, std::uint64_t length) {
     // Length 0 means "to the end of the file and beyond" to fcntl(2), which
     // is far more than a DOS lock of no bytes: there is nothing to lock.
     if (length == 0) return 0;
@@ -154,7 +161,7 @@ int HostFile::setLock(short type, std::uint64_t start, std::uint64_t length) {
     // readRecord) would silently drop it, and two opens in one process would
     // never exclude each other. An OFD lock belongs to this open and goes
     // only when this descriptor is closed, like a DOS handle's lock.
-    if (fcntl(fd_, F_OFD_SETLK, &fl) == 0) return 0;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
     lastErrno_ = errno;
     switch (lastErrno_) {
         case EAGAIN:
@@ -172,16 +179,49 @@ int HostFile::setLock(short type, std::uint64_t start, std::uint64_t length) {
     }
 }
 
-int HostFile::lock(std::uint64_t start, std::uint64_t length) {
-    // DOS locks exclude every other open. A write lock does that, but
-    // fcntl(2) refuses it (EBADF) on a descriptor not open for writing; a
-    // read-only open takes a read lock, which still keeps writers' locks out.
-    return setLock(readOnly_ ? F_RDLCK : F_WRLCK, start, length);
+// Design note: a DOS region lock excludes every other handle, whatever its
+// access, which on Linux only a write lock (F_WRLCK) does: read locks of two
+// opens share the range. fcntl(2) refuses a write lock (EBADF) on a
+// descriptor not open for writing, so a read-only open takes its locks
+// through a second, read/write open of the very same file: reopened through
+// /proc/self/fd, it is the file this open has, even when the name has been
+// renamed or replaced since. The second open is never read or written; it
+// only holds the locks, lives as long as this open and goes with it, so its
+// locks end when this open is closed, as a DOS handle's do.
+//
+// Where this process may not write the file (its permissions, a read-only
+// file system) or /proc is not there, the read-only open falls back to read
+// locks: they still keep every writer's lock out, and a file that no one
+// here can write cannot be changed under the reader. Which descriptor holds
+// the locks is settled at the first lock and kept, so that an unlock always
+// reaches the lock it undoes.
+int HostFile::lockDescriptor() {
+    if (!readOnly_) return fd_;
+    if (!lockFdTried_) {
+        lockFdTried_ = true;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        int fd;
+        do {
+            fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        lockFd_ = fd;
+    }
+    return lockFd_ >= 0 ? lockFd_ : fd_;
 }
 
-int HostFile::unlock(std::uint64_t start, std::uint64_t length) { return setLock(F_UNLCK, start, length); }
+int HostFile::lock(std::uint64_t start, std::uint64_t length) {
+    const int fd = lockDescriptor();
+    return setLock(fd, fd == fd_ && readOnly_ ? F_RDLCK : F_WRLCK, start, length);
+}
+
+int HostFile::unlock(std::uint64_t start, std::uint64_t length) {
+    return setLock(lockDescriptor(), F_UNLCK, start, length);
+}
 
 bool HostFile::close() {
+    if (lockFd_ >= 0) ::close(lockFd_);  // only held locks: nothing to lose
+    lockFd_ = -1;
+    lockFdTried_ = false;
     if (fd_ < 0) return true;
     // The descriptor is gone after close(2) even when it fails (EINTR
     // included on Linux), so it is never retried.

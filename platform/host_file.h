@@ -54,10 +54,10 @@ public:
     // Cuts the file (or grows it with zero bytes) to length bytes.
     bool truncate(std::uint64_t length);
 
-    // Locks or unlocks a byte range against every other open of the file:
-    // 0 done, 33 the range is locked elsewhere (DOS lock violation), 1 the
-    // file system has no locks (DOS: no sharing support), or another DOS
-    // error.
+    // Locks or unlocks a byte range against every other open of the file,
+    // whatever its access, as a DOS region lock does: 0 done, 33 the range
+    // is locked elsewhere (DOS lock violation), 1 the file system has no
+    // locks (DOS: no sharing support), or another DOS error.
     int lock(std::uint64_t start, std::uint64_t length);
     int unlock(std::uint64_t start, std::uint64_t length);
 
@@ -67,11 +67,16 @@ public:
 
 private:
     int openWith(const std::string& hostPath, int flags);
-    int setLock(short type, std::uint64_t start, std::uint64_t length);
+    int setLock(int fd, short type, std::uint64_t start, std::uint64_t length);
+    int lockDescriptor();
 
     int fd_ = -1;
     bool readOnly_ = false;
     int lastErrno_ = 0;
+    // A read/write open of the same file that holds the region locks of a
+    // read-only open (see lockDescriptor); -1 when there is none.
+    int lockFd_ = -1;
+    bool lockFdTried_ = false;
 };
 
 // The program's own file, as the kernel knows it (/proc/self/exe); empty when

@@ -8,6 +8,12 @@
 
 namespace marq::platform {
 
+std::int64_t Clock::steadyMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 LocalTime SystemClock::now() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);

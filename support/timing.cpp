@@ -16,6 +16,8 @@ platform::Clock& clock() {
 
 platform::LocalTime localNow() { return clock().now(); }
 
+std::int64_t steadyMs() { return clock().steadyMs(); }
+
 void pauseMs(int ms) {
     platform::flushBeforeWait();
     clock().sleepMs(ms);

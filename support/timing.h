@@ -15,6 +15,8 @@ namespace marq {
 // The current local time from the installed clock; the system clock when
 // none is installed.
 platform::LocalTime localNow();
+// Milliseconds on the installed clock's steady clock, which never jumps.
+std::int64_t steadyMs();
 
 // A plain pause of ms milliseconds.
 void pauseMs(int ms);

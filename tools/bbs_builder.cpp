@@ -51,7 +51,7 @@ Bytes configRa(const ConfigFields& f) {
     }
     b.text(812, 60, f.textPath);
     b.text(995, 60, f.msgBasePath);
-    b.text(1258, 30, f.bbsName);
+    b.text(1258, 115, f.bbsName);  // room up to the sysop's name
     b.text(1374, 35, f.sysopName);
     b.u16(1479, f.inactivitySeconds);
     b.u8(1498, f.stopClockInChat);

@@ -105,14 +105,35 @@ TEST_F(TaggingMode, TheExitCodeIsTheLowByteOfTheCommandsResult) {
     EXPECT_EQ(fake_.view.plain, "AREA not found!\r\n");
 }
 
-TEST_F(TaggingMode, ACommandThatCannotRunIsNotReportedAsAClean) {
-    // Not found is result 0200h, whose low byte 0 would read as a clean
-    // scan: the sysop is told, and the exit code is 2. The upload is still
-    // tagged.
-    std::string txt = file("FDB/TXT/FDB1.TXT");
-    EXPECT_EQ(run(root() + "DOOR/none", {upload("TOOL.ZIP"), "2"}), 2);
-    EXPECT_NE(fake_.view.plain.find("! Unable to run " + root() + "DOOR/none (0200h)\r\n"), std::string::npos);
-    EXPECT_NE(file("FDB/TXT/FDB1.TXT"), txt);
+TEST_F(TaggingMode, ACommandThatCouldNotRunEndsWithOneCodeAndAMessage) {
+    // Whatever kept the command from running, its result must not reach the
+    // BBS as a scanner's verdict: the sysop is told, the exit code is 127,
+    // and the upload is still tagged. A command that ran keeps its code,
+    // even where its result word is the same as a failure's (SIGHUP: 0201h).
+    putFile("DOOR/garbage", "this is no program\n");
+    chmod((root() + "DOOR/garbage").c_str(), 0755);
+    testing::ScopedEnv unmapped("DOOR_DRIVE_R", nullptr);
+    struct Case {
+        std::string command;
+        std::uint8_t exitCode;
+        std::string message;  // empty: none
+    } cases[] = {
+        {root() + "DOOR/none", 127, "(0200h)"},
+        {"R:\\SCAN", 127, "(0201h)"},
+        {root() + "DOOR/garbage", 127, "(030Bh)"},
+        {passThrough("sh", "kill -HUP $$"), 1, ""},
+        {passThrough("", "exit 11"), 11, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string txt = file("FDB/TXT/FDB1.TXT");
+        fake_.view.plain.clear();
+        EXPECT_EQ(run(c.command, {upload("TOOL.ZIP"), "2"}), c.exitCode);
+        const std::string shown = c.message.empty() ? "" : "! Unable to run " + c.command + " " + c.message + "\r\n";
+        EXPECT_EQ(fake_.view.plain.substr(0, shown.size()), shown);
+        EXPECT_EQ(fake_.view.plain.find("Unable"), shown.empty() ? std::string::npos : 2);
+        EXPECT_NE(file("FDB/TXT/FDB1.TXT"), txt);
+    }
 }
 
 TEST_F(TaggingMode, OneWordRunsNoCommand) {

@@ -7,6 +7,7 @@
 
 #include "door/door_output_fixture.h"
 #include "door/door_state.h"
+#include "door/output.h"
 
 namespace marq {
 namespace {
@@ -87,6 +88,45 @@ TEST_F(DisplayFileTest, IncludedFileIsShownWholeInTheMiddle) {
     EXPECT_EQ(sent(), "before inner " + std::string(100, 'i') + " after");
 }
 
+TEST_F(DisplayFileTest, NestingEndsAtASmallDepth) {
+    // Files and language texts that bring in themselves, or each other,
+    // stop after a few levels; the rest of each level is still shown, and
+    // nesting of three levels is shown whole.
+    writeLanguageFile({{5, {0, "<\x0b]005>"}}, {6, {0, "(\x0b!MUTUAL|)"}}}, 6);
+    dir.write("TEXT/SELF.ANS", "<\x0b!SELF|>");
+    dir.write("TEXT/MUTUAL.ANS", "[\x0b]006]");
+    dir.write("TEXT/ONE.ANS", "1\x0b!TWO|1");
+    dir.write("TEXT/TWO.ANS", "2\x0b!THREE|2");
+    dir.write("TEXT/THREE.ANS", "3");
+    // The levels of an output such as "<<<>>>" or "[([])]": the opening
+    // characters, then their closing ones in reverse order.
+    auto depthOf = [](const std::string& out) {
+        const std::string opens = "<[(", closes = ">])";
+        std::size_t n = 0;
+        while (n < out.size() && opens.find(out[n]) != std::string::npos) ++n;
+        std::string expected = out.substr(0, n);
+        for (std::size_t i = n; i-- > 0;) expected += closes[opens.find(out[i])];
+        EXPECT_EQ(out, expected);
+        return n;
+    };
+    show("SELF");
+    const std::size_t files = depthOf(sent());
+    clearSent();
+    writeText("\x0b]005");
+    const std::size_t texts = depthOf(sent());
+    clearSent();
+    show("MUTUAL");
+    const std::size_t mutual = depthOf(sent());
+    for (std::size_t depth : {files, texts, mutual}) {
+        EXPECT_GE(depth, 3u);
+        EXPECT_LE(depth, 8u);
+    }
+    clearSent();
+    show("ONE");
+    EXPECT_EQ(sent(), "12321");
+    EXPECT_EQ(view.plain, "");  // nothing was reported missing
+}
+
 TEST_F(DisplayFileTest, RipCallerGetsTheRipFileWhileTheLocalScreenShowsTheAnsiOne) {
     writeVariants({"ASC"});
     dir.write("TEXT/WELCOME.RIP", "!|1K|#");
@@ -97,6 +137,24 @@ TEST_F(DisplayFileTest, RipCallerGetsTheRipFileWhileTheLocalScreenShowsTheAnsiOn
     EXPECT_EQ(localRow(1), "Local picture");
     EXPECT_EQ(screen().attributeAt(1, 1), 0x0C);
     EXPECT_FALSE(doorState().localMuted);
+}
+
+TEST_F(DisplayFileTest, AfterARipDisplayTheColourRecordIsWhatTheCallerGot) {
+    // The local picture ends in light red, which the caller never saw: the
+    // record keeps the caller's colour, so setting light red is still sent,
+    // and text written next shows locally in the caller's colour too.
+    dir.write("TEXT/WELCOME.RIP", "!|1K|#");
+    dir.write("TEXT/WELCOME.ANS", "\x1b[1;31mLocal picture");
+    doorState().ripOn = true;
+    doorState().textColor = 0x0E;
+    doorState().textBackground = 1;
+    show("WELCOME");
+    EXPECT_EQ(doorState().textColor, 0x0E);
+    EXPECT_EQ(doorState().textBackground, 1);
+    EXPECT_EQ(screen().attribute(), 0x1E);
+    clearSent();
+    setColor(0x0C);
+    EXPECT_EQ(sent(), "\x1b[31;40m");
 }
 
 TEST_F(DisplayFileTest, RipDisplayLeavesAMutedScreenMuted) {

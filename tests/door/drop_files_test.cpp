@@ -313,6 +313,26 @@ TEST_F(DoorSysTest, DorinfoNamesTheSysopAndTheCaller) {
     }
 }
 
+TEST_F(DoorSysTest, DorinfoGivesTheBbsNameAsLongAsTheRecordStoresIt) {
+    // The name has room up to the sysop's name at 1374: 115 characters.
+    const std::string longName = "The Longest Running Bulletin Board of the Northern Hemisphere";
+    tools::ConfigFields cfg;
+    cfg.bbsName = longName;
+    std::vector<std::uint8_t> config = tools::configRa(cfg).data();
+    std::copy(config.begin(), config.end(), doorState().bbsConfig.data());
+    writeDorinfo(false);
+    EXPECT_EQ(linesOf(file("NODE1/DORINFO1.DEF")).at(0), longName);
+
+    // A length past the room is read as the room.
+    doorState().bbsConfig.setU8(1258, 200);
+    for (std::size_t i = 0; i < 115; ++i) doorState().bbsConfig.setU8(1259 + i, static_cast<std::uint8_t>('a' + i % 26));
+    writeDorinfo(false);
+    const std::string line = linesOf(file("NODE1/DORINFO1.DEF")).at(0);
+    EXPECT_EQ(line.size(), 115u);
+    EXPECT_EQ(line.substr(0, 3), "abc");
+    EXPECT_EQ(linesOf(file("NODE1/DORINFO1.DEF")).at(1), "John ");
+}
+
 TEST_F(DoorSysTest, DorinfoGivesTheEmulation) {
     for (auto [ansi, avatar, plain, line] : {std::tuple{true, false, false, "1"}, std::tuple{true, true, false, "2"},
                                             std::tuple{false, true, false, "2"}, std::tuple{false, false, true, "0"}}) {

@@ -10,6 +10,7 @@
 #include "door/carrier_lost.h"
 #include "door/door_hooks.h"
 #include "door/door_output_fixture.h"
+#include "door/door_start.h"
 #include "door/door_state.h"
 #include "platform/signals.h"
 #include "support/program_end.h"
@@ -259,6 +260,48 @@ TEST_F(TimeAccountingTest, WarningsUnderSixMinutesAndTheTimeOut) {
     EXPECT_EQ(endOf([] { checkTime(); }), 0);
     EXPECT_EQ(sent(), "\x1b[24;1H\rTIME REMAINING: 0 min.!\a\a");
     EXPECT_EQ(log.dropFileWrites, 1);
+}
+
+TEST_F(TimeAccountingTest, AWallClockChangeNeitherGivesNorTakesMinutes) {
+    // Daylight saving in Europe/Berlin: in autumn 03:00 becomes 02:00 again,
+    // in spring 02:00 becomes 03:00. The caller's minutes go on as the time
+    // really passes, on a running clock and on a stopped one.
+    struct Case {
+        const char* change;
+        int month, day, hour;
+        std::int64_t jumpMs;
+        bool clockRunning;
+    } cases[] = {
+        {"autumn", 10, 25, 2, -3600000, true},
+        {"spring", 3, 29, 1, 3600000, true},
+        {"autumn, clock stopped", 10, 25, 2, -3600000, false},
+        {"spring, clock stopped", 3, 29, 1, 3600000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        log = HookLog{};
+        DoorState& st = doorState();
+        st.timeLeft = 30;
+        st.creditedMinutes = 0;
+        st.clockRunning = c.clockRunning;
+        clock.set(2026, c.month, c.day, c.hour, 58, 30);
+        stampClockMinute();
+        clearSent();
+        auto minuteLater = [&](std::int64_t wallJump) {
+            clock.advanceMs(60000);
+            clock.jumpWallClock(wallJump);
+            EXPECT_EQ(endOf([] { checkTime(); }), -1);
+        };
+        minuteLater(0);
+        minuteLater(c.jumpMs);  // the wall clock shows 02:00:30 or 03:00:30
+        EXPECT_EQ(localNow().hour, c.hour + (c.jumpMs > 0 ? 2 : 0));
+        EXPECT_EQ(localNow().minute, 0);
+        minuteLater(0);
+        EXPECT_EQ(st.timeLeft, c.clockRunning ? 27 : 30);
+        EXPECT_EQ(st.creditedMinutes, c.clockRunning ? 0 : 3);
+        EXPECT_EQ(sent(), "");  // no time warning
+        EXPECT_EQ(log.dropFileWrites, 0);
+    }
 }
 
 TEST_F(TimeAccountingTest, HousekeepingRunsEveryNinetyCentiseconds) {

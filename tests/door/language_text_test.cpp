@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,19 @@ TEST_F(LanguageTextTest, PressEnterPromptCentresText258AndWaitsForEnter) {
     EXPECT_EQ(sent(), "\r\x1b[28C\x1b[1m" + std::string(20, 'P'));
     EXPECT_EQ(line.pendingInput(), "");
     EXPECT_EQ(localRow(1), std::string(28, ' ') + std::string(20, 'P'));
+}
+
+TEST_F(LanguageTextTest, APromptTextThatPlaysThePromptEnds) {
+    // Text 258 with the prompt code in it brings in the prompt again, and
+    // with it text 258: a few levels, each waiting for its Enter, then done.
+    writeLanguageFile({{258, {0x0F, "P@Y000-000"}}}, 300);
+    line.type(std::string(20, '\r'));
+    pressEnterPrompt();
+    const std::string out = sent();
+    const std::size_t levels = static_cast<std::size_t>(std::count(out.begin(), out.end(), 'P'));
+    EXPECT_GE(levels, 3u);
+    EXPECT_LE(levels, 8u);
+    EXPECT_EQ(line.pendingInput(), std::string(20 - levels, '\r'));
 }
 
 TEST(LineOfBuffer, LinesEndAtCrWithAnLfDropped) {

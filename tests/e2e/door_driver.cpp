@@ -11,6 +11,7 @@
 #include "app/platform_startup.h"
 #include "console/emulate_local.h"
 #include "door/display_file.h"
+#include "door/door_start.h"
 #include "door/door_state.h"
 #include "door/fossil.h"
 #include "door/key_input.h"
@@ -42,8 +43,7 @@ void run(const char* emulation, const char* displayName) {
     st.callerRows = 24;
     st.clockRunning = true;
     st.timeLeft = 60;
-    const platform::LocalTime now = localNow();
-    st.lastClockMinute = static_cast<std::uint16_t>(now.hour * 60 + now.minute);
+    stampClockMinute();
     st.lastIdleTick = hundredthsInHour();
     st.nodeNumber = 1;
     st.callerRecord.setName("JOHN SMITH");

@@ -82,7 +82,7 @@ protected:
     }
 
     std::uint16_t run(std::string_view program, std::string_view line, const std::vector<std::string>& literal = {}) {
-        return runProgram(Text(program), Text(line), kSwapMethods, kSwapThreshold, kEnvironmentChoice, literal);
+        return runProgram(Text(program), Text(line), kSwapMethods, kSwapThreshold, kEnvironmentChoice, literal, &ran_);
     }
     std::string at(std::string_view name) const { return dir_ / name; }
 
@@ -91,6 +91,7 @@ protected:
     ScopedCwd cwd_;
     ScopedEnv path_, comspec_, shell_;
     InterpreterReset interpreter_;
+    bool ran_ = false;  // whether the last run started a child
 };
 
 TEST_F(RunProgram, TheResultWordTellsHowTheChildEnded) {
@@ -103,12 +104,14 @@ TEST_F(RunProgram, TheResultWordTellsHowTheChildEnded) {
         {"exit 3", 0x0003},
         {"exit 258", 0x0002},
         {"kill -INT $$", 0x0102},
+        {"kill -HUP $$", 0x0201},  // the same word as an unmapped drive
         {"kill -TERM $$", 0x020F},
         {"kill -KILL $$", 0x0209},
     };
     for (const Case& c : cases) {
         writeProgram(bin_ + "/child", c.body);
         EXPECT_EQ(run("child", ""), c.result) << c.body;
+        EXPECT_TRUE(ran_) << c.body;
     }
 }
 
@@ -128,6 +131,7 @@ TEST_F(RunProgram, FailuresBeforeTheStartHaveTheirCodes) {
     writeFile(bin_ + "/plain.exe", "#!/bin/sh\n", 0644);
     writeFile(bin_ + "/garbage", "this is no program\n", 0755);
     ScopedEnv unmapped("DOOR_DRIVE_R", std::nullopt);
+    ScopedEnv mapped("DOOR_DRIVE_C", bin_);
     struct Case {
         const char* program;
         std::uint16_t result;
@@ -137,10 +141,15 @@ TEST_F(RunProgram, FailuresBeforeTheStartHaveTheirCodes) {
         {"plain.exe", 0x0200},
         {"R:\\TOOL.EXE", 0x0201},
         {"nodir/tool", 0x0202},
+        {"C:\\..\\..\\..\\..\\..\\..\\..\\bin\\true", 0x0202},  // nothing above a drive's root
         {"to?l", 0x0203},
         {"garbage", 0x030B},  // the kernel refuses the format
     };
-    for (const Case& c : cases) EXPECT_EQ(run(c.program, "x"), c.result) << c.program;
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.program, "x"), c.result) << c.program;
+        // 0201h is also a child ended by SIGHUP: only this tells them apart.
+        EXPECT_FALSE(ran_) << c.program;
+    }
 }
 
 TEST_F(RunProgram, AProgramGetsTheWordsOfTheCommandTail) {
@@ -204,6 +213,7 @@ TEST_F(RunProgram, BadRedirectionsRunNothing) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run("mark", c.line), c.result) << c.line;
+        EXPECT_FALSE(ran_) << c.line;
         EXPECT_FALSE(exists(at("ran"))) << c.line;
         EXPECT_FALSE(exists(at("x"))) << c.line;
         EXPECT_FALSE(exists(at("y"))) << c.line;

@@ -34,14 +34,16 @@ FakeClock::FakeClock(int year, int month, int day, int hour, int minute, int sec
 
 void FakeClock::set(int year, int month, int day, int hour, int minute, int second, int hundredths) {
     std::int64_t days = daysFromCivil(year, month, day) - kEpochDays;
+    wallOffsetMs_ = 0;
     ms_ = ((days * 24 + hour) * 60 + minute) * 60000 + second * 1000 + hundredths * 10;
     startMs_ = ms_;
 }
 
 platform::LocalTime FakeClock::now() {
+    const std::int64_t wall = ms_ + wallOffsetMs_;
     // Floor division: a time before 2000 has a negative count.
-    std::int64_t totalDays = ms_ / 86400000 - (ms_ % 86400000 < 0 ? 1 : 0);
-    std::int64_t inDay = ms_ - totalDays * 86400000;
+    std::int64_t totalDays = wall / 86400000 - (wall % 86400000 < 0 ? 1 : 0);
+    std::int64_t inDay = wall - totalDays * 86400000;
     platform::LocalTime t;
     civilFromDays(totalDays + kEpochDays, t.year, t.month, t.day);
     // 1970-01-01 was a Thursday (4).

@@ -2,6 +2,11 @@
 // waits move it forward by exactly the time asked for, so that timing rules
 // (a 990 ms pause, a 0.9 s housekeeping pass, a minute change at midnight)
 // are tested without real waiting.
+//
+// Its steady clock (the one that never jumps) counts the milliseconds since
+// 2000-01-01 00:00 of the local time it was set to, so it reads as the wall
+// clock does until a test jumps the wall clock alone (a daylight-saving
+// change, a clock set by hand).
 #pragma once
 
 #include <cstdint>
@@ -17,11 +22,17 @@ public:
     FakeClock(int year = 2026, int month = 12, int day = 22, int hour = 10, int minute = 0, int second = 0);
 
     platform::LocalTime now() override;
+    std::int64_t steadyMs() override { return ms_; }
     void sleepMs(int ms) override;
     void waitForInput(int maxMs) override;
 
+    // Both clocks to the local time given: the wall clock's jumps are undone.
     void set(int year, int month, int day, int hour, int minute, int second = 0, int hundredths = 0);
+    // Time passes: both clocks move on.
     void advanceMs(std::int64_t ms) { ms_ += ms; }
+    // The wall clock alone moves by ms (negative: back); the steady clock
+    // does not notice.
+    void jumpWallClock(std::int64_t ms) { wallOffsetMs_ += ms; }
     std::int64_t elapsedMs() const { return ms_ - startMs_; }
     // Total of the plain pauses asked for.
     std::int64_t sleptMs() const { return slept_; }
@@ -31,7 +42,8 @@ public:
     std::function<void()> onWait;
 
 private:
-    std::int64_t ms_ = 0;  // since 2000-01-01 00:00:00 local
+    std::int64_t ms_ = 0;  // steady clock: since 2000-01-01 00:00:00 local
+    std::int64_t wallOffsetMs_ = 0;  // the wall clock's jumps
     std::int64_t startMs_ = 0;
     std::int64_t slept_ = 0;
 };

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "fakes/temp_dir.h"
 
@@ -68,6 +75,98 @@ TEST_F(DosPathTest, DriveLettersMapThroughTheEnvironment) {
     EXPECT_EQ(hostPathForCreate("Q:\\NEW.DAT").dosError, 3);
     // Without a drive the path is the host's.
     EXPECT_EQ(hostPathOf(dir.path() + "/ra/config.ra").path, dir.at("RA/Config.Ra"));
+}
+
+// Every descriptor this process may open is taken while it lives, as on a
+// node that has run out of them.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit low = saved_;
+        low.rlim_cur = 64;
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = dup(0)) >= 0;) taken_.push_back(fd);
+    }
+    ~DescriptorsUsedUp() {
+        for (int fd : taken_) close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+};
+
+TEST_F(DosPathTest, PathsResolveAsOnDos) {
+    dir.write("RA/NOEXT", "n");
+    dir.write("RA/DOTTED.", "a Linux name with its dot");
+    ScopedEnv files("DOOR_DRIVE_D", dir.at("FILES").c_str());
+    struct Case {
+        const char* dos;
+        bool forCreate;
+        bool noDescriptors;
+        int dosError;
+        const char* host;  // under the temporary directory, when dosError is 0
+    } cases[] = {
+        // Nothing lies above a drive's root.
+        {"D:\\..\\RA\\EXITINFO.BBS", false, false, 3, nullptr},
+        {"D:..\\RA\\EXITINFO.BBS", false, false, 3, nullptr},
+        {"D:\\NEW\\..\\..\\RA\\X.DAT", true, false, 3, nullptr},
+        {"C:\\..", false, false, 3, nullptr},
+        {"C:\\FILES\\..\\RA\\.\\EXITINFO.BBS", false, false, 0, "RA/EXITINFO.BBS"},
+        {"C:\\RA\\..", false, false, 0, ""},
+        // Without a drive, ".." is the host's.
+        {"../RA/EXITINFO.BBS", false, false, 0, "RA/EXITINFO.BBS"},
+        // A trailing dot is an empty extension; a host name with the dot wins.
+        {"C:\\RA\\NOEXT.", false, false, 0, "RA/NOEXT"},
+        {"C:\\ra\\noext.", false, false, 0, "RA/NOEXT"},
+        {"C:\\RA.\\NOEXT", false, false, 0, "RA/NOEXT"},
+        {"C:\\RA\\NEWONE.", true, false, 0, "RA/NEWONE"},
+        {"C:\\RA\\DOTTED.", false, false, 0, "RA/DOTTED."},
+        {"C:\\RA\\NOEXT..", false, false, 2, nullptr},
+        // A directory that cannot be listed is no empty one; an exact name
+        // needs no listing.
+        {"C:\\ra\\exitinfo.bbs", false, true, 4, nullptr},
+        {"C:\\FILES\\NEW\\X.DAT", true, true, 4, nullptr},
+        {"C:\\RA\\EXITINFO.BBS", false, true, 0, "RA/EXITINFO.BBS"},
+    };
+    const std::string cwd = dir.at("FILES");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dos);
+        HostPath p;
+        {
+            struct Cwd {
+                std::string saved;
+                explicit Cwd(const std::string& to) : saved(std::filesystem::current_path()) {
+                    std::filesystem::current_path(to);
+                }
+                ~Cwd() { std::filesystem::current_path(saved); }
+            } inFiles(cwd);
+            std::optional<DescriptorsUsedUp> used;
+            if (c.noDescriptors) used.emplace();
+            p = c.forCreate ? hostPathForCreate(c.dos) : hostPathOf(c.dos);
+        }
+        EXPECT_EQ(p.dosError, c.dosError) << p.path;
+        if (c.host == nullptr) continue;
+        const std::filesystem::path expected = dir.at(c.host);
+        if (c.forCreate)
+            EXPECT_EQ(std::filesystem::weakly_canonical(std::filesystem::path(cwd) / p.path), expected);
+        else
+            EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(cwd) / p.path, expected)) << p.path;
+        if (!c.forCreate && c.host[0] != '\0' && !c.noDescriptors) {
+            // fileExists finds what an open opens.
+            std::filesystem::current_path(cwd);
+            const std::vector<std::string> found = findEntries(c.dos);
+            std::filesystem::current_path(dir.path());
+            EXPECT_EQ(found.size(), 1u);
+            if (found.size() == 1) {
+                EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(cwd) / found[0], expected)) << found[0];
+            }
+        }
+    }
 }
 
 TEST_F(DosPathTest, FindEntriesMatchesWildcardsAndDirectories) {

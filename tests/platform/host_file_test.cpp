@@ -94,14 +94,29 @@ TEST(HostFile, LocksExcludeOtherOpensOfTheFile) {
     EXPECT_EQ(holder.lock(0, 1), 0);
 }
 
-TEST(HostFile, ReadOnlyOpenCanLockAgainstWriters) {
+TEST(HostFile, ALockExcludesEveryOtherOpenWhateverItsAccess) {
     TempDir dir;
     dir.write("data", "x");
-    HostFile reader, writer;
-    ASSERT_EQ(reader.openExisting(dir.at("data"), Access::ReadOnly), 0);
-    ASSERT_EQ(writer.openExisting(dir.at("data"), Access::ReadWrite), 0);
-    EXPECT_EQ(reader.lock(0, 10), 0);
-    EXPECT_EQ(writer.lock(0, 10), 33);
+    const Access both[] = {Access::ReadOnly, Access::ReadWrite};
+    for (Access first : both) {
+        for (Access second : both) {
+            SCOPED_TRACE(::testing::Message() << (first == Access::ReadOnly ? "read-only" : "read/write") << " then "
+                                              << (second == Access::ReadOnly ? "read-only" : "read/write"));
+            HostFile a, b;
+            ASSERT_EQ(a.openExisting(dir.at("data"), first), 0);
+            ASSERT_EQ(b.openExisting(dir.at("data"), second), 0);
+            EXPECT_EQ(a.lock(0, 10), 0);
+            EXPECT_EQ(b.lock(5, 1), 33);
+            EXPECT_EQ(b.lock(10, 1), 0);  // behind the range
+            EXPECT_EQ(a.lock(10, 1), 33);
+            EXPECT_EQ(a.unlock(0, 10), 0);
+            EXPECT_EQ(b.lock(0, 10), 0);
+            EXPECT_EQ(a.lock(0, 1), 33);
+            // Closing gives up every lock the open holds.
+            EXPECT_TRUE(b.close());
+            EXPECT_EQ(a.lock(0, 11), 0);
+        }
+    }
 }
 
 TEST(HostFile, LockOfNoBytesLocksNothing) {

@@ -54,7 +54,7 @@ void giveUpTimeSlice() {
     clock().waitForInput(55);
 }
 
-void setUnderlineCursor() {}
+void setUnderlineCursor() { platform::localConsole().setCursorShape(platform::LocalConsole::CursorShape::Underline); }
 
 bool scrollLockOn() { return false; }
 

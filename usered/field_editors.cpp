@@ -1,5 +1,6 @@
 #include "usered/field_editors.h"
 
+#include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/status_line.h"
@@ -51,7 +52,7 @@ EditResult runLineEditor(Text& text, std::uint8_t maximum, const CharSet& allowe
         result = editor.apply(nextSysopKey());
         if (overwriteMode() != wasOverwrite) setCursorShape(overwriteMode());
     }
-    text = editor.text();
+    text.assign(editor.text());
     at.draw(editor.shown().view(), text.size() + 1);
     return result;
 }
@@ -87,7 +88,13 @@ void setCursorShape(bool overwrite) {
 std::uint16_t nextSysopKey() {
     KeyEvent event;
     for (;;) {
-        pollKey(event);
+        // The key poll without its second layer: those keys (chat, shell,
+        // the editor itself) save the screen and draw it again for the
+        // caller afterwards, which here would show the caller the editor.
+        checkTime();
+        readKeyRaw(event);
+        if (event.code != 0 && event.fromLocal && doorHooks().actOnHotKeysFirst != nullptr)
+            doorHooks().actOnHotKeysFirst(event);
         if (event.code != 0 && event.fromLocal) return event.code;
         if (event.code == 0 && !doorState().yieldWhenIdle) giveUpTimeSlice();
     }

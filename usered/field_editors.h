@@ -1,7 +1,8 @@
 // The sysop's in-place field editors on the local screen: each starts at
 // the local cursor, draws its field in the current attribute, takes the
 // sysop's keys through the key poll (so the time, carrier and status line
-// go on; the caller's keys are passed over) and returns on Enter or Esc.
+// go on; the caller's keys are passed over; see nextSysopKey) and returns
+// on Enter or Esc.
 // Nothing of them goes to the caller. The key rules are the pure editors'
 // (line_editor.h, date_time_editor.h, flag_set_editor.h).
 #pragma once
@@ -20,7 +21,9 @@ bool& overwriteMode();
 // Underline cursor for insert, block for overwrite.
 void setCursorShape(bool overwrite);
 
-// The next key of the sysop's keyboard, through the key poll.
+// The next key of the sysop's keyboard, through the key poll's time check,
+// raw read and first layer of hot keys (status pages, time, exit keys);
+// the caller's keys are passed over.
 std::uint16_t nextSysopKey();
 
 // Line editor: Enter keeps the edited text, Esc restores the old one. When

@@ -9,7 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "door/door_hooks.h"
 #include "door/door_output_fixture.h"
+#include "door/hot_keys.h"
 #include "key_script.h"
 #include "support/name_crc.h"
 #include "usered/editor_fields.h"
@@ -82,6 +84,38 @@ TEST_F(UserEditorTest, TheCallerGetsOnlyTheNoticeAndTheSysopTheRecord) {
     EXPECT_EQ(cells(25, 9, 20), "Time left today \xf9 30");
     EXPECT_EQ(screen().attributeAt(5, 1), 0x1F) << "Name is the field in hand";
     EXPECT_TRUE(changedOffsets().empty());
+}
+
+int gSecondLayerKeys = 0;
+
+TEST_F(UserEditorTest, InsideTheEditorOnlyTheFirstLayerOfHotKeysActs) {
+    gSecondLayerKeys = 0;
+    doorHooks().actOnHotKeysFirst = &actOnHotKeysFirst;
+    doorHooks().actOnHotKeysSecond = [](KeyEvent&) { ++gSecondLayerKeys; };
+    doorState().setStatusPage(1);
+    // Alt-E and F2 on the field loop, and in a field's editor.
+    edit(KeyScript{platform::keys::kAltE, platform::keys::function(2)} + k::Enter + KeyScript{platform::keys::kAltE} +
+         k::Enter);
+    EXPECT_EQ(gSecondLayerKeys, 0);
+    EXPECT_EQ(doorState().statusPage(), 2);
+    EXPECT_EQ(record().name().view(), "John Smith");
+}
+
+TEST_F(UserEditorTest, TheCallersKeysArePassedOver) {
+    // The caller presses Esc first (which would leave the editor); the
+    // sysop's keys come while the door waits for the rest of the caller's
+    // sequence.
+    line.type("\x1b");
+    bool sysopTyped = false;
+    clock.onWait = [&] {
+        if (sysopTyped) return;
+        sysopTyped = true;
+        for (std::uint16_t key : (k::Down + k::Enter + "x" + k::Enter + k::Esc).codes) keyboard.push(key);
+    };
+    editCallerRecord();
+    clock.onWait = nullptr;
+    EXPECT_TRUE(sysopTyped);
+    EXPECT_EQ(record().handle().view(), "x");
 }
 
 TEST_F(UserEditorTest, NothingGoesToALocalCaller) {

@@ -118,6 +118,14 @@ TEST_F(UserEditorTest, TheCallersKeysArePassedOver) {
     EXPECT_EQ(record().handle().view(), "x");
 }
 
+TEST_F(UserEditorTest, TheHighlightFollowsTheFieldInHand) {
+    edit(k::Down + k::Right);
+    EXPECT_EQ(screen().attributeAt(5, 1), 0x0F) << "Name's label is plain again";
+    EXPECT_EQ(screen().attributeAt(3, 2), 0x0F);
+    EXPECT_EQ(screen().attributeAt(56, 2), 0x1F) << "High msg read is in hand";
+    EXPECT_EQ(screen().attributeAt(70, 2), 0x1F);
+}
+
 TEST_F(UserEditorTest, NothingGoesToALocalCaller) {
     doorState().remoteActive = false;
     edit({});

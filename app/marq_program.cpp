@@ -10,6 +10,7 @@
 #include "app/usage_text.h"
 #include "console/emulate_local.h"
 #include "exec/command_interpreter.h"
+#include "door/door_hooks.h"
 #include "door/door_start.h"
 #include "door/door_state.h"
 #include "door/error_report.h"
@@ -17,6 +18,7 @@
 #include "support/program_end.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
+#include "usered/user_editor.h"
 
 namespace marq {
 
@@ -37,6 +39,9 @@ void startUp() {
     // exit code 1 when the installation is incomplete, even before the
     // usage text.
     initDoorUnit();
+    // The sysop's editors, which the door's hot keys reach through hooks.
+    doorHooks().userEditor = &editCallerRecord;
+    doorHooks().changeSecurity = &changeSecurity;
 }
 
 void dispatch(const std::vector<std::string>& words) {

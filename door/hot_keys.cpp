@@ -1,5 +1,6 @@
 #include "door/hot_keys.h"
 
+#include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "door/fossil.h"
 #include "door/status_line.h"
@@ -79,6 +80,9 @@ void actOnHotKeysFirst(KeyEvent& event) {
         case keys::kAltP:
             st.showPassword = !st.showPassword;
             drawStatusLine();
+            break;
+        case keys::kAltS:
+            if (doorHooks().changeSecurity != nullptr) doorHooks().changeSecurity();
             break;
         case keys::kAltX: leave();
         default: break;

@@ -8,6 +8,7 @@
 //   Ctrl-Up    one minute more            Ctrl-Down  one minute less
 //   Alt-N      toggle "sysop next"        Alt-P      toggle the password view
 //   Alt-H      hang up, exit code 0       Alt-X      leave, exit code 0
+//   Alt-S      the caller's security level (doorHooks().changeSecurity)
 //
 // A hot key stays in the event, so the code that polled sees it too and
 // passes over what it does not know. Neither Alt-H nor Alt-X writes the

@@ -13,6 +13,7 @@ LocalConsole::LocalConsole() { reset(); }
 void LocalConsole::reset() {
     window_ = Window{};
     attribute_ = 7;
+    cursorShape_ = CursorShape::TerminalDefault;
     clearWindow();
 }
 

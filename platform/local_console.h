@@ -31,7 +31,8 @@ public:
 
     LocalConsole();
 
-    // Whole screen as window, attribute 7, cleared, cursor at 1,1.
+    // Whole screen as window, attribute 7, cleared, cursor at 1,1, the
+    // terminal's cursor style.
     void reset();
 
     std::uint8_t* memory() { return memory_.data(); }
@@ -44,6 +45,12 @@ public:
     // left; a window that does not fit the screen is ignored.
     void setWindow(int left, int top, int right, int bottom);
     Window window() const { return window_; }
+
+    // The cursor's look, as the PC's cursor scan lines set it: the
+    // terminal's own style until the program sets one.
+    enum class CursorShape : std::uint8_t { TerminalDefault, Underline, Block };
+    void setCursorShape(CursorShape shape) { cursorShape_ = shape; }
+    CursorShape cursorShape() const { return cursorShape_; }
 
     void setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
     std::uint8_t attribute() const { return attribute_; }
@@ -81,6 +88,7 @@ private:
     std::array<std::uint8_t, kMemoryBytes> memory_{};
     Window window_{};
     std::uint8_t attribute_ = 7;
+    CursorShape cursorShape_ = CursorShape::TerminalDefault;
     int cursorX_ = 1;
     int cursorY_ = 1;
 };

@@ -45,6 +45,7 @@ void ScreenPainter::invalidate() {
     pen_ = -1;
     cursorX_ = 0;
     cursorY_ = 0;
+    shape_ = LocalConsole::CursorShape::TerminalDefault;
 }
 
 void ScreenPainter::paint(const LocalConsole& console, std::string& out) {
@@ -84,6 +85,12 @@ void ScreenPainter::paint(const LocalConsole& console, std::string& out) {
         appendMove(out, tx, ty);
         cursorX_ = tx;
         cursorY_ = ty;
+    }
+    if (console.cursorShape() != shape_) {
+        shape_ = console.cursorShape();
+        out += shape_ == LocalConsole::CursorShape::Underline ? "\x1b[4 q"
+               : shape_ == LocalConsole::CursorShape::Block   ? "\x1b[2 q"
+                                                              : "\x1b[0 q";
     }
     if (drew) out += "\x1b[?25h";
 }

@@ -9,6 +9,10 @@
 // Attributes become the 16 ANSI colours: the PC foreground as 30-37 (90-97
 // with intensity), the background as 40-47, bit 7 as blink (5). Every
 // colour change starts with 0 so that nothing of the previous one is left.
+//
+// The cursor's shape goes as the terminal's cursor style (DECSCUSR,
+// ESC [ n SP q): 4 a steady underline, 2 a steady block, 0 the terminal's
+// own style.
 #pragma once
 
 #include <array>
@@ -25,7 +29,8 @@ public:
     static constexpr int kRows = LocalConsole::kRows;
 
     // The terminal's contents are unknown (start, after a child program):
-    // the next paint draws every cell.
+    // the next paint draws every cell. Its cursor style is taken to be its
+    // own (the view gives it back before a child runs).
     void invalidate();
 
     // Appends to out what brings the terminal up to the image and places the
@@ -35,6 +40,8 @@ public:
 
     // The column the terminal's cursor was last put at (1..80).
     int cursorColumn() const { return cursorX_; }
+    // Whether the terminal's cursor has a style of the program's.
+    bool cursorStyled() const { return shape_ != LocalConsole::CursorShape::TerminalDefault; }
 
 private:
     std::array<std::uint8_t, kColumns * kRows * 2> shown_{};
@@ -42,6 +49,7 @@ private:
     int pen_ = -1;    // attribute the terminal draws in; -1 unknown
     int cursorX_ = 0;  // terminal cursor; 0 unknown
     int cursorY_ = 0;
+    LocalConsole::CursorShape shape_ = LocalConsole::CursorShape::TerminalDefault;
 };
 
 }  // namespace marq::platform

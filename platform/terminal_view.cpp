@@ -10,6 +10,8 @@ namespace {
 constexpr char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
 constexpr char kNormal[] = "\x1b[0m\x1b[?25h";
 constexpr char kNormalNewLine[] = "\x1b[0m\x1b[?25h\r\n";
+// The terminal's own cursor style back, once the program has set one.
+constexpr char kOwnCursorStyle[] = "\x1b[0 q";
 }  // namespace
 
 TtyScreenView::TtyScreenView(int outFd, int inFd) : outFd_(outFd) {
@@ -32,6 +34,7 @@ void TtyScreenView::present(const LocalConsole& console) {
     painter_.paint(console, buffer_);
     if (!buffer_.empty()) writeAll(outFd_, buffer_);
     cursorColumn_ = painter_.cursorColumn();
+    cursorStyled_ = painter_.cursorStyled() ? 1 : 0;
 }
 
 void TtyScreenView::bell() {
@@ -44,6 +47,8 @@ void TtyScreenView::suspend() {
     // The child finds default colours, a visible cursor and the mode the
     // sysop's shell had; the cursor stays where the screen had it.
     writeAll(outFd_, kNormal);
+    if (cursorStyled_ != 0) writeAll(outFd_, kOwnCursorStyle);
+    cursorStyled_ = 0;
     mode_.leaveRaw();
 }
 
@@ -64,6 +69,7 @@ void TtyScreenView::restore() {
             writeAllSignalSafe(outFd_, kNormal, sizeof kNormal - 1);
         else
             writeAllSignalSafe(outFd_, kNormalNewLine, sizeof kNormalNewLine - 1);
+        if (cursorStyled_ != 0) writeAllSignalSafe(outFd_, kOwnCursorStyle, sizeof kOwnCursorStyle - 1);
     }
     mode_.leaveRaw();
 }

@@ -33,7 +33,8 @@ public:
     void bell() override;
     void suspend() override;
     void resume() override;
-    // Colours reset, cursor shown and on a fresh line, mode as at start.
+    // Colours reset, cursor shown (in the terminal's own style) and on a
+    // fresh line, mode as at start.
     // Only write(2) and tcsetattr(3); does nothing the second time. After it
     // present() draws nothing.
     void restore() override;
@@ -48,6 +49,7 @@ private:
     volatile sig_atomic_t drawing_ = 0;     // raw and ours: present() draws
     volatile sig_atomic_t restored_ = 0;
     volatile sig_atomic_t cursorColumn_ = 1;
+    volatile sig_atomic_t cursorStyled_ = 0;  // the terminal shows a cursor style of ours
 };
 
 }  // namespace marq::platform

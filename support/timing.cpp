@@ -56,7 +56,7 @@ void giveUpTimeSlice() {
     clock().waitForInput(55);
 }
 
-void setUnderlineCursor() {}
+void setUnderlineCursor() { platform::localConsole().setCursorShape(platform::LocalConsole::CursorShape::Underline); }
 
 bool scrollLockOn() { return false; }
 

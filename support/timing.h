@@ -41,8 +41,8 @@ void detectMultitasker();
 // caller or the sysop's keyboard, at most one tick. Never blocks longer.
 void giveUpTimeSlice();
 
-// The underline cursor (scan lines 12 to 13). The sysop's terminal keeps its
-// own cursor style, so there is nothing to set on Linux.
+// The underline cursor (scan lines 12 to 13): on the sysop's terminal, its
+// steady underline cursor style.
 void setUnderlineCursor();
 // The Scroll Lock state: always off, a terminal does not report it.
 bool scrollLockOn();

@@ -61,6 +61,7 @@ Bytes configRa(const ConfigFields& f) {
     b.u8(1528, f.highlightForeground);
     b.u8(1529, f.highlightBackground);
     for (std::size_t k = 0; k < 10; ++k) b.text(1552 + 61 * k, 60, f.sysopCommands[k]);
+    for (std::size_t i = 0; i < 6; ++i) b.u8(2281 + i, f.protocolAvailability[i]);
     b.text(2822, 60, f.externalChat);
     b.text(3027, 60, f.semaphorePath);
     b.text(3089, 60, f.fileBasePath);
@@ -92,6 +93,18 @@ Bytes languageRa(const std::vector<LanguageFields>& languages) {
         std::size_t r = 466 * i;
         b.text(r, 20, languages[i].name);
         b.text(r + 22, 60, languages[i].textFile);
+    }
+    return b;
+}
+
+Bytes protocolRa(const std::vector<ProtocolFields>& protocols) {
+    Bytes b(550 * protocols.size());
+    for (std::size_t i = 0; i < protocols.size(); ++i) {
+        std::size_t r = 550 * i;
+        b.mark(r, 550, static_cast<std::uint8_t>(0x30 + i));
+        b.text(r, 15, protocols[i].name);
+        b.u8(r + 16, static_cast<std::uint8_t>(protocols[i].key));
+        b.u8(r + 19, protocols[i].active);
     }
     return b;
 }

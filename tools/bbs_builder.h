@@ -56,6 +56,9 @@ struct ConfigFields {
     std::array<std::string, 7> pagingEnd{"22:00", "22:00", "22:00", "22:00", "22:00", "22:00", "22:00"};
     std::array<std::string, 10> sysopCommands{};
     std::string externalChat;
+    // Built-in transfer protocols 1..6: 1 offered, 2 offered on an
+    // error-free connection, anything else not.
+    std::array<std::uint8_t, 6> protocolAvailability{};
     bool markUnnamedBytes = true;
 };
 // CONFIG.RA image: 6331 bytes.
@@ -85,6 +88,15 @@ struct LanguageText {
     std::string text;
 };
 Bytes languageTextFile(const std::map<int, LanguageText>& texts, int count);
+
+struct ProtocolFields {
+    std::string name;
+    char key = 0;
+    std::uint8_t active = 1;
+};
+// PROTOCOL.RA: 550-byte records (name, key at 16, active at 19), the rest
+// marked.
+Bytes protocolRa(const std::vector<ProtocolFields>& protocols);
 
 struct Limits {
     std::uint16_t level = 0;

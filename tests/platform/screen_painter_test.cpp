@@ -43,6 +43,18 @@ TEST_F(PainterTest, FirstPaintDrawsEveryCell) {
 
 TEST_F(PainterTest, NothingChangedWritesNothing) { EXPECT_EQ(paint(), ""); }
 
+TEST_F(PainterTest, TheCursorShapeGoesAsTheTerminalsCursorStyleWhenItChanges) {
+    con.setCursorShape(LocalConsole::CursorShape::Underline);
+    EXPECT_EQ(paint(), "\x1b[4 q");
+    EXPECT_EQ(paint(), "");
+    EXPECT_TRUE(painter.cursorStyled());
+    con.setCursorShape(LocalConsole::CursorShape::Block);
+    EXPECT_EQ(paint(), "\x1b[2 q");
+    con.setCursorShape(LocalConsole::CursorShape::TerminalDefault);
+    EXPECT_EQ(paint(), "\x1b[0 q");
+    EXPECT_FALSE(painter.cursorStyled());
+}
+
 TEST_F(PainterTest, OnlyTheChangedCellIsDrawn) {
     con.putCell(10, 5, 'X', 0x1E);
     EXPECT_EQ(paint(), std::string(kHide) + "\x1b[5;10H\x1b[0;93;44mX\x1b[1;1H" + kShow);

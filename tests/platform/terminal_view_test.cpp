@@ -111,6 +111,20 @@ TEST_F(TerminalViewTest, RestoreGivesTheModeBackOnce) {
     EXPECT_TRUE(sameMode(pty.mode(), changed));
 }
 
+TEST_F(TerminalViewTest, ACursorStyleOfTheProgramsIsGivenBackBeforeAChildAndAtTheEnd) {
+    TtyScreenView view(pty.slave);
+    con.setCursorShape(LocalConsole::CursorShape::Block);
+    view.present(con);
+    pty.drain();
+    view.suspend();
+    EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[?25h\x1b[0 q");
+    view.resume();
+    view.present(con);
+    EXPECT_NE(pty.drain().find("\x1b[2 q"), std::string::npos) << "the style is set again after the child";
+    view.restore();
+    EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[?25h\x1b[0 q");
+}
+
 TEST_F(TerminalViewTest, RestoreEndsALineLeftOpen) {
     TtyScreenView view(pty.slave);
     con.gotoXY(7, 2);

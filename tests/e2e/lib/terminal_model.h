@@ -1,6 +1,7 @@
 // The sysop's terminal as the screen painter drives it, read back into a
 // screen image: cursor positioning, SGR colours (0, 30-37, 90-97, 40-47,
-// 5), clears, and UTF-8 glyphs turned back into code page 437 cells.
+// 5), clears, the cursor style, and UTF-8 glyphs turned back into code
+// page 437 cells.
 #pragma once
 
 #include <string>
@@ -14,6 +15,9 @@ namespace marq::e2e {
 class TerminalModel {
 public:
     explicit TerminalModel(platform::LocalConsole& screen) : screen_(screen) {}
+
+    // The last cursor style set (ESC [ n SP q): 0 the terminal's own.
+    int cursorStyle() const { return cursorStyle_; }
 
     void feed(const std::string& bytes) {
         for (std::size_t i = 0; i < bytes.size();) {
@@ -40,8 +44,17 @@ private:
         std::size_t j = i + 2;
         std::string params;
         while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';' || s[j] == '?')) params += s[j++];
+        // Intermediate bytes (the blank of the cursor-style sequence) come
+        // before the final byte.
+        std::string intermediates;
+        while (j < s.size() && s[j] >= 0x20 && s[j] <= 0x2F) intermediates += s[j++];
         if (j >= s.size()) return j;
         const char final = s[j];
+        if (final == 'q' && intermediates == " ") {
+            cursorStyle_ = params.empty() ? 0 : std::stoi(params);
+            return j + 1;
+        }
+        if (!intermediates.empty()) return j + 1;
         std::vector<int> p;
         std::size_t at = 0;
         while (at <= params.size()) {
@@ -84,6 +97,7 @@ private:
     platform::LocalConsole& screen_;
     int x_ = 1, y_ = 1;
     int attribute_ = 7;
+    int cursorStyle_ = 0;
 };
 
 }  // namespace marq::e2e

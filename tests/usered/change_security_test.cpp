@@ -1,0 +1,76 @@
+// The security-level key: the level edited on the status line's rows, and
+// the screen as it was afterwards.
+#include <gtest/gtest.h>
+
+#include "door/door_output_fixture.h"
+#include "door/status_line.h"
+#include "key_script.h"
+#include "usered/user_editor.h"
+
+namespace marq {
+namespace {
+
+namespace k = testing::k;
+
+class ChangeSecurityTest : public testing::DoorOutputTest {
+protected:
+    ChangeSecurityTest() {
+        DoorState& st = doorState();
+        st.bbsConfig.setU8(BbsConfig::kStatusForeground, 0);
+        st.bbsConfig.setU8(BbsConfig::kStatusBackground, 7);
+        st.callerRecord.setName("John Smith");
+        st.callerRecord.setLevel(50);
+        st.statusLineOn = true;
+        st.setStatusPage(1);
+        screen().setWindow(1, 1, 80, 23);
+        screen().gotoXY(5, 3);
+        screen().setAttribute(0x0E);
+    }
+    void type(const testing::KeyScript& keys) {
+        for (std::uint16_t key : keys.codes) keyboard.push(key);
+    }
+};
+
+TEST_F(ChangeSecurityTest, TheLevelIsEditedOnTheBarRowsAndTheScreenComesBack) {
+    type(k::Bs + k::Bs + "9");
+    std::string shownWhileEditing;
+    int attributeWhileEditing = 0;
+    clock.onWait = [&] {
+        if (keyboard.keysLeft() > 0 || !shownWhileEditing.empty()) return;
+        shownWhileEditing = screen().rowText(24).substr(0, 20);
+        attributeWhileEditing = screen().attributeAt(15, 24);
+        type("9" + k::Enter);
+    };
+    changeSecurity();
+    clock.onWait = nullptr;
+    EXPECT_EQ(shownWhileEditing, "New security: 9\xb1\xb1\xb1\xb1 ");
+    EXPECT_EQ(attributeWhileEditing, 0x70);
+    EXPECT_EQ(doorState().callerRecord.level(), 99);
+    EXPECT_EQ(screen().rowText(24).find("New security"), std::string::npos) << "the status line is drawn again";
+    EXPECT_NE(screen().rowText(24).find("John Smith"), std::string::npos);
+    const platform::LocalConsole::Window w = screen().window();
+    EXPECT_EQ((std::vector<int>{w.left, w.top, w.right, w.bottom}), (std::vector<int>{1, 1, 80, 23}));
+    EXPECT_EQ(screen().whereX(), 5);
+    EXPECT_EQ(screen().whereY(), 3);
+    EXPECT_EQ(screen().attribute(), 0x0E);
+    EXPECT_EQ(sent(), "") << "the caller sees nothing of it";
+}
+
+TEST_F(ChangeSecurityTest, EscKeepsTheLevelAndAHiddenStatusLineStaysHidden) {
+    doorState().setStatusPage(kNoStatusLinePage);
+    type(k::Bs + "7" + k::Esc);
+    changeSecurity();
+    EXPECT_EQ(doorState().callerRecord.level(), 50);
+    EXPECT_EQ(screen().rowText(24), std::string(80, ' '));
+}
+
+TEST_F(ChangeSecurityTest, NothingWithoutACallerRecord) {
+    doorState().callerRecord.setName("");
+    type(k::Enter);
+    changeSecurity();
+    EXPECT_EQ(keyboard.keysLeft(), 1u);
+    EXPECT_EQ(screen().rowText(24), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace marq

@@ -29,6 +29,8 @@ struct DoorHooks {
     void (*actOnHotKeysSecond)(KeyEvent& event) = nullptr;
     // The sysop's user editor.
     void (*userEditor)() = nullptr;
+    // Alt-S: the sysop edits the caller's security level on the bar rows.
+    void (*changeSecurity)() = nullptr;
 };
 
 DoorHooks& doorHooks();

@@ -9,6 +9,7 @@
 #include "door/event_schedule.h"
 #include "door/fossil.h"
 #include "door/hot_keys.h"
+#include "door/hot_keys_second.h"
 #include "door/macro_state.h"
 #include "door/node_presence.h"
 #include "door/status_line.h"
@@ -121,6 +122,7 @@ void initDoorUnit() {
     doorHooks().checkExitSemaphore = &checkExitSemaphore;
     doorHooks().drawStatusLine = &drawStatusLine;
     doorHooks().actOnHotKeysFirst = &actOnHotKeysFirst;
+    doorHooks().actOnHotKeysSecond = &actOnHotKeysSecond;
 
     DoorState& st = doorState();
     // A value of blanks only names no directory either.

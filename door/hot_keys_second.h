@@ -16,6 +16,12 @@ namespace marq {
 
 void actOnHotKeysSecond(KeyEvent& event);
 
+// Alt-C: the screen saved, the chat request cleared, the clock stopped
+// when CONFIG.RA says so; STARTCHT shown, then the external chat program
+// when CONFIG.RA names one, else the built-in chat and ENDCHT; the clock
+// and the screen put back. Nothing while a chat runs already.
+void sysopChat();
+
 // Alt-J: the shell with the local screen saved and restored and the status
 // line drawn again.
 void shellWithScreenKept();

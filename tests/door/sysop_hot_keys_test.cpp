@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,7 @@ using testing::endOf;
 using testing::ScopedEnv;
 namespace keys = platform::keys;
 
-constexpr std::uint16_t kAltE = 0x1200, kAltJ = 0x2400, kAltL = 0x2600, kAltO = 0x1800, kAltS = 0x1F00;
+constexpr std::uint16_t kAltC = 0x2E00, kAltE = 0x1200, kAltJ = 0x2400, kAltL = 0x2600, kAltO = 0x1800, kAltS = 0x1F00;
 constexpr std::size_t kLevelInExitInfo = 241 + 450;
 
 int gHookCalls = 0;
@@ -256,6 +257,79 @@ TEST_F(SysopHotKeysTest, AltJShellsOutAndDrawsTheScreenAndTheStatusLineAgain) {
     for (int i = 0; i < 50 && e.code == 0; ++i) pollKey(e);
     EXPECT_EQ(e.code, kAltJ);
     EXPECT_EQ(fake.view.suspends, 1);
+}
+
+// A keyboard that notes whether the caller's clock ran when each key was
+// read.
+struct ClockWatchingKeyboard : platform::LocalKeyboard {
+    explicit ClockWatchingKeyboard(std::initializer_list<std::uint16_t> k) : keys(k) {}
+    std::deque<std::uint16_t> keys;
+    std::vector<bool> clockRan;
+    bool keyReady() override { return !keys.empty(); }
+    std::uint16_t readKey() override {
+        clockRan.push_back(doorState().clockRunning);
+        const std::uint16_t k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+    int inputFd() const override { return -1; }
+};
+
+TEST_F(SysopHotKeysTest, AltCChatsBetweenTheStartAndEndFilesWithTheClockStoppedAndTheScreenKept) {
+    writeConfig([](tools::ConfigFields& c) { c.stopClockInChat = 1; });
+    put("TEXT/STARTCHT.ASC", "Chat begins.\r\n");
+    put("TEXT/ENDCHT.ASC", "Chat is over.\r\n");
+    doorState().exitInfo.setU8(ExitInfo::kWantsChat, 1);
+    platform::localConsole().gotoXY(1, 3);
+    platform::localConsole().write("caller's screen");
+    ClockWatchingKeyboard chatKeys{kAltC, keys::kEscape};
+    platform::services().keyboard = &chatKeys;
+    KeyEvent e;
+    pollKey(e);
+    platform::services().keyboard = &keyboard;
+
+    EXPECT_EQ(chatKeys.clockRan, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(doorState().clockRunning);
+    EXPECT_EQ(doorState().exitInfo.u8(ExitInfo::kWantsChat), 0);
+    const std::string s = sent();
+    const std::size_t start = s.find("Chat begins.");
+    const std::size_t frame = s.find("\xfe S");
+    const std::size_t end = s.find("Chat is over.");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(frame, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LT(start, frame);
+    EXPECT_LT(frame, end);
+    EXPECT_EQ(row(3).substr(0, 15), "caller's screen");
+}
+
+TEST_F(SysopHotKeysTest, AChatKeyInsideTheLineChatStartsNoSecondChat) {
+    doorState().ansiOn = false;
+    ClockWatchingKeyboard chatKeys{kAltC, kAltC, keys::kEscape};
+    platform::services().keyboard = &chatKeys;
+    KeyEvent e;
+    pollKey(e);
+    platform::services().keyboard = &keyboard;
+    EXPECT_TRUE(chatKeys.keys.empty());
+    const std::string s = sent();
+    EXPECT_NE(s.find("Hi, "), std::string::npos);
+    EXPECT_EQ(s.find("Hi, "), s.rfind("Hi, "));
+    EXPECT_NE(s.find("Sysop chat mode ended."), std::string::npos);
+}
+
+TEST_F(SysopHotKeysTest, AltCRunsTheExternalChatProgramInsteadWhenOneIsConfigured) {
+    writeConfig([](tools::ConfigFields& c) { c.externalChat = " C:\\SEER  *N *B "; });
+    put("TEXT/ENDCHT.ASC", "Chat is over.\r\n");
+    ClockWatchingKeyboard chatKeys{kAltC};
+    platform::services().keyboard = &chatKeys;
+    KeyEvent e;
+    pollKey(e);
+    platform::services().keyboard = &keyboard;
+    EXPECT_EQ(file("seen.txt"), "[1][2400]");
+    EXPECT_EQ(sent().find("\xfe S"), std::string::npos) << "no built-in chat";
+    EXPECT_EQ(sent().find("Chat is over."), std::string::npos);
+    EXPECT_EQ(file("SEM/USERDOES.1"), "\r\n");
+    EXPECT_TRUE(doorState().clockRunning);
 }
 
 }  // namespace

@@ -241,6 +241,7 @@ TEST_F(SysopHotKeysTest, AltSAndAltEReachTheirHooks) {
 }
 
 TEST_F(SysopHotKeysTest, AltJShellsOutAndDrawsTheScreenAndTheStatusLineAgain) {
+    // Without COMSPEC the interpreter is SHELL.
     ScopedEnv comspec("COMSPEC", nullptr);
     ScopedEnv shell("SHELL", dir.at("seer").c_str());
     platform::localConsole().gotoXY(1, 3);

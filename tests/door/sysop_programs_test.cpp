@@ -132,10 +132,7 @@ TEST_F(SysopProgramsTest, TheRunFindsTheDropFilesAndTheDoorReadsThemBackAndFrees
 }
 
 TEST_F(SysopProgramsTest, TheShellTellsTheCallerRunsTheInterpreterAndLeavesNoExitInfo) {
-    // The interpreter by SHELL: the temporary directory's name holds
-    // characters that would start COMSPEC's options.
-    ScopedEnv comspec("COMSPEC", nullptr);
-    ScopedEnv shell("SHELL", script_.c_str());
+    ScopedEnv comspec("COMSPEC", script_.c_str());
     testing::ScriptedLine line(fake.clock);
     platform::services().line = &line;
     doorState().remoteActive = true;

@@ -113,12 +113,17 @@ TEST_F(SysopAtTheKeyboard, TheSysopAndAnAnsiCallerChatOnTheSplitScreen) {
         EXPECT_EQ(s.attributeAt(1, 2), 11) << "a capital letter";
         EXPECT_EQ(s.attributeAt(2, 14), 3) << "a small letter";
     }
-    // The caller's screen shows the same rows.
-    platform::LocalConsole callerScreen;
-    TerminalModel model(callerScreen, TerminalModel::Encoding::cp437);
-    model.feed(run->caller().received());
-    EXPECT_EQ(trimmed(callerScreen.rowText(2)), "Hello there");
-    EXPECT_EQ(trimmed(callerScreen.rowText(14)), "Hi sysop");
+    // The caller's screen shows the same rows (its echo may still be on
+    // the way).
+    auto callerScreen = [&] {
+        platform::LocalConsole s;
+        TerminalModel model(s, TerminalModel::Encoding::cp437);
+        model.feed(run->caller().received());
+        return s;
+    };
+    for (int i = 0; i < 250 && trimmed(callerScreen().rowText(14)) != "Hi sysop"; ++i) run->caller().drain(20ms);
+    EXPECT_EQ(trimmed(callerScreen().rowText(2)), "Hello there");
+    EXPECT_EQ(trimmed(callerScreen().rowText(14)), "Hi sysop");
 
     // Esc ends the chat and the caller's screen comes back.
     run->type("\x1b");

@@ -1,5 +1,7 @@
 #include "door/hot_keys_second.h"
 
+#include <string>
+
 #include "door/chat.h"
 #include "door/display_file.h"
 #include "door/door_hooks.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -158,12 +159,12 @@ TEST_F(SysopHotKeysTest, TheOverrideBarShowsTheSelectionInTheHighlightColour) {
     // A keyboard that looks at the bar before it gives its key.
     struct Peeking : platform::LocalKeyboard {
         std::vector<std::string> rows;
-        std::vector<std::uint8_t> highlightAt29;
+        std::vector<std::uint8_t> attributeAt15;
         std::deque<std::uint16_t> keys{keys::kRight, keys::kEnter};
         bool keyReady() override { return !keys.empty(); }
         std::uint16_t readKey() override {
             rows.push_back(platform::localConsole().rowText(24).substr(0, 33));
-            highlightAt29.push_back(platform::localConsole().attributeAt(15, 24));
+            attributeAt15.push_back(platform::localConsole().attributeAt(15, 24));
             std::uint16_t k = keys.front();
             keys.pop_front();
             return k;
@@ -180,8 +181,8 @@ TEST_F(SysopHotKeysTest, TheOverrideBarShowsTheSelectionInTheHighlightColour) {
     EXPECT_EQ(peeking.rows[0], "  PAGE HOURS  PAGE OFF  PAGE ON  ");
     // Bar colour 0 on 7; highlight 15 on 4. Column 15 is in " PAGE OFF ".
     EXPECT_EQ(platform::localConsole().attributeAt(1, 24), 0x70);
-    EXPECT_EQ(peeking.highlightAt29[0], 0x70);
-    EXPECT_EQ(peeking.highlightAt29[1], 0x4F);
+    EXPECT_EQ(peeking.attributeAt15[0], 0x70);
+    EXPECT_EQ(peeking.attributeAt15[1], 0x4F);
 }
 
 TEST_F(SysopHotKeysTest, LockOutWritesLevelZeroTellsTheCallerHangsUpAndEndsWithFive) {
@@ -199,7 +200,8 @@ TEST_F(SysopHotKeysTest, LockOutWritesLevelZeroTellsTheCallerHangsUpAndEndsWithF
     EXPECT_NE(s.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(s.rfind("\x1b[1;31m", text), std::string::npos) << "light red";
     EXPECT_NE(s.find("Please contact the sysop.\r\n\a", text), std::string::npos);
-    EXPECT_FALSE(line.dtr() && line.carrier());
+    const std::vector<std::string> events = line.eventNames();
+    EXPECT_NE(std::find(events.begin(), events.end(), "dtr low"), events.end()) << "the line was dropped";
     EXPECT_GE(fake.clock.elapsedMs(), 25 * 55);
 }
 

@@ -3,7 +3,10 @@
 #include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "door/fossil.h"
+#include "door/lock_out.h"
+#include "door/paging_override.h"
 #include "door/status_line.h"
+#include "door/sysop_command.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/program_end.h"
@@ -16,6 +19,8 @@ namespace keys = platform::keys;
 
 constexpr std::uint16_t kMostMinutes = 32000;
 constexpr std::uint8_t kLightGrey = 7;
+constexpr std::uint16_t kAltL = 0x2600;
+constexpr std::uint16_t kAltO = 0x1800;
 
 bool callerLoaded() { return !doorState().callerRecord.name().empty(); }
 
@@ -65,6 +70,10 @@ void actOnHotKeysFirst(KeyEvent& event) {
         drawStatusLine();
         return;
     }
+    if (code >= keys::altFunction(1) && code <= keys::altFunction(10)) {
+        runSysopCommand(event.scanCode() - 0x67);
+        return;
+    }
     switch (code) {
         case keys::function(10):
             st.setStatusPage(kNoStatusLinePage);
@@ -73,6 +82,7 @@ void actOnHotKeysFirst(KeyEvent& event) {
         case keys::kCtrlUp: changeTime(+1); break;
         case keys::kCtrlDown: changeTime(-1); break;
         case keys::kAltH: hangUpAndEnd();
+        case kAltL: lockOut(); break;
         case keys::kAltN:
             st.exitInfo.setU8(ExitInfo::kSysopNext, st.exitInfo.u8(ExitInfo::kSysopNext) != 0 ? 0 : 1);
             drawStatusLine();
@@ -81,7 +91,9 @@ void actOnHotKeysFirst(KeyEvent& event) {
             st.showPassword = !st.showPassword;
             drawStatusLine();
             break;
+        case kAltO: pagingOverride(); break;
         case keys::kAltS:
+            // Only with a caller record loaded; the hook checks that.
             if (doorHooks().changeSecurity != nullptr) doorHooks().changeSecurity();
             break;
         case keys::kAltX: leave();

@@ -1,0 +1,61 @@
+#include "door/sysop_shell.h"
+
+#include "door/door_state.h"
+#include "door/drop_files.h"
+#include "door/output.h"
+#include "exec/run_program.h"
+#include "platform/current_directory.h"
+#include "platform/services.h"
+#include "support/erase_file.h"
+#include "support/file_access.h"
+
+namespace marq {
+
+namespace {
+constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kLightGrey = 7;
+constexpr const char* kExitInfoName = "EXITINFO.BBS";
+
+// The caller's last row and the local window's last row get the notice.
+void tellTheCaller() {
+    DoorState& st = doorState();
+    platform::LocalConsole& local = platform::localConsole();
+    const platform::LocalConsole::Window w = local.window();
+    gotoXY(1, static_cast<std::uint8_t>(st.callerRows));
+    local.gotoXY(1, w.bottom - w.top + 1);
+    setColor(kWhite);
+    writeText("Sysop shelled to DOS, please wait...");
+    clearToEol();
+    local.setAttribute(kLightGrey);
+}
+}  // namespace
+
+std::uint16_t sysopShell() {
+    DoorState& st = doorState();
+    platform::LocalConsole& local = platform::localConsole();
+    setColor(kWhite);
+    const platform::LocalConsole::Window window = local.window();
+    if (st.remoteActive) tellTheCaller();
+
+    local.setWindow(1, 1, platform::LocalConsole::kColumns, local.lastRow() + 1);
+    local.clearWindow();
+    local.writeStdout(" \xfe Shelling to DOS...\r\n\r\n");
+
+    writeDorinfo(false);
+    writeDoorSys();
+    writeExitInfo();
+    writeDoorSys();
+
+    std::uint16_t result;
+    {
+        platform::CurrentDirectoryKept kept;
+        // No program name: the command interpreter itself, with its options.
+        result = runProgram(Text(), Text(), st.swapMethods, st.swapThreshold, st.environmentChoice);
+    }
+    if (fileExists(kExitInfoName)) eraseFile(kExitInfoName);
+
+    local.setWindow(window.left, window.top, window.right, window.bottom);
+    return result;
+}
+
+}  // namespace marq

@@ -1,0 +1,247 @@
+// The sysop at the keyboard, end to end: the built program runs the tag
+// editor door for a caller on a socket pair while the sysop's terminal is a
+// pty. The sysop chats (split screen and line by line), runs a configured
+// command, shells out and comes back, overrides the paging and locks the
+// caller out; the BBS's files are checked afterwards.
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/lib/run_marq.h"
+#include "e2e/lib/sysop_terminal_run.h"
+#include "e2e/lib/terminal_model.h"
+#include "fakes/temp_dir.h"
+#include "tools/bbs_builder.h"
+
+namespace marq::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kAltC = "\x1b" "c";
+constexpr const char* kAltL = "\x1b" "l";
+constexpr const char* kAltO = "\x1b" "o";
+constexpr const char* kAltJ = "\x1b" "j";
+constexpr const char* kAltX = "\x1b" "x";
+constexpr const char* kAltF2 = "\x1b[1;3Q";
+constexpr const char* kRight = "\x1b[C";
+constexpr std::size_t kLevelInExitInfo = 241 + 450;
+
+bool rowStartsWith(const platform::LocalConsole& s, int row, const std::string& text) {
+    return s.rowText(row).compare(0, text.size(), text) == 0;
+}
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+class SysopAtTheKeyboard : public ::testing::Test {
+protected:
+    // The sample installation with CONFIG.RA changed by `change`, the
+    // program in its door directory, and a script "seer" in the root that
+    // writes what it saw into seen.txt beside it.
+    template <typename F>
+    void build(const tools::ExitInfoFields& exitInfo, F change) {
+        tools::SampleOptions options;
+        options.exitInfo = exitInfo;
+        inst = tools::buildSampleInstallation(dir.path(), options);
+        tools::ConfigFields cfg;
+        cfg.textPath = "C:\\TEXT\\";
+        cfg.msgBasePath = "C:\\MSGBASE\\";
+        cfg.semaphorePath = "C:\\SEM\\";
+        cfg.fileBasePath = "C:\\FDB\\";
+        change(cfg);
+        tools::writeFile(inst.root / "RA/CONFIG.RA", tools::configRa(cfg).data());
+        fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+        fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+        dir.write("seer",
+                  "#!/bin/sh\n"
+                  "out=\"$(dirname \"$0\")/seen.txt\"\n"
+                  "{ printf '[%s]' \"$@\"; echo; pwd\n"
+                  "  for f in EXITINFO.BBS DOOR.SYS DORINFO1.DEF; do [ -e \"$f\" ] && echo \"$f\"; done\n"
+                  "  stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo\n"
+                  "} > \"$out\"\n"
+                  // As the sysop's shell: commands from the terminal until exit.
+                  "[ -n \"$SEER_INTERACTIVE\" ] && exec /bin/sh -i\n"
+                  "exit 0\n");
+        chmod(dir.at("seer").c_str(), 0755);
+    }
+    void build(const tools::ExitInfoFields& exitInfo = {}) {
+        build(exitInfo, [](tools::ConfigFields&) {});
+    }
+    std::unique_ptr<SysopTerminalRun> start(std::map<std::string, std::string> env = {}) {
+        env["DOOR_DRIVE_C"] = inst.root.string();
+        env["RA"] = inst.raPath;
+        auto run = std::make_unique<SysopTerminalRun>(inst.doorDir / "marq", std::vector<std::string>{"/U"},
+                                                      inst.nodeDir, env);
+        // The door is up once the caller has the light bar and the status
+        // line shows.
+        EXPECT_TRUE(run->caller().waitFor("EDiT STRiNG"));
+        EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "John Smith"); }))
+            << run->screen().rowText(24);
+        return run;
+    }
+    std::string file(const std::string& relative) const { return dir.read(relative); }
+
+    testing::TempDir dir;
+    tools::SampleInstallation inst;
+};
+
+TEST_F(SysopAtTheKeyboard, TheSysopAndAnAnsiCallerChatOnTheSplitScreen) {
+    build();
+    auto run = start();
+    run->type(kAltC);
+    ASSERT_TRUE(run->caller().waitFor("REDRAW SCREEN"));
+    ASSERT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 12, std::string(10, ' ') + "CTRL-W"); }));
+    run->type("Hello there");
+    ASSERT_TRUE(run->caller().waitFor("there"));
+    run->caller().send("Hi sysop\r");
+    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
+        return trimmed(s.rowText(2)) == "Hello there" && trimmed(s.rowText(14)) == "Hi sysop";
+    })) << run->screen().rowText(2) << "|" << run->screen().rowText(14);
+    {
+        const platform::LocalConsole s = run->screen();
+        EXPECT_EQ(s.rowText(1).substr(36, 9), "\xfe SYSOP \xfe");
+        EXPECT_EQ(s.rowText(13).substr(35, 10), "John Smith");
+        EXPECT_EQ(s.attributeAt(1, 2), 11) << "a capital letter";
+        EXPECT_EQ(s.attributeAt(2, 14), 3) << "a small letter";
+    }
+    // The caller's screen shows the same rows (its echo may still be on
+    // the way).
+    auto callerScreen = [&] {
+        platform::LocalConsole s;
+        TerminalModel model(s, TerminalModel::Encoding::cp437);
+        model.feed(run->caller().received());
+        return s;
+    };
+    for (int i = 0; i < 250 && trimmed(callerScreen().rowText(14)) != "Hi sysop"; ++i) run->caller().drain(20ms);
+    EXPECT_EQ(trimmed(callerScreen().rowText(2)), "Hello there");
+    EXPECT_EQ(trimmed(callerScreen().rowText(14)), "Hi sysop");
+
+    // Esc ends the chat and the caller's screen comes back.
+    run->type("\x1b");
+    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
+        return s.rowText(19).find("EDiT STRiNG") != std::string::npos && s.rowText(12).find("CTRL-W") == std::string::npos;
+    }));
+    run->type(kAltX);
+    EXPECT_EQ(run->waitForExit(), 0);
+}
+
+TEST_F(SysopAtTheKeyboard, APlainTextCallerGetsTheLineChat) {
+    tools::ExitInfoFields fields;
+    fields.user.attributes1 = 0;  // no ANSI
+    fields.user.handle = "Smithy";
+    build(fields);
+    auto run = start();
+    run->type(kAltC);
+    ASSERT_TRUE(run->caller().waitFor("Hi, Smithy...Here is your Sysop :)\r\n"));
+    run->type("How can I help?\r");
+    ASSERT_TRUE(run->caller().waitFor("How can I help?\r\n"));
+    run->caller().send("All fine\r");
+    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
+        for (int y = 1; y <= 23; ++y)
+            if (trimmed(s.rowText(y)) == "All fine") return true;
+        return false;
+    }));
+    run->type("\x1b");
+    EXPECT_TRUE(run->caller().waitFor("\r\nSysop chat mode ended.\r\n"));
+    run->type(kAltX);
+    EXPECT_EQ(run->waitForExit(), 0);
+}
+
+TEST_F(SysopAtTheKeyboard, AConfiguredCommandRunsWithItsParametersAndTheScreenComesBack) {
+    build({}, [this](tools::ConfigFields& c) { c.sysopCommands[1] = "  C:\\SEER   REPORT.TXT  "; });
+    auto run = start();
+    run->type(kAltF2);
+    EXPECT_TRUE(run->waitForScreen([this](const platform::LocalConsole& s) {
+        return dir.exists("seen.txt") && s.rowText(19).find("EDiT STRiNG") != std::string::npos &&
+               rowStartsWith(s, 24, "John Smith");
+    }));
+    const std::string seen = file("seen.txt");
+    EXPECT_EQ(seen.substr(0, seen.find('\n')), "[REPORT.TXT]");
+    // A sysop command is run as it stands: no drop files written for it.
+    EXPECT_EQ(seen.find("DOOR.SYS"), std::string::npos);
+    // The terminal was the command's, in its normal mode.
+    EXPECT_NE(seen.find("\nicanon\n"), std::string::npos) << seen;
+    run->type(kAltX);
+    EXPECT_EQ(run->waitForExit(), 0);
+}
+
+TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
+    build();
+    auto run = start({{"SHELL", dir.at("seer")}, {"SEER_INTERACTIVE", "1"}, {"PS1", "shell$ "}});
+    const termios before = run->terminalMode();
+    EXPECT_EQ(before.c_lflag & ICANON, 0u) << "the door's terminal is raw";
+    run->type(kAltJ);
+    ASSERT_TRUE(run->caller().waitFor("Sysop shelled to DOS, please wait..."));
+    ASSERT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
+        return rowStartsWith(s, 1, " \xfe Shelling to DOS...");
+    }));
+    // The shell has the terminal in its normal mode.
+    for (int i = 0; i < 200 && !dir.exists("seen.txt"); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 100 && run->terminalOutput().find("shell$ ") == std::string::npos; ++i)
+        std::this_thread::sleep_for(20ms);
+    const std::string seen = file("seen.txt");
+    EXPECT_EQ(seen, "[]\n" + inst.nodeDir.string() + "\nEXITINFO.BBS\nDOOR.SYS\nDORINFO1.DEF\nicanon\necho\n");
+    run->type("echo made-in-the-shell\r");
+    for (int i = 0; i < 200 && run->terminalOutput().find("made-in-the-shell\r\n") == std::string::npos; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_NE(run->terminalOutput().find("made-in-the-shell\r\n"), std::string::npos);
+    run->type("exit\r");
+    // Back in the door: the caller's screen and the status line drawn again,
+    // the terminal raw again.
+    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
+        return s.rowText(19).find("EDiT STRiNG") != std::string::npos && rowStartsWith(s, 24, "John Smith") &&
+               s.rowText(1).find("Shelling") == std::string::npos;
+    })) << run->screen().rowText(1);
+    EXPECT_EQ(run->terminalMode().c_lflag & ICANON, 0u);
+    EXPECT_FALSE(fs::exists(inst.nodeDir / "EXITINFO.BBS"));
+    EXPECT_TRUE(fs::exists(inst.nodeDir / "DOOR.SYS"));
+    // The door takes keys again.
+    run->type(kAltX);
+    EXPECT_EQ(run->waitForExit(), 0);
+}
+
+TEST_F(SysopAtTheKeyboard, PagingOverrideWritesPagestat) {
+    build();
+    auto run = start();
+    run->type(kAltO);
+    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
+        return rowStartsWith(s, 24, "  PAGE HOURS  PAGE OFF  PAGE ON ");
+    })) << run->screen().rowText(24);
+    run->type(kRight);
+    run->type("\r");
+    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "John Smith"); }));
+    EXPECT_EQ(file("RA/pagestat.ra"), "2\r\n");
+    run->type(kAltX);
+    EXPECT_EQ(run->waitForExit(), 0);
+    // The caller never saw the bar.
+    EXPECT_EQ(run->caller().received().find("PAGE HOURS"), std::string::npos);
+}
+
+TEST_F(SysopAtTheKeyboard, LockOutEndsWithFiveAndLevelZeroInTheDropFile) {
+    build();
+    auto run = start();
+    run->type(kAltL);
+    EXPECT_TRUE(run->caller().waitFor("You have been locked out of this system.\r\n"));
+    EXPECT_TRUE(run->caller().waitFor("Please contact the sysop.\r\n\a"));
+    EXPECT_EQ(run->waitForExit(20s), 5);
+    const std::string exitInfo = file("NODE1/EXITINFO.BBS");
+    ASSERT_EQ(exitInfo.size(), 2363u);
+    EXPECT_EQ(exitInfo[kLevelInExitInfo], 0);
+    EXPECT_EQ(exitInfo[kLevelInExitInfo + 1], 0);
+    // The rest of the caller's record as the BBS wrote it: the name.
+    EXPECT_EQ(exitInfo.substr(242, 10), "John Smith");
+    // The node is free again.
+    EXPECT_FALSE(fs::exists(inst.root / "SEM/USERDOES.1"));
+}
+
+}  // namespace
+}  // namespace marq::e2e

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "support/byte_image.h"
 #include "support/counted_string.h"
@@ -67,6 +68,12 @@ public:
     bool abandoned() const { return (flags() & kFlagAbandoned) != 0; }
     std::uint8_t kind() const { return (flags() & kFlagKind) != 0 ? 1 : 0; }
 };
+
+// For the tests: save calls the hook after each of its writes with the
+// number of writes done so far, so that a test can end the process between
+// two writes and see what an interrupted save leaves behind. None by
+// default.
+void setTagStoreWriteHook(void (*hook)(int writesDone));
 
 class UserTagStore {
 public:
@@ -123,7 +130,14 @@ private:
     // Looks the key up in the index; sets entryNumber_ (-1: none),
     // slotOffset_, header_ and foundEntry_.
     void findEntry();
-    void readHeaderAt(std::uint32_t offset);
+    // Reads the slot header at offset into header_; false when the data
+    // file ends first.
+    bool readHeaderAt(std::uint32_t offset);
+    // header_ is a live slot of key_ and kind_.
+    bool isSlotOfThisRecord() const;
+    // The payload's first length bytes up to the end of its last item that
+    // lies wholly within them.
+    std::size_t readableLength(std::size_t length) const;
     // The position of item id in the payload, or -1; only items that lie
     // wholly within the payload count.
     std::int64_t findItem(std::uint32_t id) const;
@@ -134,6 +148,9 @@ private:
     DosFile dataFile_;
     bool open_ = false;
     std::int32_t entryNumber_ = -1;
+    // Entries of the key whose slot lies (partly) past the end of the data
+    // file, found by the last load; the next save abandons them.
+    std::vector<std::int32_t> damagedEntries_;
     TagIndexEntry foundEntry_;
     TagStoreHeader header_;
     std::uint32_t slotOffset_ = 0;

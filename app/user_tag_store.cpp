@@ -16,8 +16,10 @@ namespace {
 
 constexpr std::uint32_t kIndexRecordSize = 10;
 constexpr std::uint32_t kHeaderSize = 16;
-// The index is read 64 entries (640 bytes) per system call.
-constexpr std::uint32_t kEntriesPerRead = 64;
+// The index is read in blocks of 80 KB (whole pages of the file, and a
+// buffer that stays in the processor's cache): a store of a million users
+// takes 123 reads, not 15,625 of the 64 entries a DOS buffer held.
+constexpr std::uint32_t kEntriesPerRead = 8192;
 // Room a loaded record gets in memory beyond its payload.
 constexpr std::size_t kBufferRoom = 1024;
 // An item: 32-bit id, 16-bit length, then the bytes.
@@ -28,6 +30,32 @@ constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
 constexpr int kReadError = 100;
 
 void (*writeHook)(int) = nullptr;
+
+// The number of the first of count index entries from p whose key is key;
+// count when none is. The keys are compared where they lie, as the bytes of
+// the file in the host's order, eight entries a step without a branch
+// between them: the scan of a large index costs little more than reading
+// it. A step with a match is gone through again one entry at a time.
+std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uint32_t key) {
+    std::uint8_t keyBytes[4];
+    le::putU32(keyBytes, key);
+    std::uint32_t fileKey;
+    std::memcpy(&fileKey, keyBytes, 4);
+    constexpr std::size_t kStep = 8;
+    std::size_t i = 0;
+    for (; i + kStep <= count; i += kStep, p += kStep * kIndexRecordSize) {
+        unsigned any = 0;
+        for (std::size_t j = 0; j < kStep; ++j) {
+            std::uint32_t k;
+            std::memcpy(&k, p + j * kIndexRecordSize + TagIndexEntry::kKey, 4);
+            any |= static_cast<unsigned>(k == fileKey);
+        }
+        if (any != 0) break;
+    }
+    for (; i < count; ++i, p += kIndexRecordSize)
+        if (le::u32(p) == key) return i;
+    return count;
+}
 
 }  // namespace
 
@@ -87,18 +115,21 @@ void UserTagStore::findEntry() {
     entryNumber_ = -1;
     damagedEntries_.clear();
     indexFile_.seek(0);
-    std::array<std::uint8_t, kIndexRecordSize * kEntriesPerRead> block{};
-    std::int32_t number = -1;
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    std::int32_t first = 0;
     // The whole slot, header and payload, must lie within the data file.
     const std::uint64_t dataSize = dataFile_.size();
     for (;;) {
-        std::uint32_t got = indexFile_.blockRead(block.data(), kEntriesPerRead);
+        // Whole entries only: a part entry at the end of the index is none.
+        const std::uint32_t got = indexFile_.blockRead(block.get(), kEntriesPerRead);
         if (got == 0) return;
-        for (std::uint32_t i = 0; i < got; ++i) {
-            ++number;
+        for (std::size_t i = 0;; ++i) {
+            i += firstEntryWithKey(block.get() + i * kIndexRecordSize, got - i, key_);
+            if (i == got) break;
+            const std::uint8_t* p = block.get() + i * kIndexRecordSize;
+            const auto number = first + static_cast<std::int32_t>(i);
             TagIndexEntry entry;
-            std::memcpy(entry.data(), block.data() + i * kIndexRecordSize, kIndexRecordSize);
-            if (entry.key() != key_) continue;
+            std::memcpy(entry.data(), p, kIndexRecordSize);
             if (!readHeaderAt(entry.slotOffset())) {
                 damagedEntries_.push_back(number);
                 continue;
@@ -113,6 +144,7 @@ void UserTagStore::findEntry() {
             foundEntry_ = entry;
             return;
         }
+        first += static_cast<std::int32_t>(got);
     }
 }
 

@@ -104,10 +104,9 @@ bool UserTagStore::readHeaderAt(std::uint32_t offset) {
 }
 
 bool UserTagStore::isSlotOfThisRecord() const {
-    // A slot that is not there (a store cut short) is no record. Nor is one
-    // that belongs to
-    // someone else: an entry left pointing past the end of the data file
-    // points into whatever slot is appended there later.
+    // A slot that belongs to someone else is no record of this user: an
+    // entry left pointing past the end of a data file cut short points into
+    // whatever slot is appended there later.
     return header_.hasMagic() && header_.key() == key_ && !header_.abandoned() && header_.kind() == kind_;
 }
 
@@ -176,7 +175,8 @@ void UserTagStore::load(std::string_view name, std::uint8_t kind) {
             // so that an item put in now is found again after the save.
             used_ = readableLength(length);
         } else {
-            // The payload runs past the end of the data file.
+            // The payload runs past the end of the data file after all.
+            damagedEntries_.push_back(entryNumber_);
             entryNumber_ = -1;
         }
     }

@@ -104,7 +104,10 @@ public:
 
     // Makes the record of name (its first 35 characters, letter case not
     // counted) and kind (0 or 1) current. On a store that is not open the
-    // record is empty, as for a user without one.
+    // record is empty, as for a user without one. An entry whose slot lies
+    // (partly) past the end of the data file, or whose slot header is not
+    // this record's, is no record; the search goes on behind it. Items
+    // behind one that claims more bytes than the payload holds are dropped.
     void load(std::string_view name, std::uint8_t kind);
     // Copies up to room bytes of item id to destination; the item's length,
     // 0 when there is none.
@@ -116,7 +119,9 @@ public:
     void putItem(std::uint32_t id, const std::uint8_t* bytes, std::uint16_t length);
     void putText(std::uint32_t id, std::string_view text);
     // Writes the current record back when it was changed; on a store that
-    // is not open it writes nothing.
+    // is not open it writes nothing. The slot is written before the index
+    // entry that points at it, and the user's entries whose slot lay past
+    // the end of the data file are abandoned.
     void save();
 
     bool isOpen() const { return open_; }

@@ -33,27 +33,46 @@ void (*writeHook)(int) = nullptr;
 
 // The number of the first of count index entries from p whose key is key;
 // count when none is. The keys are compared where they lie, as the bytes of
-// the file in the host's order, eight entries a step without a branch
-// between them: the scan of a large index costs little more than reading
-// it. A step with a match is gone through again one entry at a time.
+// the file in the host's order, so that the scan of a large index costs
+// little more than reading it. With the compiler's vector types, eight
+// entries (80 bytes) are looked at a step for the key's first two bytes at
+// any even place; only a step with such a pair is gone through entry by
+// entry.
 std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uint32_t key) {
     std::uint8_t keyBytes[4];
     le::putU32(keyBytes, key);
     std::uint32_t fileKey;
     std::memcpy(&fileKey, keyBytes, 4);
-    constexpr std::size_t kStep = 8;
+    auto isKeyAt = [fileKey](const std::uint8_t* entry) {
+        std::uint32_t k;
+        std::memcpy(&k, entry + TagIndexEntry::kKey, 4);
+        return k == fileKey;
+    };
     std::size_t i = 0;
+#if defined(__GNUC__)
+    using Words = std::uint16_t __attribute__((vector_size(16)));
+    constexpr std::size_t kStep = 8;
+    std::uint16_t firstHalf;
+    std::memcpy(&firstHalf, keyBytes, 2);
+    Words wanted;
+    for (int w = 0; w < 8; ++w) wanted[w] = firstHalf;
     for (; i + kStep <= count; i += kStep, p += kStep * kIndexRecordSize) {
-        unsigned any = 0;
-        for (std::size_t j = 0; j < kStep; ++j) {
-            std::uint32_t k;
-            std::memcpy(&k, p + j * kIndexRecordSize + TagIndexEntry::kKey, 4);
-            any |= static_cast<unsigned>(k == fileKey);
-        }
-        if (any != 0) break;
+        Words a, b, c, d, e;
+        std::memcpy(&a, p, 16);
+        std::memcpy(&b, p + 16, 16);
+        std::memcpy(&c, p + 32, 16);
+        std::memcpy(&d, p + 48, 16);
+        std::memcpy(&e, p + 64, 16);
+        const auto hits = (a == wanted) | (b == wanted) | (c == wanted) | (d == wanted) | (e == wanted);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) == 0) continue;
+        for (std::size_t j = 0; j < kStep; ++j)
+            if (isKeyAt(p + j * kIndexRecordSize)) return i + j;
     }
+#endif
     for (; i < count; ++i, p += kIndexRecordSize)
-        if (le::u32(p) == key) return i;
+        if (isKeyAt(p)) return i;
     return count;
 }
 

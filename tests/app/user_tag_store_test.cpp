@@ -267,6 +267,35 @@ TEST_F(TagStore, LargeIndexesAreSearchedEntryByEntryAcrossTheirBlocks) {
     EXPECT_EQ(index().substr(kEntries * 10), indexEntry(partialKey, static_cast<std::uint32_t>(usr.size()), 15));
 }
 
+// Entries whose bytes share the key's first two bytes (another key, a slot
+// offset, a length) are not taken for the key, before it in its step of
+// eight entries or in earlier steps.
+TEST_F(TagStore, EntriesThatShareBytesWithTheKeyAreNotTakenForIt) {
+    const std::uint32_t low = john_ & 0xFFFF;
+    const std::uint32_t lookalike = low | (~john_ & 0xFFFF0000u);
+    std::string idx;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        if (i == 3 || i == 18)
+            idx += indexEntry(lookalike, 0, 11);
+        else if (i == 5)
+            idx += indexEntry(i, low | 0x70000u, 11);
+        else if (i == 6)
+            idx += indexEntry(i, 0x70000u, static_cast<std::uint16_t>(low));
+        else if (i == 20)
+            idx += indexEntry(john_, 0, 11);
+        else
+            idx += indexEntry(i, 0x70000u, 11);
+    }
+    dir_.write("vxm_idx.bbs", idx);
+    dir_.write("vxm_usr.bbs", slotHeader(11, 0, john_, 0) + textItem(kLine, "Hello"));
+    UserTagStore store(dirText(), false);
+    ASSERT_TRUE(store.open());
+    store.load("John Smith", 0);
+    store.close();
+    EXPECT_EQ(store.entryNumber(), 20);
+    EXPECT_EQ(store.getText(kLine), "Hello");
+}
+
 TEST_F(TagStore, ADamagedTailIsDroppedOnSaveSoTheNewLineIsFound) {
     // An item that claims more bytes than the payload holds hides everything
     // behind it; the items in front of it stay readable.

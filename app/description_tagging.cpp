@@ -65,10 +65,10 @@ DatabasePaths databasePaths(std::uint16_t area) {
 }
 
 // The DOS path splitting: directory (drive and directories with the
-// trailing separator), name (up to 8 characters) and extension (from the
-// last dot, up to 4 characters with the dot).
+// trailing separator, whole), name (up to 8 characters) and extension (from
+// the last dot, up to 4 characters with the dot), the index's 8.3 name.
 struct SplitPath {
-    CountedString<79> directory;
+    std::string directory;
     CountedString<8> name;
     CountedString<4> extension;
 };
@@ -237,10 +237,13 @@ void appendDescriptionLine(std::uint16_t area, std::string_view name, std::strin
 
 void tagUpload() {
     const std::vector<std::string>& words = doorState().commandWords;
-    const CountedString<79> path(words.empty() ? std::string_view() : std::string_view(words[0]));
-    const SplitPath split = splitDosPath(path.view());
+    // The whole path: a host path is often longer than a DOS one, and a cut
+    // one loses the end of the file's name (TOOL.ZIP becoming TOOL.Z, which
+    // then finds another TOOL.* entry).
+    const std::string_view path = words.empty() ? std::string_view() : std::string_view(words[0]);
+    const SplitPath split = splitDosPath(path);
 
-    std::uint16_t area = findFileArea(split.directory.view());
+    std::uint16_t area = findFileArea(split.directory);
     if (area == 0) {
         beepTicks(kNoAreaToneHz, kNoAreaToneTicks);
         return;

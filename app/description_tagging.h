@@ -37,8 +37,7 @@ public:
 // handle is empty.
 Text defaultTagLine();
 
-// Tags the upload named by the first command-line word (its first 79
-// characters): finds the file area of its directory, takes the caller's
+// Tags the upload named by the first command-line word (all of it): finds the file area of its directory, takes the caller's
 // line from the tag store (or the default line), turns its colour codes into
 // ANSI and appends it to the file's description. A failure is shown to the
 // sysop and gives up the tagging; it never changes the exit code.

@@ -18,6 +18,8 @@ constexpr std::uint32_t kAreaRecordSize = 168;
 constexpr std::size_t kDirectoryField = 46;
 // Records read per system call; the whole file is scanned in a few reads.
 constexpr std::uint32_t kRecordsPerRead = 64;
+// An area directory as compared: 79 characters and a separator added.
+constexpr std::size_t kLongestAreaDirectory = 80;
 
 // The directory field of an area record: its length byte, then up to 79
 // characters of the 121 bytes that follow.
@@ -38,7 +40,12 @@ std::uint16_t findFileArea(std::string_view directory) {
         taggingMessage("FILES.RA not found");
         return 0;
     }
-    const CountedString<80> wanted = upperText(CountedString<79>(directory).view());
+    // The whole directory counts: an upload's host path may be longer than
+    // a DOS path, and a cut one could match an area it does not lie in. An
+    // area's directory has at most 79 characters and its separator, so a
+    // longer one matches none.
+    const bool fits = directory.size() <= kLongestAreaDirectory;
+    const CountedString<80> wanted = upperText(directory);
     std::array<std::uint8_t, kAreaRecordSize * kRecordsPerRead> block{};
     std::uint32_t number = 0;
     std::uint16_t found = 0;
@@ -47,7 +54,7 @@ std::uint16_t findFileArea(std::string_view directory) {
         if (got == 0) break;
         for (std::uint32_t i = 0; i < got && found == 0; ++i) {
             ++number;
-            if (upperText(normalizePath(areaDirectory(block.data() + i * kAreaRecordSize).view()).view()) == wanted)
+            if (fits && upperText(normalizePath(areaDirectory(block.data() + i * kAreaRecordSize).view()).view()) == wanted)
                 found = static_cast<std::uint16_t>(number);
         }
     }

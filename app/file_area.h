@@ -13,9 +13,9 @@ namespace marq {
 
 // The number of the first area in raPath + "FILES.RA" whose directory,
 // without surrounding blanks, with a trailing separator and upper-cased,
-// equals the upper-cased directory (its first 79 characters: drive and
-// directories with the trailing separator, as the path splitting gives it;
-// empty for a bare file name). 0 when no area matches ("AREA not found!")
+// equals the whole upper-cased directory (drive and directories with the
+// trailing separator, as the path splitting gives it; empty for a bare file
+// name). 0 when no area matches ("AREA not found!")
 // or FILES.RA cannot be opened (the I/O error, then "FILES.RA not found").
 // Each message goes to the local standard output and is followed by an
 // 18-tick pause.

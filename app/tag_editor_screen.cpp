@@ -1,5 +1,6 @@
 #include "app/tag_editor_screen.h"
 
+#include <optional>
 #include <string>
 
 #include "app/control_file.h"
@@ -33,11 +34,15 @@ std::uint16_t packed(const ScreenPos& pos) { return static_cast<std::uint16_t>(p
 
 CountedString<35> callerName() { return doorState().callerRecord.name(); }
 
-// The caller's stored line; empty when there is none, or when the store
-// cannot be opened (its open has told the sysop why).
-Text loadTagLine() {
+// Shown at the editor's place while the caller's stored line is unknown.
+constexpr std::string_view kStoreBusy = "@X0CTag store busy: your tag line could not be read, please try again.";
+
+// The caller's stored line, empty when there is none; nothing when the
+// store cannot be opened (another node held its lock through every attempt,
+// or a file cannot be opened: its open has told the sysop why).
+std::optional<Text> loadTagLine() {
     UserTagStore store(doorState().msgBasePath.view(), false);
-    store.open();
+    if (!store.open()) return std::nullopt;
     store.load(callerName().view(), 0);
     store.close();
     return store.getText(UserTagStore::kTagLineItem);
@@ -73,7 +78,11 @@ Text bannerText() {
 
 void tagEditorScreen() {
     const ControlSettings& cs = controlSettings();
-    Text line = loadTagLine();
+    std::optional<Text> stored = loadTagLine();
+    // While the stored line is unknown, the line shown is only the default
+    // one; storing it unchanged would replace the caller's real line.
+    bool lineKnown = stored.has_value();
+    Text line = stored.value_or(Text());
     if (line.empty()) line = defaultTagLine();
 
     displayFile(cs.ansiScreen.view(), CharSet(), CharSet());
@@ -81,13 +90,20 @@ void tagEditorScreen() {
     // Through the code reader, so that the line shows in its colours.
     writeText(line + " ");
 
+    bool noticeShown = false;
+    if (!lineKnown) {
+        gotoPacked(packed(cs.editPos));
+        writeText(kStoreBusy);
+        setColor(kLightGrey);
+        noticeShown = true;
+    }
+
     int selection = 1;
     gotoXY(1, cs.lightBarPos.row);
     setColor(0);
     writeText(" ");
     drawLightBar(selection);
 
-    bool storeFailureShown = false;
     for (;;) {
         const KeyEvent key = waitForKey(&pollKeyArrowDigits);
         if (key.code == keys::kRight || key.code == keys::kLeft) {
@@ -98,17 +114,29 @@ void tagEditorScreen() {
         if (key.character() != kReturn) continue;
         if (selection == 2) break;
 
-        if (storeFailureShown) {
+        if (noticeShown) {
             gotoPacked(packed(cs.editPos));
             setColor(kLightGrey);
             clearToEol();
-            storeFailureShown = false;
+            noticeShown = false;
         }
+        const Text before = line;
         line = editLine(line.view(), kEditorMaximum, cs.editPos.column, cs.editPos.row);
         // An emptied line stores the default line itself.
         if (line.empty()) line = defaultTagLine();
-        // Stored after Esc as well: the unchanged line is written again.
-        const bool stored = storeTagLine(line.view());
+        bool stored = true;
+        if (!lineKnown && line == before) {
+            // Left unchanged (or with Esc) while the stored line is unknown:
+            // nothing is stored; the store is read again instead.
+            if (std::optional<Text> again = loadTagLine()) {
+                lineKnown = true;
+                line = again->empty() ? defaultTagLine() : *again;
+            }
+        } else {
+            // Stored after Esc as well: the unchanged line is written again.
+            stored = storeTagLine(line.view());
+            if (stored) lineKnown = true;
+        }
 
         gotoPacked(packed(cs.editPos));
         setColor(kLightGrey);
@@ -118,7 +146,11 @@ void tagEditorScreen() {
             // not leave believing it was kept.
             writeText("@X0CYour tag line could not be stored, please try again.");
             setColor(kLightGrey);
-            storeFailureShown = true;
+            noticeShown = true;
+        } else if (!lineKnown) {
+            writeText(kStoreBusy);
+            setColor(kLightGrey);
+            noticeShown = true;
         }
         gotoPacked(packed(cs.displayPos));
         writeText(line.view());
@@ -131,9 +163,11 @@ void tagEditorScreen() {
     closingBanner(bannerText().view());
 }
 
-CountedString<80> editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, std::uint8_t row) {
+Text editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, std::uint8_t row) {
     CountedString<80> work(text);
-    const CountedString<80> saved = work;
+    // Esc gives back the text as it came, also a stored line longer than
+    // the editor takes.
+    const Text saved(text);
     const int longest = maximum > 0 ? maximum - 1 : 0;
     int cursor = static_cast<int>(work.size()) + 1;
     CountedString<80> shown;
@@ -175,7 +209,7 @@ CountedString<80> editLine(std::string_view text, std::uint8_t maximum, std::uin
         // The end falls off, wherever the cursor is.
         if (static_cast<int>(work.size()) > longest) work.cut(static_cast<std::size_t>(longest));
 
-        if (ch == kReturn) return work;
+        if (ch == kReturn) return Text(work.view());
         if (ch == kEscape) return saved;
     }
 }

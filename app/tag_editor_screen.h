@@ -31,8 +31,8 @@ void tagEditorScreen();
 // maximum - 1 characters at most: a longer text loses its last characters,
 // wherever the cursor is. Left, Right, Home, End, Delete, Backspace and the
 // characters 32..255 (inserted at the cursor); Enter gives the edited text,
-// Esc the text as it came in.
-CountedString<80> editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, std::uint8_t row);
+// Esc the whole text as it came in (its first 255 characters).
+Text editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, std::uint8_t row);
 
 // Shows text with its "@X" codes: each valid code in light grey as its four
 // characters, the text behind it in the code's colour. "@X" without two hex

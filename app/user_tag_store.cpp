@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/file_access.h"
 #include "support/name_crc.h"
@@ -15,8 +16,10 @@ namespace {
 
 constexpr std::uint32_t kIndexRecordSize = 10;
 constexpr std::uint32_t kHeaderSize = 16;
-// The index is read 64 entries (640 bytes) per system call.
-constexpr std::uint32_t kEntriesPerRead = 64;
+// The index is read in blocks of 80 KB (whole pages of the file, and a
+// buffer that stays in the processor's cache): a store of a million users
+// takes 123 reads, not 15,625 of the 64 entries a DOS buffer held.
+constexpr std::uint32_t kEntriesPerRead = 8192;
 // Room a loaded record gets in memory beyond its payload.
 constexpr std::size_t kBufferRoom = 1024;
 // An item: 32-bit id, 16-bit length, then the bytes.
@@ -26,7 +29,56 @@ constexpr std::size_t kNameKeyLength = 35;
 constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
 constexpr int kReadError = 100;
 
+void (*writeHook)(int) = nullptr;
+
+// The number of the first of count index entries from p whose key is key;
+// count when none is. The keys are compared where they lie, as the bytes of
+// the file in the host's order, so that the scan of a large index costs
+// little more than reading it. With the compiler's vector types, eight
+// entries (80 bytes) are looked at a step for the key's first two bytes at
+// any even place; only a step with such a pair is gone through entry by
+// entry.
+std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uint32_t key) {
+    std::uint8_t keyBytes[4];
+    le::putU32(keyBytes, key);
+    std::uint32_t fileKey;
+    std::memcpy(&fileKey, keyBytes, 4);
+    auto isKeyAt = [fileKey](const std::uint8_t* entry) {
+        std::uint32_t k;
+        std::memcpy(&k, entry + TagIndexEntry::kKey, 4);
+        return k == fileKey;
+    };
+    std::size_t i = 0;
+#if defined(__GNUC__)
+    using Words = std::uint16_t __attribute__((vector_size(16)));
+    constexpr std::size_t kStep = 8;
+    std::uint16_t firstHalf;
+    std::memcpy(&firstHalf, keyBytes, 2);
+    Words wanted;
+    for (int w = 0; w < 8; ++w) wanted[w] = firstHalf;
+    for (; i + kStep <= count; i += kStep, p += kStep * kIndexRecordSize) {
+        Words a, b, c, d, e;
+        std::memcpy(&a, p, 16);
+        std::memcpy(&b, p + 16, 16);
+        std::memcpy(&c, p + 32, 16);
+        std::memcpy(&d, p + 48, 16);
+        std::memcpy(&e, p + 64, 16);
+        const auto hits = (a == wanted) | (b == wanted) | (c == wanted) | (d == wanted) | (e == wanted);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) == 0) continue;
+        for (std::size_t j = 0; j < kStep; ++j)
+            if (isKeyAt(p + j * kIndexRecordSize)) return i + j;
+    }
+#endif
+    for (; i < count; ++i, p += kIndexRecordSize)
+        if (isKeyAt(p)) return i;
+    return count;
+}
+
 }  // namespace
+
+void setTagStoreWriteHook(void (*hook)(int writesDone)) { writeHook = hook; }
 
 UserTagStore::UserTagStore(std::string_view directory, bool workFiles)
     : directory_(directory), extension_(workFiles ? ".$$$" : ".bbs") {}
@@ -65,33 +117,63 @@ bool UserTagStore::close() {
     return true;
 }
 
-void UserTagStore::readHeaderAt(std::uint32_t offset) {
+bool UserTagStore::readHeaderAt(std::uint32_t offset) {
     dataFile_.seek(offset);
-    if (dataFile_.blockRead(header_.data(), kHeaderSize) != kHeaderSize) runtimeError(kReadError);
+    return dataFile_.blockRead(header_.data(), kHeaderSize) == kHeaderSize;
+}
+
+bool UserTagStore::isSlotOfThisRecord() const {
+    // A slot that belongs to someone else is no record of this user: an
+    // entry left pointing past the end of a data file cut short points into
+    // whatever slot is appended there later.
+    return header_.hasMagic() && header_.key() == key_ && !header_.abandoned() && header_.kind() == kind_;
 }
 
 void UserTagStore::findEntry() {
     entryNumber_ = -1;
+    damagedEntries_.clear();
     indexFile_.seek(0);
-    std::array<std::uint8_t, kIndexRecordSize * kEntriesPerRead> block{};
-    std::int32_t number = -1;
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    std::int32_t first = 0;
+    // The whole slot, header and payload, must lie within the data file.
+    const std::uint64_t dataSize = dataFile_.size();
     for (;;) {
-        std::uint32_t got = indexFile_.blockRead(block.data(), kEntriesPerRead);
+        // Whole entries only: a part entry at the end of the index is none.
+        const std::uint32_t got = indexFile_.blockRead(block.get(), kEntriesPerRead);
         if (got == 0) return;
-        for (std::uint32_t i = 0; i < got; ++i) {
-            ++number;
+        for (std::size_t i = 0;; ++i) {
+            i += firstEntryWithKey(block.get() + i * kIndexRecordSize, got - i, key_);
+            if (i == got) break;
+            const std::uint8_t* p = block.get() + i * kIndexRecordSize;
+            const auto number = first + static_cast<std::int32_t>(i);
             TagIndexEntry entry;
-            std::memcpy(entry.data(), block.data() + i * kIndexRecordSize, kIndexRecordSize);
-            if (entry.key() != key_) continue;
-            readHeaderAt(entry.slotOffset());
-            if (!header_.abandoned() && header_.kind() == kind_) {
-                entryNumber_ = number;
-                slotOffset_ = entry.slotOffset();
-                foundEntry_ = entry;
-                return;
+            std::memcpy(entry.data(), p, kIndexRecordSize);
+            if (!readHeaderAt(entry.slotOffset())) {
+                damagedEntries_.push_back(number);
+                continue;
             }
+            if (!isSlotOfThisRecord()) continue;
+            if (std::uint64_t{entry.slotOffset()} + kHeaderSize + header_.payloadLength() > dataSize) {
+                damagedEntries_.push_back(number);
+                continue;
+            }
+            entryNumber_ = number;
+            slotOffset_ = entry.slotOffset();
+            foundEntry_ = entry;
+            return;
         }
+        first += static_cast<std::int32_t>(got);
     }
+}
+
+std::size_t UserTagStore::readableLength(std::size_t length) const {
+    std::size_t pos = 0;
+    while (pos + kItemHead <= length) {
+        std::size_t n = le::u16(buffer_.get() + pos + 4);
+        if (pos + kItemHead + n > length) break;
+        pos += kItemHead + n;
+    }
+    return pos;
 }
 
 void UserTagStore::load(std::string_view name, std::uint8_t kind) {
@@ -99,20 +181,29 @@ void UserTagStore::load(std::string_view name, std::uint8_t kind) {
     kind_ = kind;
     buffer_.reset();
     entryNumber_ = -1;
+    damagedEntries_.clear();
     if (open_) findEntry();
+    if (entryNumber_ >= 0) {
+        std::size_t length = header_.payloadLength();
+        capacity_ = length + kBufferRoom;
+        buffer_ = std::make_unique<std::uint8_t[]>(capacity_);
+        dataFile_.seek(slotOffset_ + kHeaderSize);
+        if (dataFile_.blockRead(buffer_.get(), static_cast<std::uint32_t>(length)) == length) {
+            // Items that cannot be read (one claims more bytes than the
+            // payload holds) hide everything behind them: they are dropped,
+            // so that an item put in now is found again after the save.
+            used_ = readableLength(length);
+        } else {
+            // The payload runs past the end of the data file after all.
+            damagedEntries_.push_back(entryNumber_);
+            entryNumber_ = -1;
+        }
+    }
     if (entryNumber_ < 0) {
         header_.clear();
         capacity_ = kBufferRoom;
         buffer_ = std::make_unique<std::uint8_t[]>(capacity_);
         used_ = 0;
-    } else {
-        readHeaderAt(slotOffset_);
-        std::size_t length = header_.payloadLength();
-        capacity_ = length + kBufferRoom;
-        buffer_ = std::make_unique<std::uint8_t[]>(capacity_);
-        dataFile_.seek(slotOffset_ + kHeaderSize);
-        if (dataFile_.blockRead(buffer_.get(), static_cast<std::uint32_t>(length)) != length) runtimeError(kReadError);
-        used_ = length;
     }
     dirty_ = false;
 }
@@ -172,22 +263,30 @@ void UserTagStore::putText(std::uint32_t id, std::string_view text) {
     putItem(id, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint16_t>(text.size()));
 }
 
+// The writes come in an order that leaves a store every later load can use,
+// whenever the program is ended between two of them: a slot is written
+// before the index entry that points at it, and a record that moves gives up
+// its old entry before the new entry is added, so that an older line can
+// never come back in front of a newer one. An end in between leaves at
+// worst an unused slot, or the user without a line (the default line).
 void UserTagStore::save() {
     if (!dirty_ || !open_) return;
-    std::size_t slotRoom = static_cast<std::size_t>(header_.payloadLength()) + header_.spare();
-    if (entryNumber_ >= 0 && slotRoom < used_) {
-        // The slot is too small: abandon the entry and the slot for good.
-        TagIndexEntry abandoned = foundEntry_;
-        abandoned.setKey(TagIndexEntry::kAbandonedKey);
-        indexFile_.seek(static_cast<std::uint32_t>(entryNumber_));
-        indexFile_.write(abandoned.data());
-        header_.setFlags(header_.flags() | TagStoreHeader::kFlagAbandoned);
-        dataFile_.seek(slotOffset_);
-        dataFile_.blockWrite(header_.data(), kHeaderSize);
-        entryNumber_ = -1;
-    }
+    int writesDone = 0;
+    auto wrote = [&writesDone] {
+        ++writesDone;
+        if (writeHook) writeHook(writesDone);
+    };
+
+    const std::size_t slotRoom = static_cast<std::size_t>(header_.payloadLength()) + header_.spare();
+    const bool moves = entryNumber_ >= 0 && slotRoom < used_;
+    const std::int32_t oldEntryNumber = entryNumber_;
+    const std::uint32_t oldSlotOffset = slotOffset_;
+    const TagStoreHeader oldHeader = header_;
+
     std::uint16_t spare;
-    if (entryNumber_ < 0) {
+    if (entryNumber_ < 0 || moves) {
+        // A new entry at the end of the index, a new slot at the end of the
+        // data file.
         entryNumber_ = static_cast<std::int32_t>(indexFile_.size());
         slotOffset_ = dataFile_.size();
         spare = kNewSlotSpare;
@@ -196,14 +295,6 @@ void UserTagStore::save() {
         spare = static_cast<std::uint16_t>(std::min<std::size_t>(slotRoom - used_, 0xFFFF));
     }
 
-    TagIndexEntry entry;
-    entry.setKey(key_);
-    entry.setSlotOffset(slotOffset_);
-    entry.setPayloadLength(static_cast<std::uint16_t>(used_));
-    indexFile_.seek(static_cast<std::uint32_t>(entryNumber_));
-    indexFile_.write(entry.data());
-    foundEntry_ = entry;
-
     header_.setMagic();
     header_.setPayloadLength(static_cast<std::uint16_t>(used_));
     header_.setSpare(spare);
@@ -211,12 +302,55 @@ void UserTagStore::save() {
     std::uint32_t flags = header_.flags() & ~(TagStoreHeader::kFlagAbandoned | TagStoreHeader::kFlagKind);
     if (kind_ != 0) flags |= TagStoreHeader::kFlagKind;
     header_.setFlags(flags);
-    dataFile_.seek(slotOffset_);
-    dataFile_.blockWrite(header_.data(), kHeaderSize);
 
+    // The header and the data area in one write.
     std::fill(buffer_.get() + used_, buffer_.get() + capacity_, std::uint8_t{0});
-    std::size_t area = std::min<std::size_t>(used_ + spare, capacity_);
-    dataFile_.blockWrite(buffer_.get(), static_cast<std::uint32_t>(area));
+    const std::size_t area = std::min<std::size_t>(used_ + spare, capacity_);
+    std::vector<std::uint8_t> slot(kHeaderSize + area);
+    std::memcpy(slot.data(), header_.data(), kHeaderSize);
+    std::memcpy(slot.data() + kHeaderSize, buffer_.get(), area);
+    dataFile_.seek(slotOffset_);
+    dataFile_.blockWrite(slot.data(), static_cast<std::uint32_t>(slot.size()));
+    wrote();
+
+    if (moves) {
+        // The slot was too small: the old entry and slot are abandoned for
+        // good.
+        TagIndexEntry abandoned = foundEntry_;
+        abandoned.setKey(TagIndexEntry::kAbandonedKey);
+        indexFile_.seek(static_cast<std::uint32_t>(oldEntryNumber));
+        indexFile_.write(abandoned.data());
+        wrote();
+    }
+    // Entries of this user whose slot ran past the end of the data file are
+    // given up too: once the file grows, they would point into new slots.
+    for (std::int32_t number : damagedEntries_) {
+        TagIndexEntry abandoned;
+        indexFile_.seek(static_cast<std::uint32_t>(number));
+        indexFile_.read(abandoned.data());
+        abandoned.setKey(TagIndexEntry::kAbandonedKey);
+        indexFile_.seek(static_cast<std::uint32_t>(number));
+        indexFile_.write(abandoned.data());
+        wrote();
+    }
+    damagedEntries_.clear();
+
+    TagIndexEntry entry;
+    entry.setKey(key_);
+    entry.setSlotOffset(slotOffset_);
+    entry.setPayloadLength(static_cast<std::uint16_t>(used_));
+    indexFile_.seek(static_cast<std::uint32_t>(entryNumber_));
+    indexFile_.write(entry.data());
+    wrote();
+    foundEntry_ = entry;
+
+    if (moves) {
+        TagStoreHeader gone = oldHeader;
+        gone.setFlags(gone.flags() | TagStoreHeader::kFlagAbandoned);
+        dataFile_.seek(oldSlotOffset);
+        dataFile_.blockWrite(gone.data(), kHeaderSize);
+        wrote();
+    }
 }
 
 }  // namespace marq

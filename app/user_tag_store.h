@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "support/byte_image.h"
 #include "support/counted_string.h"
@@ -68,6 +69,12 @@ public:
     std::uint8_t kind() const { return (flags() & kFlagKind) != 0 ? 1 : 0; }
 };
 
+// For the tests: save calls the hook after each of its writes with the
+// number of writes done so far, so that a test can end the process between
+// two writes and see what an interrupted save leaves behind. None by
+// default.
+void setTagStoreWriteHook(void (*hook)(int writesDone));
+
 class UserTagStore {
 public:
     // The item that holds the user's tag line.
@@ -97,7 +104,10 @@ public:
 
     // Makes the record of name (its first 35 characters, letter case not
     // counted) and kind (0 or 1) current. On a store that is not open the
-    // record is empty, as for a user without one.
+    // record is empty, as for a user without one. An entry whose slot lies
+    // (partly) past the end of the data file, or whose slot header is not
+    // this record's, is no record; the search goes on behind it. Items
+    // behind one that claims more bytes than the payload holds are dropped.
     void load(std::string_view name, std::uint8_t kind);
     // Copies up to room bytes of item id to destination; the item's length,
     // 0 when there is none.
@@ -109,7 +119,9 @@ public:
     void putItem(std::uint32_t id, const std::uint8_t* bytes, std::uint16_t length);
     void putText(std::uint32_t id, std::string_view text);
     // Writes the current record back when it was changed; on a store that
-    // is not open it writes nothing.
+    // is not open it writes nothing. The slot is written before the index
+    // entry that points at it, and the user's entries whose slot lay past
+    // the end of the data file are abandoned.
     void save();
 
     bool isOpen() const { return open_; }
@@ -123,7 +135,14 @@ private:
     // Looks the key up in the index; sets entryNumber_ (-1: none),
     // slotOffset_, header_ and foundEntry_.
     void findEntry();
-    void readHeaderAt(std::uint32_t offset);
+    // Reads the slot header at offset into header_; false when the data
+    // file ends first.
+    bool readHeaderAt(std::uint32_t offset);
+    // header_ is a live slot of key_ and kind_.
+    bool isSlotOfThisRecord() const;
+    // The payload's first length bytes up to the end of its last item that
+    // lies wholly within them.
+    std::size_t readableLength(std::size_t length) const;
     // The position of item id in the payload, or -1; only items that lie
     // wholly within the payload count.
     std::int64_t findItem(std::uint32_t id) const;
@@ -134,6 +153,9 @@ private:
     DosFile dataFile_;
     bool open_ = false;
     std::int32_t entryNumber_ = -1;
+    // Entries of the key whose slot lies (partly) past the end of the data
+    // file, found by the last load; the next save abandons them.
+    std::vector<std::int32_t> damagedEntries_;
     TagIndexEntry foundEntry_;
     TagStoreHeader header_;
     std::uint32_t slotOffset_ = 0;

@@ -52,11 +52,11 @@ void writeUseron(std::string_view activity) {
     DosFile file;
     if (!openFile(file, st.raPath + "USERON.BBS", UseronRecord::size, OpenMode::ExistingOrCreate)) return;
     const std::uint32_t index = st.nodeNumber > 0 ? st.nodeNumber - 1u : 0u;
-    const UseronRecord freeNode;
-    for (std::uint32_t n = file.size(); n < index; ++n) {
-        file.seek(n);
-        file.write(freeNode.data());
-    }
+    // The records of the nodes before this one that the file does not hold
+    // yet come into being as zero bytes, a free node each: a write behind
+    // the end of a file fills the gap with zeros. No zero record is written
+    // here, so a node that starts at the same moment and writes its record
+    // into that gap never has it overwritten.
     file.seek(index);
     file.write(record.data());
     file.close();

@@ -36,7 +36,8 @@ public:
 
 // This node's USERON.BBS record with the activity text (its first 10
 // characters); an empty activity writes a free node (all zero bytes). The
-// file is first extended with free records up to this node.
+// file grows with free records (zero bytes) up to this node; another node's
+// record is never written over.
 void writeUseron(std::string_view activity);
 
 // This node's USERDOES file: the text and CR LF, cut to 70 characters

@@ -73,6 +73,8 @@ int HostFile::openExisting(const std::string& hostPath, Access access) {
 
 int HostFile::create(const std::string& hostPath) { return openWith(hostPath, O_RDWR | O_CREAT | O_TRUNC); }
 
+int HostFile::openOrCreate(const std::string& hostPath) { return openWith(hostPath, O_RDWR | O_CREAT); }
+
 long long HostFile::read(void* buffer, std::size_t n) {
     auto* p = static_cast<char*>(buffer);
     std::size_t done = 0;

@@ -33,6 +33,10 @@ public:
     // Creates the file, or empties it when it exists, for reading and
     // writing; 0 or the DOS error.
     int create(const std::string& hostPath);
+    // Opens the file for reading and writing, creating it empty when it is
+    // missing; an existing file keeps its contents, also one that another
+    // process created a moment ago. 0 or the DOS error.
+    int openOrCreate(const std::string& hostPath);
 
     bool isOpen() const { return fd_ >= 0; }
     bool readOnly() const { return readOnly_; }

@@ -32,8 +32,13 @@ int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode m
                                                                                  : platform::HostFile::Access::ReadWrite)
                         : p.dosError;
     // "Not found" from the lookup, or from the open when another node
-    // removed the file in between.
-    if (result == kFileNotFound && mode == OpenMode::ExistingOrCreate) result = create();
+    // removed the file in between. Another node may create the file in the
+    // same moment and write to it at once: the create must not empty a file
+    // that is there by now.
+    if (result == kFileNotFound && mode == OpenMode::ExistingOrCreate) {
+        platform::HostPath c = platform::hostPathForCreate(path_.view());
+        result = c.ok() ? host_.openOrCreate(c.path) : c.dosError;
+    }
     return result;
 }
 

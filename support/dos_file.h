@@ -44,7 +44,8 @@ public:
     // Opens the file of dosPath (its first 79 characters); 0 or the DOS
     // error code, nothing reported. Create takes the name as written when no
     // entry matches it; ExistingOrCreate creates on "file not found" (2)
-    // only, not on a missing directory. An open file is closed first.
+    // only, not on a missing directory, and never empties a file that
+    // another process created in the meantime. An open file is closed first.
     int open(std::string_view dosPath, std::uint32_t recordSize, OpenMode mode);
 
     bool isOpen() const { return host_.isOpen(); }

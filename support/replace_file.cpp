@@ -1,5 +1,6 @@
 #include "support/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "support/dos_file.h"
@@ -59,6 +62,68 @@ void syncDirectory(const std::string& dir) {
     ::close(fd);
 }
 
+// The temporary name of a rewrite of name: "." + name + "." and the six
+// characters mkostemp puts in place of "XXXXXX".
+std::string temporaryPattern(const std::string& name) { return "." + name + ".XXXXXX"; }
+
+bool isTemporaryOf(const std::string& entry, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// A rewrite holds a write lock on its temporary file from just after making
+// it until the rename: a lock outlives no process, so a temporary file
+// without one belongs to a rewrite that was killed.
+void lockWhole(int fd) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_SETLK, &fl);
+}
+
+// A leftover younger than this may be a rewrite between making its file and
+// taking the lock (a few microseconds); one of a file system without locks
+// is left for an hour, which no rewrite of a few bytes takes.
+constexpr std::time_t kLeftoverAgeSeconds = 10;
+constexpr std::time_t kUnlockedLeftoverAgeSeconds = 3600;
+
+// Removes the temporary files that killed rewrites of name left in dir:
+// only names of this file's rewrites, only regular files, and only those
+// that are a while old and that no live rewrite holds locked.
+void removeLeftovers(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> found;
+    while (const dirent* e = ::readdir(d)) {
+        if (isTemporaryOf(e->d_name, name)) found.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& entry : found) {
+        const std::string path = dir + "/" + entry;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < kLeftoverAgeSeconds) {
+            ::close(fd);
+            continue;
+        }
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        // Whether any other process holds a lock on the file.
+        const bool canTell = ::fcntl(fd, F_GETLK, &probe) == 0;
+        ::close(fd);
+        const bool unused = canTell ? probe.l_type == F_UNLCK : now - st.st_mtime >= kUnlockedLeftoverAgeSeconds;
+        if (unused) ::unlink(path.c_str());
+    }
+}
+
 }  // namespace
 
 int replaceFile(std::string_view dosPath, std::string_view bytes) {
@@ -84,21 +149,26 @@ int replaceFile(std::string_view dosPath, std::string_view bytes) {
 
     // A dot name of its own in the target's directory: the rename must not
     // cross file systems, and the name never clashes with a BBS file.
-    std::string temp = directoryOf(hostPath) + "/." + nameOf(hostPath) + ".XXXXXX";
+    const std::string dir = directoryOf(hostPath);
+    removeLeftovers(dir, nameOf(hostPath));
+    std::string temp = dir + "/" + temporaryPattern(nameOf(hostPath));
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return platform::dosErrorFromErrno(errno);
+    // Marks the file as a live rewrite's until the rename; on a file system
+    // without locks the leftover rule goes by age alone.
+    lockWhole(fd);
 
     // mkostemp makes the file 0600; the BBS and the programs it starts
     // may run as other users of the group.
     (void)::fchmod(fd, mode);
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    // Renamed while still open and locked, so that the file is never an
+    // unlocked temporary one; the data is on the disk already.
     ok = ok && ::rename(temp.c_str(), hostPath.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        runtimeError(kWriteError);
-    }
-    syncDirectory(directoryOf(hostPath));
+    if (!ok) ::unlink(temp.c_str());
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) runtimeError(kWriteError);
+    syncDirectory(dir);
     return 0;
 }
 

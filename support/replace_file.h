@@ -24,7 +24,17 @@ namespace marq {
 // Returns 0, or the DOS error code of the create (3 the directory is
 // missing, 5 access denied, ...), nothing reported and nothing changed.
 // Once the temporary file exists, a failing write, flush or rename removes
-// it and is run-time error 101 (disk write error); the old file stays.
+// it and is run-time error 101 (disk write error); the old file stays. (A
+// close that fails after the rename is error 101 as well, with the new file
+// in place.)
+//
+// A rewrite that was killed leaves its temporary file (".EXITINFO.BBS." and
+// six characters) behind. Each rewrite first removes the leftovers of
+// earlier rewrites of the same file: a temporary name of that file, at
+// least 10 seconds old, that no process holds locked (a rewrite holds a
+// lock on its temporary file until the rename, and a lock ends with its
+// process). Where the file system has no locks, only leftovers an hour old
+// are removed. Temporary files of other files are left alone.
 int replaceFile(std::string_view dosPath, std::string_view bytes);
 
 }  // namespace marq

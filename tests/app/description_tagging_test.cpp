@@ -115,6 +115,19 @@ TEST_F(TagUpload, AnExactNameWinsOverAnEarlierEntryWithTheSameStem) {
     expectTagged(before, 2, "Exact\r\n" + kReset + "Uploaded by: Smithy\r\n" + std::string(1, '\0'));
 }
 
+// A path longer than a DOS path is taken whole: cut to 79 characters,
+// TOOL.ZIP would become TOOL.Z and tag the first TOOL.* entry.
+TEST_F(TagUpload, ALongPathTagsTheFileItNames) {
+    ASSERT_LT(root().size(), 60u);
+    const std::string longDir = root() + "FILES/" + std::string(73 - root().size() - 7, 'L') + "/";
+    ASSERT_EQ(longDir.size(), 73u);
+    putFile("RA/FILES.RA", bytesOf(tools::filesRa({{"Long", longDir}}).data()));
+    writeArea1({{"TOOL.ARJ", "Older"}, {"TOOL.ZIP", "Exact"}});
+    Database before = area1();
+    tag(longDir + "TOOL.ZIP");
+    expectTagged(before, 1, "Exact\r\n" + kReset + "Uploaded by: Smithy\r\n" + std::string(1, '\0'));
+}
+
 TEST_F(TagUpload, FindsEntriesBeyondTheFirstBlockRead) {
     std::vector<FileEntry> files;
     for (int i = 0; i < 3000; ++i) files.push_back({"F" + std::to_string(i) + ".ZIP", "d" + std::to_string(i)});

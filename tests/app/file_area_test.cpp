@@ -42,10 +42,13 @@ TEST_F(FindFileArea, MatchesNormalisedDirectoriesWithoutRegardToCase) {
     EXPECT_EQ(fake_.clock.sleptMs(), 0);
 }
 
-TEST_F(FindFileArea, OnlyTheFirst79CharactersOfTheArgumentCount) {
-    std::string longDir = "C:\\" + std::string(75, 'D') + "\\";  // 79 characters
+TEST_F(FindFileArea, TheWholeDirectoryCounts) {
+    const std::string longDir = "C:\\" + std::string(76, 'D');  // 79 characters, stored without separator
     writeAreas({{"Long", longDir}});
-    EXPECT_EQ(findFileArea(longDir + "MORE\\"), 1);
+    EXPECT_EQ(findFileArea(longDir + "\\"), 1);
+    // A directory below the area's is another one, however long.
+    EXPECT_EQ(findFileArea(longDir + "\\MORE\\"), 0);
+    EXPECT_EQ(findFileArea(longDir + "\\" + std::string(200, 'X') + "\\"), 0);
 }
 
 TEST_F(FindFileArea, NoMatchShowsAreaNotFoundAndPauses) {

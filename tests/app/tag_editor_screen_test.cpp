@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "door/door_output_fixture.h"
 #include "door/door_state.h"
 #include "fakes/temp_dir.h"
+#include "lock_holder.h"
 
 namespace marq {
 namespace {
@@ -105,7 +108,8 @@ TEST_F(TagEditorTest, EditLineKeys) {
         {"a 66th character is dropped", a65, "b\r", a65},
         {"in the middle the last one falls off", a65, kHome + "b\r", "b" + std::string(64, 'a')},
         {"an 80-character text is cut at the first key", std::string(80, 'z'), "\r", std::string(65, 'z')},
-        {"a longer text is taken up to 80", std::string(90, 'q'), "\x1b", std::string(80, 'q')},
+        {"a longer text is edited as its first 80", std::string(90, 'q'), kEnd + "\r", std::string(65, 'q')},
+        {"Esc gives a longer text whole", std::string(90, 'q') + "!", "x\x1b", std::string(90, 'q') + "!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +213,63 @@ TEST_F(TagEditorTest, EscStoresTheLineAsItWas) {
     tagEditorScreen();
     // The caller had no line: the default one is stored now.
     EXPECT_EQ(storedLine(), "Uploaded by: Smithy");
+}
+
+TEST_F(TagEditorTest, EscStoresALongLineWhole) {
+    const std::string longLine = std::string(85, 'w') + "@X0Eend";
+    storeLine(longLine);
+    line.type("\rcut\x1b");
+    line.typeAt(5000, kRight + "\r");
+    tagEditorScreen();
+    EXPECT_EQ(storedLine(), longLine);
+}
+
+// Another node holds the store's lock through every attempt: the door
+// cannot read the caller's line, says so, and stores neither the default
+// line nor the unchanged one over the line it could not read.
+TEST_F(TagEditorTest, AStoreThatCannotBeReadIsNeverWrittenOverWithAnUnchangedLine) {
+    storeLine("@X0Emine");
+    const std::string busy = "Tag store busy: your tag line could not be read, please try again.";
+    {
+        testing::LockHolder otherNode(dir.at("vxm_usr.bbs"));
+        // Enter on the line as it came, then Esc; each read attempt takes
+        // 20 lock attempts of the fake clock.
+        line.type("\r\r\rnot kept\x1b");
+        line.typeAt(60000, kRight + "\r");
+        tagEditorScreen();
+        const std::string s = sent();
+        const std::size_t first = s.find(busy);
+        ASSERT_NE(first, std::string::npos);
+        // Told at the start, and again after each edit that was not stored.
+        const std::size_t second = s.find(busy, first + 1);
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_NE(s.find(busy, second + 1), std::string::npos);
+        EXPECT_EQ(s.find("could not be stored"), std::string::npos);
+    }
+    EXPECT_EQ(storedLine(), "@X0Emine");
+}
+
+// The other node lets go while the caller edits: Esc then reads the store
+// again and shows the real line, instead of storing the default line over
+// it.
+TEST_F(TagEditorTest, AStoreBusyAtTheStartIsReadAgainAfterEsc) {
+    storeLine("@X0Emine");
+    std::optional<testing::LockHolder> otherNode;
+    otherNode.emplace(dir.at("vxm_usr.bbs"));
+    const std::function<void()> lineWait = clock.onWait;
+    clock.onWait = [&] {
+        if (otherNode && clock.elapsedMs() > 9500) otherNode.reset();
+        lineWait();
+    };
+    line.type("\rnot kept\x1b");
+    line.typeAt(30000, kRight + "\r");
+    tagEditorScreen();
+    clock.onWait = lineWait;
+    EXPECT_EQ(storedLine(), "@X0Emine");
+    const std::string s = sent();
+    const std::size_t edited = s.find("Smithynot kept");
+    ASSERT_NE(edited, std::string::npos);
+    EXPECT_NE(s.find(esc("[8;5H") + esc("[1;33m") + "mine", edited), std::string::npos) << s.substr(edited);
 }
 
 TEST_F(TagEditorTest, AnEmptiedLineStoresTheDefaultLineItself) {

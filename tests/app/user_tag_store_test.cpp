@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_platform.h"
+#include "fakes/process_crowd.h"
 #include "fakes/temp_dir.h"
 #include "lock_holder.h"
 #include "support/name_crc.h"
@@ -221,12 +226,214 @@ TEST_F(TagStore, FindsEntriesBeyondTheFirstBlockOf64) {
     for (int i : {0, 63, 64, 127, 128, 199}) EXPECT_EQ(loadLine("User " + std::to_string(i)), Text("line " + std::to_string(i)));
 }
 
-TEST_F(TagStore, ADamagedPayloadReadsAsNoItem) {
-    // The item claims 200 bytes in a payload of 10.
-    std::string payload = u32le(kLine) + u16le(200) + "abcd";
-    dir_.write("vxm_idx.bbs", indexEntry(john_, 0, 10));
-    dir_.write("vxm_usr.bbs", slotHeader(10, 0, john_, 0) + payload);
+// The index is read in large blocks (8192 entries): entries on both sides
+// of a block's end, the last entry, a user whose first entry with the key
+// is skipped in one block and found in the next, and an index that ends in
+// a part entry.
+TEST_F(TagStore, LargeIndexesAreSearchedEntryByEntryAcrossTheirBlocks) {
+    constexpr std::uint32_t kEntries = 2 * 8192 + 5;
+    std::string idx, usr;
+    auto add = [&](std::uint32_t key, const std::string& line, std::uint32_t flags) {
+        std::string item = textItem(kLine, line);
+        idx += indexEntry(key, static_cast<std::uint32_t>(usr.size()), static_cast<std::uint16_t>(item.size()));
+        usr += slotHeader(static_cast<std::uint16_t>(item.size()), 0, key, flags) + item;
+    };
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        if (i == 8191)
+            add(nameCrc("Twice"), "abandoned", 1);  // the last of the first block
+        else if (i == 8192)
+            add(nameCrc("Twice"), "live", 0);  // the first of the second
+        else
+            add(nameCrc("User " + std::to_string(i)), "line " + std::to_string(i), 0);
+    }
+    const std::uint32_t partialKey = nameCrc("Partial");
+    dir_.write("vxm_idx.bbs", idx + indexEntry(partialKey, 0, 0).substr(0, 7));
+    dir_.write("vxm_usr.bbs", usr);
+
+    for (std::uint32_t i : {0u, 7u, 8u, 8190u, 8193u, 8199u, 16383u, 16384u, 16385u, kEntries - 1}) {
+        UserTagStore store(dirText(), false);
+        ASSERT_TRUE(store.open());
+        store.load("User " + std::to_string(i), 0);
+        store.close();
+        EXPECT_EQ(store.entryNumber(), static_cast<std::int32_t>(i));
+        EXPECT_EQ(store.getText(kLine), Text("line " + std::to_string(i)));
+    }
+    EXPECT_EQ(loadLine("Twice"), "live");
+    // The part entry at the end is no entry; a new one takes its place.
+    EXPECT_EQ(loadLine("Partial"), "");
+    storeLine("Partial", "whole now");
+    EXPECT_EQ(loadLine("Partial"), "whole now");
+    EXPECT_EQ(index().size(), (kEntries + 1) * 10u);
+    EXPECT_EQ(index().substr(kEntries * 10), indexEntry(partialKey, static_cast<std::uint32_t>(usr.size()), 15));
+}
+
+// Entries whose bytes share the key's first two bytes (another key, a slot
+// offset, a length) are not taken for the key, before it in its step of
+// eight entries or in earlier steps.
+TEST_F(TagStore, EntriesThatShareBytesWithTheKeyAreNotTakenForIt) {
+    const std::uint32_t low = john_ & 0xFFFF;
+    const std::uint32_t lookalike = low | (~john_ & 0xFFFF0000u);
+    std::string idx;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        if (i == 3 || i == 18)
+            idx += indexEntry(lookalike, 0, 11);
+        else if (i == 5)
+            idx += indexEntry(i, low | 0x70000u, 11);
+        else if (i == 6)
+            idx += indexEntry(i, 0x70000u, static_cast<std::uint16_t>(low));
+        else if (i == 20)
+            idx += indexEntry(john_, 0, 11);
+        else
+            idx += indexEntry(i, 0x70000u, 11);
+    }
+    dir_.write("vxm_idx.bbs", idx);
+    dir_.write("vxm_usr.bbs", slotHeader(11, 0, john_, 0) + textItem(kLine, "Hello"));
+    UserTagStore store(dirText(), false);
+    ASSERT_TRUE(store.open());
+    store.load("John Smith", 0);
+    store.close();
+    EXPECT_EQ(store.entryNumber(), 20);
+    EXPECT_EQ(store.getText(kLine), "Hello");
+}
+
+TEST_F(TagStore, ADamagedTailIsDroppedOnSaveSoTheNewLineIsFound) {
+    // An item that claims more bytes than the payload holds hides everything
+    // behind it; the items in front of it stay readable.
+    const std::string damaged = u32le(kLine) + u16le(200) + "abcd";
+    const struct {
+        const char* what;
+        std::string good;
+    } cases[] = {{"damaged first item", ""}, {"damaged second item", textItem(1, "kept")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string payload = c.good + damaged;
+        const auto n = static_cast<std::uint16_t>(payload.size());
+        dir_.write("vxm_idx.bbs", indexEntry(john_, 0, n));
+        dir_.write("vxm_usr.bbs", slotHeader(n, 64, john_, 0) + payload + std::string(64, '\0'));
+        EXPECT_EQ(loadLine("John Smith"), "");
+
+        storeLine("John Smith", "new line");
+        EXPECT_EQ(loadLine("John Smith"), "new line");
+        // Saved in place: the readable items, then the new line.
+        const std::string kept = c.good + textItem(kLine, "new line");
+        EXPECT_EQ(index(), indexEntry(john_, 0, static_cast<std::uint16_t>(kept.size())));
+        EXPECT_EQ(data().substr(16, kept.size()), kept);
+        UserTagStore store(dirText(), false);
+        ASSERT_TRUE(store.open());
+        store.load("John Smith", 0);
+        store.close();
+        EXPECT_EQ(store.getText(1), c.good.empty() ? "" : "kept");
+    }
+}
+
+// A store cut short (a copy that lost its end): an entry whose slot, or a
+// part of it, lies past the end of the data file is no record. The user
+// gets the default line and a new slot on the next save; no other user is
+// disturbed.
+TEST_F(TagStore, ASlotPastTheEndOfTheDataFileIsNoRecord) {
+    storeLine("Jane Roe", "jane's");
+    storeLine("John Smith", "Hello");
+    const std::string full = data();
+    const std::size_t john = 16 + 12 + 64;  // John's slot starts behind Jane's
+    const std::size_t cuts[] = {john, john + 7, john + 16 + 3};
+    for (std::size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        dir_.write("vxm_idx.bbs", indexEntry(nameCrc("Jane Roe"), 0, 12) + indexEntry(john_, john, 11));
+        dir_.write("vxm_usr.bbs", full.substr(0, cut));
+        Text line;
+        EXPECT_NO_THROW(line = loadLine("John Smith"));
+        EXPECT_EQ(line, "");
+        EXPECT_NO_THROW(storeLine("John Smith", "again"));
+        EXPECT_EQ(loadLine("John Smith"), "again");
+        EXPECT_EQ(loadLine("Jane Roe"), "jane's");
+        // The entry that pointed past the end is given up: the file grows
+        // over its place from now on.
+        EXPECT_EQ(index(), indexEntry(nameCrc("Jane Roe"), 0, 12) + indexEntry(0xFFFFFFFFu, john, 11) +
+                               indexEntry(john_, static_cast<std::uint32_t>(cut), 11));
+    }
+}
+
+// The stale entry of a store cut short points where the data file later
+// grows: the slot found there belongs to someone else and is not read as
+// this user's.
+TEST_F(TagStore, AnEntryNeverReadsAnotherUsersSlot) {
+    dir_.write("vxm_idx.bbs", indexEntry(john_, 0, 11));
+    dir_.write("vxm_usr.bbs", "");
+    storeLine("Jane Roe", "jane's");  // her new slot at offset 0
     EXPECT_EQ(loadLine("John Smith"), "");
+    storeLine("John Smith", "john's");
+    EXPECT_EQ(loadLine("John Smith"), "john's");
+    EXPECT_EQ(loadLine("Jane Roe"), "jane's");
+}
+
+int stopAfterWrite = 0;
+
+// A save that ends after any of its writes (the node killed, the power
+// gone) leaves a store that loads without an error: the user's line is the
+// old one, the new one, or none, never another's, and the next save works.
+TEST_F(TagStore, ASaveEndedBetweenItsWritesLeavesAStoreThatStillWorks) {
+    const struct {
+        const char* what;
+        std::string before;  // the line stored first ("": none)
+        std::string line;    // the line whose save is cut short
+    } cases[] = {
+        {"first save", "", "Hello"},
+        {"in place", "Hello", "Howdy"},
+        {"moved", "Hello", std::string(70, 'x')},
+    };
+    for (const auto& c : cases) {
+        for (int stop = 1; stop <= 4; ++stop) {
+            SCOPED_TRACE(std::string(c.what) + ", after write " + std::to_string(stop));
+            std::filesystem::remove(dir_.at("vxm_idx.bbs"));
+            std::filesystem::remove(dir_.at("vxm_usr.bbs"));
+            storeLine("Jane Roe", "jane's");
+            if (!c.before.empty()) storeLine("John Smith", c.before);
+            stopAfterWrite = stop;
+            std::vector<int> results = testing::runTogether(1, [&](int) {
+                setTagStoreWriteHook([](int done) {
+                    if (done == stopAfterWrite) _exit(42);
+                });
+                storeLine("John Smith", c.line);
+                return 0;
+            });
+            ASSERT_EQ(results.size(), 1u);
+            Text line;
+            EXPECT_NO_THROW(line = loadLine("John Smith"));
+            EXPECT_TRUE(line == Text(c.before) || line == Text(c.line) || line.empty()) << line.view();
+            EXPECT_EQ(loadLine("Jane Roe"), "jane's");
+            EXPECT_NO_THROW(storeLine("John Smith", "after"));
+            EXPECT_EQ(loadLine("John Smith"), "after");
+            EXPECT_EQ(loadLine("Jane Roe"), "jane's");
+        }
+    }
+}
+
+// Sixteen nodes using a store that does not exist yet, all at once: each
+// one's line is there afterwards.
+TEST_F(TagStore, NodesCreatingTheStoreTogetherKeepEveryLine) {
+    constexpr int kNodes = 16;
+    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+        std::filesystem::remove(dir_.at("vxm_idx.bbs"));
+        std::filesystem::remove(dir_.at("vxm_usr.bbs"));
+        std::vector<int> results = testing::runTogether(kNodes, [this](int i) {
+            UserTagStore store(dirText(), false);
+            // The pauses of the lock retry are the fake clock's: retry here
+            // for real until the others are done.
+            for (int attempt = 0; !store.open(); ++attempt) {
+                if (attempt == 2000) return 1;
+                usleep(1000);
+            }
+            store.load("User " + std::to_string(i), 0);
+            store.putText(kLine, "line " + std::to_string(i));
+            store.save();
+            store.close();
+            return 0;
+        });
+        ASSERT_EQ(results, std::vector<int>(kNodes, 0));
+        for (int i = 0; i < kNodes; ++i)
+            EXPECT_EQ(loadLine("User " + std::to_string(i)), Text("line " + std::to_string(i))) << "round " << round;
+        EXPECT_EQ(index().size(), 10u * kNodes) << "round " << round;
+    }
 }
 
 TEST_F(TagStore, AStoreThatCouldNotOpenLoadsEmptyAndSavesNothing) {

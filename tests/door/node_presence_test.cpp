@@ -5,6 +5,7 @@
 #include "door/door_start.h"
 #include "door/door_test_support.h"
 #include "door/drop_files.h"
+#include "fakes/process_crowd.h"
 
 namespace marq {
 namespace {
@@ -74,6 +75,33 @@ TEST_F(NodePresenceTest, WriteUseronCreatesTheFile) {
     std::string expected = expectedRecord("VXM!MARQ");
     expected[72] = 1;
     EXPECT_EQ(file("RA/USERON.BBS"), expected);
+}
+
+// Sixteen nodes starting together on a BBS without USERON.BBS: whatever the
+// order in which they create and extend the file, every node's record is
+// there afterwards and the free records in between are zero.
+TEST_F(NodePresenceTest, NodesStartingTogetherKeepEveryRecord) {
+    constexpr int kNodes = 16;
+    const std::filesystem::path useron = std::filesystem::path(dir.path()) / "RA" / "USERON.BBS";
+    for (int round = 0; round < 20; ++round) {
+        std::filesystem::remove(useron);
+        std::vector<int> results = testing::runTogether(kNodes, [](int i) {
+            // Every other node leaves a free node before it.
+            doorState().nodeNumber = static_cast<std::uint8_t>(2 * i + 2);
+            writeUseron("VXM!MARQ");
+            return 0;
+        });
+        ASSERT_EQ(results, std::vector<int>(kNodes, 0));
+        const std::string bytes = file("RA/USERON.BBS");
+        ASSERT_EQ(bytes.size(), 2u * kNodes * 214) << "round " << round;
+        for (int i = 0; i < kNodes; ++i) {
+            std::string expected = expectedRecord("VXM!MARQ");
+            expected[72] = static_cast<char>(2 * i + 2);
+            EXPECT_EQ(bytes.substr((2 * i) * 214, 214), std::string(214, '\0')) << "round " << round << " free " << i;
+            EXPECT_EQ(bytes.substr((2 * i + 1) * 214, 214), expected) << "round " << round << " node " << 2 * i + 2;
+        }
+        if (HasFailure()) break;
+    }
 }
 
 TEST_F(NodePresenceTest, UserDoesHoldsOneLineOfAtMostSeventyCharacters) {

@@ -4,13 +4,16 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <set>
 
+#include "app/lock_holder.h"
 #include "fakes/fake_platform.h"
+#include "fakes/process_crowd.h"
 #include "fakes/temp_dir.h"
 #include "support/erase_file.h"
 #include "support/program_end.h"
@@ -101,6 +104,48 @@ TEST_F(ReplaceFileTest, AFailingWriteKeepsTheOldFileAndIsAWriteError) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(dir.read("NODE1/EXITINFO.BBS"), "the old image");
     EXPECT_EQ(entries(), (std::set<std::string>{"EXITINFO.BBS"}));
+}
+
+// A rewrite killed between making its temporary file and the rename leaves
+// the temporary file behind. The next rewrite of the same file removes such
+// leftovers once they are a while old and no live rewrite holds them;
+// temporary files of other files in the directory are not its business.
+TEST_F(ReplaceFileTest, TheNextRewriteRemovesItsOwnLeftovers) {
+    dir.write("NODE1/EXITINFO.BBS", "old");
+    const auto leftover = [&](const std::string& name, int ageSeconds) {
+        dir.write("NODE1/" + name, "");
+        timeval now{};
+        gettimeofday(&now, nullptr);
+        timeval times[2] = {{now.tv_sec - ageSeconds, 0}, {now.tv_sec - ageSeconds, 0}};
+        utimes(dir.at("NODE1/" + name).c_str(), times);
+    };
+    leftover(".EXITINFO.BBS.a1B2c3", 120);  // its own, a killed rewrite's
+    leftover(".EXITINFO.BBS.Zz9Yy8", 3600);
+    leftover(".EXITINFO.BBS.Fresh1", 0);     // a rewrite that may still be at work
+    leftover(".EXITINFO.BBS.Held01", 120);   // a rewrite that is at work
+    leftover(".DOOR.SYS.a1B2c3", 120);       // another file's
+    leftover(".EXITINFO.BBS.toolong", 120);  // not a temporary name
+    leftover(".EXITINFO.BBS.ab-cd!", 120);
+    leftover("EXITINFO.BBS.a1B2c3", 120);
+    testing::LockHolder liveRewrite(dir.at("NODE1/.EXITINFO.BBS.Held01"));
+    EXPECT_EQ(replaceFile("C:\\NODE1\\EXITINFO.BBS", "new"), 0);
+    EXPECT_EQ(dir.read("NODE1/EXITINFO.BBS"), "new");
+    EXPECT_EQ(entries(), (std::set<std::string>{"EXITINFO.BBS", ".EXITINFO.BBS.Fresh1", ".EXITINFO.BBS.Held01",
+                                                ".DOOR.SYS.a1B2c3", ".EXITINFO.BBS.toolong", ".EXITINFO.BBS.ab-cd!",
+                                                "EXITINFO.BBS.a1B2c3"}));
+}
+
+// Nodes rewriting their own files in one directory at the same time never
+// take each other's temporary files away.
+TEST_F(ReplaceFileTest, ParallelRewritesInOneDirectoryAllSucceed) {
+    dir.makeDir("NODE1");
+    std::vector<int> results = testing::runTogether(12, [](int i) {
+        const std::string name = "C:\\NODE1\\FILE" + std::to_string(i % 4) + ".BBS";
+        for (int round = 0; round < 30; ++round) replaceFile(name, std::string(200, static_cast<char>('a' + i)));
+        return 0;
+    });
+    EXPECT_EQ(results, std::vector<int>(12, 0));
+    EXPECT_EQ(entries(), (std::set<std::string>{"FILE0.BBS", "FILE1.BBS", "FILE2.BBS", "FILE3.BBS"}));
 }
 
 TEST_F(ReplaceFileTest, EraseFileDeletesFilesOnly) {

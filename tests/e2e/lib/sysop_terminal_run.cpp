@@ -124,6 +124,9 @@ int SysopTerminalRun::waitForExit(std::chrono::milliseconds timeout) {
     while (std::chrono::steady_clock::now() < deadline) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
+            // Everything the program wrote before it ended is read: the
+            // reader stops when the last holder of the terminal has gone.
+            if (reader_.joinable()) reader_.join();
             caller_->drain(50ms);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }

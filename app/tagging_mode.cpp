@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/description_tagging.h"
+#include "app/run_log.h"
 #include "door/door_state.h"
 #include "door/external_command.h"
+#include "platform/dos_path.h"
 #include "platform/services.h"
 #include "support/text_routines.h"
 
@@ -15,6 +17,18 @@ namespace marq {
 namespace {
 // The command gets the upload's path and the BBS's three words after it.
 constexpr std::size_t kCommandWords = 4;
+
+// The BBS names the upload as a DOS path (C:\FILES\NEW\TOOL.ZIP), which no
+// Linux program can open: on a mapped drive the command gets the file's
+// host path instead, still one whole argument. Any other path is handed on
+// as the BBS wrote it.
+std::string uploadForCommand(const std::string& path) {
+    const bool onDrive = path.size() >= 2 && path[1] == ':' &&
+                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (!onDrive) return path;
+    // An unmapped drive comes back as written.
+    return platform::hostPathOf(path).path;
+}
 
 // A command that could not be run at all (not found: 0200h; a redirection
 // that cannot be taken apart: 0600h) has a result whose low byte is 0, the
@@ -44,10 +58,14 @@ std::uint8_t runTaggingMode(std::string_view executeCommand) {
         // runs or where its output goes.
         std::vector<std::string> arguments(words.begin(),
                                            words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), kCommandWords)));
+        arguments[0] = uploadForCommand(arguments[0]);
         exitLevel = runCommand(executeCommand, "", arguments);
+        runRecord().commandRan = true;
+        runRecord().commandResult = exitLevel;
         exitLevel = failureAsExitLevel(executeCommand, exitLevel);
     }
     tagUpload();
+    runRecord().tagged = runRecord().taggingProblem.empty();
     return static_cast<std::uint8_t>(exitLevel & 0xFF);
 }
 

@@ -74,8 +74,4 @@ private:
     int lastErrno_ = 0;
 };
 
-// The program's own file, as the kernel knows it (/proc/self/exe); empty when
-// it cannot be read.
-std::string programPath();
-
 }  // namespace marq::platform

@@ -19,7 +19,7 @@ std::string quoted(std::string_view bytes) {
         const auto b = static_cast<std::uint8_t>(c);
         printable.push_back(b < 0x20 || b == 0x7F || b == '"' ? '?' : c);
     }
-    return "\"" + platform::cp437ToUtf8(printable) + "\"";
+    return std::string(1, '"').append(platform::cp437ToUtf8(printable)).append(1, '"');
 }
 
 // The tagging's own words for why it gave up, in the log's words where

@@ -79,7 +79,7 @@ TEST_F(HotKeysTest, FunctionKeysOfTheSysopChooseTheStatusPage) {
     const char* starts[] = {"John Smith", "Voice#: ", "Uploads: ", "Last caller: ", "Msgs posted",
                             "",           "",         "VeXIM! MARQ", "ALT: (C)hat"};
     for (int n = 9; n >= 1; --n) {
-        SCOPED_TRACE("F" + std::to_string(n));
+        SCOPED_TRACE(std::string("F").append(std::to_string(n)));
         const KeyEvent e = sysopKey(keys::function(n));
         // The key stays in the event for the code that polled.
         EXPECT_EQ(e.code, keys::function(n));

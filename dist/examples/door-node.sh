@@ -12,8 +12,8 @@
 #   pseudo-terminal      DOOR_COM1=/dev/pts/7
 #   the caller on stdio  DOOR_COM1=stdio      (no sysop view)
 set -eu
-BBS=/srv/bbs
-DOOR="$BBS/DOOR"
+BBS=${BBS:-/srv/bbs}
+DOOR=${DOOR:-$BBS/DOOR}
 node=$1
 
 export DOOR_DRIVE_C="$BBS" RA='C:\RA'

@@ -9,8 +9,8 @@
 # the pass-through command's exit code (0 when none ran), which is what the
 # BBS should see. Adjust the three settings below to your installation.
 set -eu
-BBS=/srv/bbs                 # the BBS tree; drive C: in the BBS's own paths
-DOOR="$BBS/DOOR"             # marq (or a link to it) and MARQ!.CTL
+BBS=${BBS:-/srv/bbs}         # the BBS tree; drive C: in the BBS's own paths
+DOOR=${DOOR:-$BBS/DOOR}      # marq (or a link to it) and MARQ!.CTL
 node=$1
 shift
 

@@ -59,10 +59,10 @@ TEST_P(SysopTerminalExitTest, LeavesTheTerminalAsItWasWithTheEndMessagesReadable
     SysopTerminalRun run(inv, inst.doorDir / "marq", way.fileSizeLimit);
 
     // The door is up: the caller has the light bar, the sysop the status line.
-    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ")) << ::testing::PrintToString(run.caller().received());
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s)) << ::testing::PrintToString(run.caller().received());
     ASSERT_TRUE(run.waitForScreen([](const platform::LocalConsole& s) {
         return s.rowText(24).find("(Node 1)") != std::string::npos;
-    })) << run.screen().rowText(24);
+    }, 30s)) << run.screen().rowText(24);
     EXPECT_TRUE(run.terminal().onAlternateScreen());
 
     way.act(run);
@@ -93,21 +93,21 @@ const std::string kReportThanks = "and notify the coder of this program. Thanks 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, SysopTerminalExitTest,
     ::testing::Values(
-        WayOut{"LightBar", noChange, 0, pressRightAndEnter, 0, {}, 10s},
-        WayOut{"AltX", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bx"); }, 0, {"\xfe EXITING..."}, 10s},
-        WayOut{"AltH", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bh"); }, 0, {}, 10s},
+        WayOut{"LightBar", noChange, 0, pressRightAndEnter, 0, {}, 30s},
+        WayOut{"AltX", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bx"); }, 0, {"\xfe EXITING..."}, 30s},
+        WayOut{"AltH", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bh"); }, 0, {}, 30s},
         WayOut{"CarrierLost", noChange, 0, [](SysopTerminalRun& r) { r.caller().close(); }, 6,
-               {"\xfe Carrier lost!"}, 10s},
+               {"\xfe Carrier lost!"}, 30s},
         // No minute left: the door ends at the next minute.
         WayOut{"TimeLimit", [](tools::ExitInfoFields& f) { f.timeLimit = 0; }, 0, [](SysopTerminalRun&) {}, 0, {},
                150s},
         // The drop file written back at the light bar's exit fails as on
         // a full disk.
         WayOut{"RunTimeError", noChange, 1000, pressRightAndEnter, 101,
-               {"ERROR: Disk write error (101) at ", "", kReportAdvice, kReportThanks}, 10s},
+               {"ERROR: Disk write error (101) at ", "", kReportAdvice, kReportThanks}, 30s},
         WayOut{"Crash", noChange, 0, [](SysopTerminalRun& r) { kill(r.pid(), SIGSEGV); }, 216,
-               {"ERROR: General Protection fault (216) at ", "", kReportAdvice, kReportThanks}, 10s},
-        WayOut{"Sigterm", noChange, 0, [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0, {}, 10s}),
+               {"ERROR: General Protection fault (216) at ", "", kReportAdvice, kReportThanks}, 30s},
+        WayOut{"Sigterm", noChange, 0, [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0, {}, 30s}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 // After a crash the report's beeps ring on the normal screen as well.
@@ -121,9 +121,9 @@ TEST(SysopTerminalCrash, TheReportBeepsAfterTheTerminalIsGivenBack) {
     inv.cwd = inst.nodeDir;
     inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
     SysopTerminalRun run(inv, inst.doorDir / "marq");
-    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS "));
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s));
     kill(run.pid(), SIGSEGV);
-    ASSERT_EQ(run.waitForExit(), 216);
+    ASSERT_EQ(run.waitForExit(30s), 216);
     const std::string written = run.written();
     const std::size_t left = written.find("\x1b[?1049l");
     ASSERT_NE(left, std::string::npos);

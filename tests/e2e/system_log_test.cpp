@@ -79,6 +79,16 @@ TEST_F(SystemLogTest, EachTaggingOutcomeGetsOneLine) {
     }
 }
 
+// A command that could not be run at all: the upload was tagged but not
+// scanned, which the line says as a warning.
+TEST_F(SystemLogTest, ACommandThatDidNotRunIsAWarning) {
+    setExecute("C:\\DOOR\\NOSUCH.SH");
+    runMarq(invocation({"C:\\FILES\\NEW\\TOOL.ZIP", "x"}));
+    const std::string expected = "warning mode=tagging" + kCaller +
+                                 " file=\"C:\\FILES\\NEW\\TOOL.ZIP\" command=\"not run (0200h)\" outcome=\"tagged\" exit=";
+    EXPECT_EQ(logged().rfind(expected, 0), 0u) << logged();
+}
+
 TEST_F(SystemLogTest, UsageAndStartUpFailuresGetALineToo) {
     Invocation usage = invocation({});
     runMarq(usage);

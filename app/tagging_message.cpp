@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/run_log.h"
 #include "platform/services.h"
 #include "support/timing.h"
 
@@ -12,6 +13,9 @@ constexpr int kReadingPauseTicks = 18;
 }  // namespace
 
 void taggingMessage(std::string_view text) {
+    // Every message of the tagging job tells why it gave up: the first is
+    // the run's outcome in the system log.
+    if (runRecord().taggingProblem.empty()) runRecord().taggingProblem = std::string(text);
     std::string line(text);
     line += "\r\n";
     platform::localConsole().writeStdout(line);

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/description_tagging.h"
+#include "app/run_log.h"
 #include "door/door_state.h"
 #include "door/external_command.h"
+#include "platform/dos_path.h"
 #include "platform/services.h"
 #include "support/text_routines.h"
 
@@ -15,6 +17,18 @@ namespace marq {
 namespace {
 // The command gets the upload's path and the BBS's three words after it.
 constexpr std::size_t kCommandWords = 4;
+
+// The BBS names the upload as a DOS path (C:\FILES\NEW\TOOL.ZIP), which no
+// Linux program can open: on a mapped drive the command gets the file's
+// host path instead, still one whole argument. Any other path is handed on
+// as the BBS wrote it.
+std::string uploadForCommand(const std::string& path) {
+    const bool onDrive = path.size() >= 2 && path[1] == ':' &&
+                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (!onDrive) return path;
+    // An unmapped drive comes back as written.
+    return platform::hostPathOf(path).path;
+}
 
 // The exit code of a pass-through command that did not run at all (not
 // found, not a program, no interpreter, a redirection file that cannot be
@@ -48,11 +62,15 @@ std::uint8_t runTaggingMode(std::string_view executeCommand) {
         // runs or where its output goes.
         std::vector<std::string> arguments(words.begin(),
                                            words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), kCommandWords)));
+        arguments[0] = uploadForCommand(arguments[0]);
         bool childRan = false;
         exitLevel = runCommand(executeCommand, "", arguments, &childRan);
+        runRecord().commandRan = true;
+        runRecord().commandResult = exitLevel;
         exitLevel = exitLevelOf(executeCommand, exitLevel, childRan);
     }
     tagUpload();
+    runRecord().tagged = runRecord().taggingProblem.empty();
     return static_cast<std::uint8_t>(exitLevel & 0xFF);
 }
 

@@ -27,7 +27,7 @@ struct LargeArea {
         std::string idx(kFiles * 41, '\0'), hdr(kFiles * 194, '\0'), txt;
         txt.reserve(kFiles * kDescription);
         for (std::size_t i = 0; i < kFiles; ++i) {
-            std::string name = "F" + std::to_string(i) + ".ZIP";
+            std::string name = std::string("F").append(std::to_string(i)).append(".ZIP");
             idx[i * 41] = static_cast<char>(name.size());
             std::memcpy(&idx[i * 41 + 1], name.data(), name.size());
             bench::putU32(idx, i * 41 + 37, static_cast<std::uint32_t>(txt.size()));

@@ -18,7 +18,7 @@ void carrierLost() {
     console.setAttribute(15);
     console.clearWindow();
     console.writeStdout("\xfe Carrier lost!\r\n");
-    endProgram(6);
+    endProgram(6, "carrier lost");
 }
 
 }  // namespace marq

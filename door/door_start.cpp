@@ -17,6 +17,7 @@
 #include "exec/environment.h"
 #include "platform/dos_path.h"
 #include "platform/host_file.h"
+#include "platform/program_path.h"
 #include "platform/services.h"
 #include "support/file_access.h"
 #include "support/program_end.h"

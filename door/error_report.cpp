@@ -4,6 +4,7 @@
 #include "door/fossil.h"
 #include "door/node_presence.h"
 #include "platform/host_file.h"
+#include "platform/program_path.h"
 #include "platform/services.h"
 #include "platform/signals.h"
 #include "support/date_time.h"

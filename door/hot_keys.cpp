@@ -48,15 +48,19 @@ void restoreStartUpScreen() {
 }
 
 [[noreturn]] void hangUpAndEnd() {
-    if (doorState().remoteActive) hangUp();
+    const DoorState& st = doorState();
+    // The inactivity watch ends an idle call through this key too, when its
+    // count has run out.
+    const bool idle = !st.localMode && st.bbsConfig.u16(BbsConfig::kInactivitySeconds) != 0 && st.idleSecondsLeft == 0;
+    if (st.remoteActive) hangUp();
     restoreStartUpScreen();
-    endProgram(0);
+    endProgram(0, idle ? "inactivity" : "sysop hang-up (Alt-H)");
 }
 
 [[noreturn]] void leave() {
     restoreStartUpScreen();
     platform::localConsole().writeStdout("\xfe EXITING...\r\n");
-    endProgram(0);
+    endProgram(0, "sysop exit (Alt-X)");
 }
 
 }  // namespace

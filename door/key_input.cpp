@@ -138,8 +138,10 @@ void actOnPendingSignals() {
             return;
         case SIGHUP:
             carrierLost();
+        case SIGTERM:
+            endProgram(0, "SIGTERM");
         default:
-            endProgram(0);
+            endProgram(0, "SIGINT");
     }
 }
 
@@ -181,7 +183,7 @@ void checkTime() {
             }
             if (st.timeLeft == 0) {
                 runHook(doorHooks().writeDropFiles);
-                endProgram(0);
+                endProgram(0, "time limit");
             }
             runHook(doorHooks().drawStatusLine);
         }

@@ -90,7 +90,7 @@ void checkExitSemaphore() {
     if (st.localMode) return;
     if (!fileExists(st.semaphorePath + ("RAXIT" + nodeText() + ".*"))) return;
     writeDropFiles();
-    endProgram(0);
+    endProgram(0, "exit semaphore");
 }
 
 }  // namespace marq

@@ -236,19 +236,4 @@ bool HostFile::close() {
     return true;
 }
 
-std::string programPath() {
-    std::string buf(256, '\0');
-    for (;;) {
-        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) return {};
-        // readlink(2) does not say whether it cut the name: a result that
-        // fills the buffer may be cut, so try again with more room.
-        if (static_cast<std::size_t>(n) < buf.size()) {
-            buf.resize(static_cast<std::size_t>(n));
-            return buf;
-        }
-        buf.resize(buf.size() * 2);
-    }
-}
-
 }  // namespace marq::platform

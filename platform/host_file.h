@@ -83,8 +83,4 @@ private:
     bool lockFdTried_ = false;
 };
 
-// The program's own file, as the kernel knows it (/proc/self/exe); empty when
-// it cannot be read.
-std::string programPath();
-
 }  // namespace marq::platform

@@ -5,7 +5,8 @@
 // through its exit procedures, so that the node's presence files are
 // removed and the error report is written even after a crash. The handler
 // runs on its own stack (a stack overflow is a SIGSEGV too), gives the
-// sysop's terminal back first, calls the action installed here with the
+// sysop's terminal back first (the report that follows is printed on its
+// normal screen), calls the action installed here with the
 // error number and the faulting instruction, and ends the process with
 // _exit(number). SA_RESETHAND: a second fault inside the handler ends the
 // process by the default action instead of looping, and a time limit (an

@@ -1,17 +1,45 @@
 #include "platform/terminal_view.h"
 
-#include <cstring>
-
+#include "platform/cp437.h"
 #include "platform/fd_output.h"
 
 namespace marq::platform {
 
 namespace {
-constexpr char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
-constexpr char kNormal[] = "\x1b[0m\x1b[?25h";
-constexpr char kNormalNewLine[] = "\x1b[0m\x1b[?25h\r\n";
 // The terminal's own cursor style back, once the program has set one.
 constexpr char kOwnCursorStyle[] = "\x1b[0 q";
+// The alternate screen (the terminal saves the cursor of the normal one),
+// cleared in default colours.
+constexpr char kTake[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
+// Default colours, a visible cursor, the normal screen and its cursor back.
+constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// Standard-output text as the plain view prints it: CR, BEL and BS move the
+// cursor or ring and print nothing; LF ends a line (it is printed when the
+// terminal is in its own mode again, which turns it into a new line as for
+// any program); byte 0 is a blank; every other byte is its glyph.
+std::string plainLines(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        switch (b) {
+            case '\r':
+            case '\a':
+            case '\b':
+                break;
+            case '\n':
+                out += '\n';
+                break;
+            case 0:
+                out += ' ';
+                break;
+            default:
+                appendUtf8(out, b == '\t' ? U'\t' : cp437ToUnicode(b));
+                break;
+        }
+    }
+    return out;
+}
 }  // namespace
 
 TtyScreenView::TtyScreenView(int outFd, int inFd) : outFd_(outFd) {
@@ -23,7 +51,7 @@ TtyScreenView::~TtyScreenView() { restore(); }
 
 void TtyScreenView::takeTerminal() {
     mode_.enterRaw();
-    writeAll(outFd_, kClear);
+    writeAll(outFd_, kTake);
     painter_.invalidate();
     drawing_ = 1;
 }
@@ -33,20 +61,25 @@ void TtyScreenView::present(const LocalConsole& console) {
     buffer_.clear();
     painter_.paint(console, buffer_);
     if (!buffer_.empty()) writeAll(outFd_, buffer_);
-    cursorColumn_ = painter_.cursorColumn();
     cursorStyled_ = painter_.cursorStyled() ? 1 : 0;
 }
 
-void TtyScreenView::bell() {
-    if (restored_ == 0) writeAll(outFd_, "\a");
+void TtyScreenView::plainText(std::string_view bytes) {
+    const std::string lines = plainLines(bytes);
+    if (restored_ != 0)
+        writeAll(outFd_, lines);
+    else
+        kept_.append(lines);
 }
+
+void TtyScreenView::bell() { writeAll(outFd_, "\a"); }
 
 void TtyScreenView::suspend() {
     if (drawing_ == 0) return;
     drawing_ = 0;
-    // The child finds default colours, a visible cursor and the mode the
-    // sysop's shell had; the cursor stays where the screen had it.
-    writeAll(outFd_, kNormal);
+    // The child finds the normal screen, default colours, a visible cursor
+    // in the terminal's own style and the mode the sysop's shell had.
+    writeAll(outFd_, kGiveBack);
     if (cursorStyled_ != 0) writeAll(outFd_, kOwnCursorStyle);
     cursorStyled_ = 0;
     mode_.leaveRaw();
@@ -54,7 +87,7 @@ void TtyScreenView::suspend() {
 
 void TtyScreenView::resume() {
     if (drawing_ != 0 || restored_ != 0) return;
-    // What the child left on the terminal is unknown: clear and draw anew.
+    // The alternate screen again, cleared and drawn anew.
     takeTerminal();
 }
 
@@ -64,14 +97,15 @@ void TtyScreenView::restore() {
     const bool wasDrawing = drawing_ != 0;
     drawing_ = 0;
     if (wasDrawing) {
-        // The shell's prompt should start on a line of its own.
-        if (cursorColumn_ == 1)
-            writeAllSignalSafe(outFd_, kNormal, sizeof kNormal - 1);
-        else
-            writeAllSignalSafe(outFd_, kNormalNewLine, sizeof kNormalNewLine - 1);
+        writeAllSignalSafe(outFd_, kGiveBack, sizeof kGiveBack - 1);
         if (cursorStyled_ != 0) writeAllSignalSafe(outFd_, kOwnCursorStyle, sizeof kOwnCursorStyle - 1);
     }
     mode_.leaveRaw();
+    const std::string_view kept = kept_.view();
+    if (kept.empty()) return;
+    writeAllSignalSafe(outFd_, kept.data(), kept.size());
+    // The shell's prompt starts on a line of its own.
+    if (kept.back() != '\n') writeAllSignalSafe(outFd_, "\n", 1);
 }
 
 }  // namespace marq::platform

@@ -1,17 +1,27 @@
 // The sysop's view on a terminal: the screen image drawn on it.
 //
-// On start the terminal goes into raw mode and is cleared; present() then
-// draws only what changed since the last present(), in one write. The
-// terminal is given back exactly as it was found by restore() (at every way
-// out: normal end, fatal signal, destruction) and for the run of a child
-// program by suspend()/resume(). The image takes the top 80 x 25 cells of
-// the terminal, which is expected to be at least that large.
+// On start the terminal goes into raw mode and over to its alternate screen,
+// which is cleared; present() then draws only what changed since the last
+// present(), in one write. The terminal is given back exactly as it was
+// found, its normal screen with the sysop's shell on it, by restore() (at
+// every way out: normal end, fatal signal, destruction) and for the run of
+// a child program by suspend()/resume(). The image takes the top 80 x 25
+// cells of the terminal, which is expected to be at least that large.
+//
+// What the program writes on its standard output (the usage text, the
+// sysop's messages, "þ EXITING...", the error report) is drawn into the
+// image like everything else, and is also kept as plain lines: restore()
+// prints them on the normal screen, so that they are still there to read
+// when the alternate screen has gone. Text that comes after restore() (the
+// report of a crash, which is drawn after the terminal was given back) is
+// printed there at once, as are its beeps.
 #pragma once
 
 #include <signal.h>
 
 #include <string>
 
+#include "platform/kept_lines.h"
 #include "platform/screen_painter.h"
 #include "platform/screen_view.h"
 #include "platform/terminal_mode.h"
@@ -28,13 +38,15 @@ public:
     TtyScreenView& operator=(const TtyScreenView&) = delete;
 
     void present(const LocalConsole& console) override;
-    // The text is in the image already; nothing more to show.
-    void plainText(std::string_view) override {}
+    // Kept for the normal screen (see above); after restore() printed.
+    void plainText(std::string_view bytes) override;
     void bell() override;
+    // The normal screen and mode for a child program, and back to the
+    // alternate screen, redrawn whole, after it.
     void suspend() override;
     void resume() override;
-    // Colours reset, cursor shown (in the terminal's own style) and on a
-    // fresh line, mode as at start.
+    // Colours reset, cursor shown in the terminal's own style, the normal
+    // screen back, mode as at start, then the kept standard-output lines.
     // Only write(2) and tcsetattr(3); does nothing the second time. After it
     // present() draws nothing.
     void restore() override;
@@ -46,9 +58,11 @@ private:
     TerminalMode mode_;
     ScreenPainter painter_;
     std::string buffer_;
+    // Standard-output text as plain UTF-8 lines, for restore(); a fixed
+    // buffer, so that restore() at the end of a signal allocates nothing.
+    KeptLines<16384> kept_;
     volatile sig_atomic_t drawing_ = 0;     // raw and ours: present() draws
     volatile sig_atomic_t restored_ = 0;
-    volatile sig_atomic_t cursorColumn_ = 1;
     volatile sig_atomic_t cursorStyled_ = 0;  // the terminal shows a cursor style of ours
 };
 

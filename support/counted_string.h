@@ -39,10 +39,12 @@ public:
 
     // Appends what fits; the rest is cut.
     constexpr CountedString& append(std::string_view s) {
-        std::size_t room = Capacity - len_;
-        std::size_t n = std::min(room, s.size());
-        std::copy_n(s.data(), n, data_.data() + len_);
-        len_ = static_cast<std::uint8_t>(len_ + n);
+        // len_ never exceeds the capacity; saying so here lets the compiler
+        // see that the copy stays inside the array.
+        const std::size_t used = std::min<std::size_t>(len_, Capacity);
+        const std::size_t n = std::min(Capacity - used, s.size());
+        std::copy_n(s.data(), n, data_.data() + used);
+        len_ = static_cast<std::uint8_t>(used + n);
         return *this;
     }
     constexpr CountedString& append(char c) { return append(std::string_view(&c, 1)); }
@@ -54,16 +56,21 @@ public:
     // Inserts at a 0-based position; characters pushed past the capacity fall
     // off the end.
     CountedString& insert(std::size_t pos, std::string_view s) {
-        std::string t(view());
-        t.insert(std::min(pos, t.size()), s);
-        assign(t);
+        const std::string old(view());
+        const std::size_t at = std::min(pos, old.size());
+        len_ = 0;
+        append(std::string_view(old).substr(0, at));
+        append(s);
+        append(std::string_view(old).substr(at));
         return *this;
     }
     // Erases up to n characters from a 0-based position.
     CountedString& erase(std::size_t pos, std::size_t n = std::string_view::npos) {
-        std::string t(view());
-        if (pos < t.size()) t.erase(pos, n);
-        assign(t);
+        if (pos >= len_) return *this;
+        const std::string old(view());
+        len_ = 0;
+        append(std::string_view(old).substr(0, pos));
+        if (n < old.size() - pos) append(std::string_view(old).substr(pos + n));
         return *this;
     }
     // Keeps only the first n characters.
@@ -71,14 +78,16 @@ public:
         if (n < len_) len_ = static_cast<std::uint8_t>(n);
     }
 
-    constexpr std::size_t size() const { return len_; }
-    constexpr std::size_t length() const { return len_; }
+    // The length as at most the capacity, which it always is: said so, the
+    // compiler sees every copy of the text stay inside the array.
+    constexpr std::size_t size() const { return std::min<std::size_t>(len_, Capacity); }
+    constexpr std::size_t length() const { return size(); }
     constexpr bool empty() const { return len_ == 0; }
     constexpr char operator[](std::size_t i) const { return data_[i]; }
     constexpr char& operator[](std::size_t i) { return data_[i]; }
     constexpr std::uint8_t byte(std::size_t i) const { return static_cast<std::uint8_t>(data_[i]); }
     constexpr const char* data() const { return data_.data(); }
-    constexpr std::string_view view() const { return std::string_view(data_.data(), len_); }
+    constexpr std::string_view view() const { return std::string_view(data_.data(), size()); }
     std::string str() const { return std::string(view()); }
     constexpr operator std::string_view() const { return view(); }
 

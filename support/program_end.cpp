@@ -13,7 +13,7 @@ namespace {
 ExitProcedure gExitProcedure = nullptr;
 }
 
-void endProgram(int exitCode) { throw ProgramEnd{exitCode, false, 0}; }
+void endProgram(int exitCode, const char* reason) { throw ProgramEnd{exitCode, false, 0, reason}; }
 
 // Not inlined, so that the return address is the failing call site.
 __attribute__((noinline)) void runtimeError(int number) {

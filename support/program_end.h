@@ -21,10 +21,14 @@ struct ProgramEnd {
     // Offset of the failing code in the program image; its high and low 16
     // bits are shown as segment and offset.
     std::uint32_t errorAddress = 0;
+    // How the run ended, in a few words for the system log ("time limit",
+    // "carrier lost"); a static text, or null where the exit code says it.
+    const char* reason = nullptr;
 };
 
-// A normal end with an exit code (the errorlevel the BBS sees).
-[[noreturn]] void endProgram(int exitCode);
+// A normal end with an exit code (the errorlevel the BBS sees) and, where
+// the code alone does not tell it, why.
+[[noreturn]] void endProgram(int exitCode, const char* reason = nullptr);
 
 // A run-time error with its number (100 disk read error, 101 disk write
 // error, 201 range check, ...). The error address is where it was called.

@@ -6,21 +6,44 @@
 #
 #   sh tools/demo.sh            # sample installation in ./demo-bbs
 #   DEMO_DIR=/tmp/bbs sh tools/demo.sh
+#
+# It builds in build-demo/, a folder of its own.
 set -eu
+usage="usage: sh tools/demo.sh
+Builds marq in build-demo/ and a sample BBS in ./demo-bbs (or \$DEMO_DIR), tags
+an upload on it as the BBS would, and offers the tag editor door on a terminal.
+  -h, --help   this text
+Environment: DEMO_DIR (where the sample BBS goes), DEMO_NO_DOOR=1 (no door)."
+for arg in "$@"; do
+    case $arg in
+        -h|--help) echo "$usage"; exit 0 ;;
+        *) echo "demo.sh: unknown option $arg" >&2; echo "$usage" >&2; exit 2 ;;
+    esac
+done
 cd "$(dirname "$0")/.."
 sh tools/setup-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target marq make-sample-bbs fdb-show >/dev/null
+BUILD=build-demo
+echo "== Building marq and the demo's two helpers in $BUILD/ (a minute or so the first time;"
+echo "   the compiler's output goes to $BUILD/demo-build.log)"
+mkdir -p "$BUILD"
+if ! { cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARQ_TESTS=OFF &&
+       cmake --build "$BUILD" -j"$jobs" --target marq make-sample-bbs fdb-show; } >"$BUILD/demo-build.log" 2>&1; then
+    tail -n 30 "$BUILD/demo-build.log" >&2
+    echo "demo.sh: the build failed; the whole output is in $BUILD/demo-build.log" >&2
+    exit 1
+fi
+echo "   built $BUILD/marq"
+echo
 
 DEMO=${DEMO_DIR:-$PWD/demo-bbs}
 rm -rf "$DEMO"
-build/tools/make-sample-bbs "$DEMO" >/dev/null
+"$BUILD"/tools/make-sample-bbs "$DEMO" >/dev/null
 # The program reads MARQ!.CTL from its own directory: the door's copy lives
 # in the installation's DOOR directory.
-cp build/marq "$DEMO/DOOR/marq"
+cp "$BUILD"/marq "$DEMO/DOOR/marq"
 
 # The BBS tree is stored as DOS paths on drive C:, which is the demo root.
 DOOR_DRIVE_C=$DEMO
@@ -33,7 +56,7 @@ echo "== marq without words: the usage text"
 (cd "$DEMO/NODE1" && "$DEMO/DOOR/marq")
 echo
 echo "== The description of C:\\FILES\\NEW\\TOOL.ZIP before the upload is tagged"
-build/tools/fdb-show "$DEMO/FDB" 1 TOOL.ZIP
+"$BUILD"/tools/fdb-show "$DEMO/FDB" 1 TOOL.ZIP
 echo
 echo "== marq C:\\FILES\\NEW\\TOOL.ZIP -L"
 echo "   (what the BBS runs after John Smith, alias Smithy, uploaded TOOL.ZIP on"
@@ -45,18 +68,18 @@ set -e
 echo "   exit code $code"
 echo
 echo "== The description afterwards: a new copy at the end of FDB1.TXT, both pointers moved"
-build/tools/fdb-show "$DEMO/FDB" 1 TOOL.ZIP
+"$BUILD"/tools/fdb-show "$DEMO/FDB" 1 TOOL.ZIP
 echo
 echo "== John Smith now has a tag line of his own, with @X colour codes:"
 echo "   @X0ESmithy's @X0Cfinest@X07 - @X1Fcheck it out"
 echo "   (callers set it in the door, marq /U; here it is put into the tag store directly)"
-build/tools/make-sample-bbs "$DEMO/.store" --tag "John Smith=@X0ESmithy's @X0Cfinest@X07 - @X1Fcheck it out" >/dev/null
+"$BUILD"/tools/make-sample-bbs "$DEMO/.store" --tag "John Smith=@X0ESmithy's @X0Cfinest@X07 - @X1Fcheck it out" >/dev/null
 cp "$DEMO/.store/MSGBASE/vxm_idx.bbs" "$DEMO/.store/MSGBASE/vxm_usr.bbs" "$DEMO/MSGBASE/"
 rm -rf "$DEMO/.store"
 echo
 echo "== marq C:\FILES\NEW\GAME.ARJ -L: his next upload carries it, the codes turned into ANSI"
 (cd "$DEMO/NODE1" && "$DEMO/DOOR/marq" 'C:\FILES\NEW\GAME.ARJ' -L)
-build/tools/fdb-show "$DEMO/FDB" 1 GAME.ARJ
+"$BUILD"/tools/fdb-show "$DEMO/FDB" 1 GAME.ARJ
 
 if [ -t 0 ] && [ -t 1 ] && [ "${DEMO_NO_DOOR:-}" = "" ]; then
     echo
@@ -73,7 +96,7 @@ if [ -t 0 ] && [ -t 1 ] && [ "${DEMO_NO_DOOR:-}" = "" ]; then
             echo
             echo "== An upload by the local caller (Sysop) now carries the line stored in the door"
             (cd "$DEMO/LOCAL" && "$DEMO/DOOR/marq" 'C:\FILES\NEW\TOOL.ZIP') || true
-            build/tools/fdb-show "$DEMO/FDB" 1 TOOL.ZIP
+            "$BUILD"/tools/fdb-show "$DEMO/FDB" 1 TOOL.ZIP
             ;;
     esac
 fi

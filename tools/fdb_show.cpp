@@ -39,14 +39,34 @@ fs::path findCaseBlind(const fs::path& dir, const std::string& name) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: fdb-show FDB_DIR AREA FILE\n"
+    "Prints the description of FILE in file area AREA of the file database\n"
+    "under FDB_DIR, colour sequences spelt out as <ESC>[...m, and where the\n"
+    "IDX and HDR records point.\n"
+    "  -h, --help   this text\n";
+
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: fdb-show FDB_DIR AREA FILE\n");
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (word.size() > 1 && word[0] == '-') {
+            std::fprintf(stderr, "fdb-show: unknown option %s\n%s", word.c_str(), kUsage);
+            return 2;
+        }
+        words.push_back(word);
+    }
+    if (words.size() != 3) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    fs::path base = argv[1];
-    std::string area = argv[2];
-    std::string file = argv[3];
+    fs::path base = words[0];
+    std::string area = words[1];
+    std::string file = words[2];
     auto idx = marq::tools::readFile(findCaseBlind(findCaseBlind(base, "IDX"), "FDB" + area + ".IDX"));
     auto hdr = marq::tools::readFile(findCaseBlind(findCaseBlind(base, "HDR"), "FDB" + area + ".HDR"));
     auto txt = marq::tools::readFile(findCaseBlind(findCaseBlind(base, "TXT"), "FDB" + area + ".TXT"));

@@ -9,14 +9,31 @@
 
 #include "tools/bbs_builder.h"
 
+namespace {
+constexpr char kUsage[] =
+    "usage: make-sample-bbs DIR [--native] [--tag \"NAME=LINE\"]...\n"
+    "Builds a small sample BBS installation in DIR (a DOS tree on drive C:,\n"
+    "for DOOR_DRIVE_C=DIR RA='C:\\RA'), with John Smith's drop file in NODE1.\n"
+    "  --native          store host paths instead of DOS paths\n"
+    "  --tag NAME=LINE   put a tag line for the user NAME into the tag store\n"
+    "  -h, --help        this text\n";
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make-sample-bbs DIR [--native]\n");
-        return 2;
-    }
     marq::tools::SampleOptions options;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--native") == 0) {
+    const char* directory = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argv[i][0] != '-') {
+            if (directory != nullptr) {
+                std::fprintf(stderr, "make-sample-bbs: one directory only (%s)\n%s", argv[i], kUsage);
+                return 2;
+            }
+            directory = argv[i];
+        } else if (std::strcmp(argv[i], "--native") == 0) {
             options.nativePaths = true;
         } else if (std::strcmp(argv[i], "--tag") == 0 && i + 1 < argc) {
             std::string tag = argv[++i];
@@ -27,14 +44,18 @@ int main(int argc, char** argv) {
             }
             options.storedTagLines.emplace_back(tag.substr(0, eq), tag.substr(eq + 1));
         } else {
-            std::fprintf(stderr, "make-sample-bbs: unknown option %s\n", argv[i]);
+            std::fprintf(stderr, "make-sample-bbs: unknown option %s\n%s", argv[i], kUsage);
             return 2;
         }
+    }
+    if (directory == nullptr) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
     options.exitInfo.user.name = "John Smith";
     options.exitInfo.user.handle = "Smithy";
     try {
-        marq::tools::SampleInstallation inst = marq::tools::buildSampleInstallation(argv[1], options);
+        marq::tools::SampleInstallation inst = marq::tools::buildSampleInstallation(directory, options);
         std::printf("RA=%s\nnode directory: %s\nprogram directory: %s\n", inst.raPath.c_str(),
                     inst.nodeDir.c_str(), inst.doorDir.c_str());
     } catch (const std::exception& e) {

@@ -3,6 +3,15 @@
 # a C++20 compiler, CMake, GoogleTest/GoogleMock and Google Benchmark, all
 # from the machine's Debian packages.
 set -eu
+for arg in "$@"; do
+    case $arg in
+        -h|--help)
+            echo "usage: sh tools/setup-deps.sh"
+            echo "Installs with apt-get what building and testing marq needs, when it is missing."
+            exit 0 ;;
+        *) echo "setup-deps.sh: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
 
 missing=""
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"

@@ -2,16 +2,31 @@
 # Builds marq and runs every test: once in a normal build, once with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing build
 # dependencies first. Exits non-zero when any test fails.
+#
+#   sh tools/test.sh     builds in build-test/ and build-sanitize/
+#
+# Its build folders are its own: the README's Release build in build/ and
+# the demo's in build-demo/ are left alone.
 set -eu
+usage="usage: sh tools/test.sh
+Builds marq in build-test/ (RelWithDebInfo) and build-sanitize/ (Debug with
+AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test in both.
+  -h, --help   this text"
+for arg in "$@"; do
+    case $arg in
+        -h|--help) echo "$usage"; exit 0 ;;
+        *) echo "test.sh: unknown option $arg" >&2; echo "$usage" >&2; exit 2 ;;
+    esac
+done
 cd "$(dirname "$0")/.."
 sh tools/setup-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-test -j"$jobs"
+ctest --test-dir build-test --output-on-failure -j"$jobs"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMARQ_SANITIZE=ON
 cmake --build build-sanitize -j"$jobs"

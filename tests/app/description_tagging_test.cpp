@@ -130,7 +130,8 @@ TEST_F(TagUpload, ALongPathTagsTheFileItNames) {
 
 TEST_F(TagUpload, FindsEntriesBeyondTheFirstBlockRead) {
     std::vector<FileEntry> files;
-    for (int i = 0; i < 3000; ++i) files.push_back({"F" + std::to_string(i) + ".ZIP", "d" + std::to_string(i)});
+    for (int i = 0; i < 3000; ++i)
+        files.push_back({std::string("F").append(std::to_string(i)).append(".ZIP"), std::string("d").append(std::to_string(i))});
     writeArea1(files);
     putFile("FILES/NEW/F2500.ZIP", "x");
     Database before = area1();

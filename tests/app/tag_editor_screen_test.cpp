@@ -106,7 +106,7 @@ TEST_F(TagEditorTest, EditLineKeys) {
         {"control characters are not typed", "ab", "\x01\x02\r", "ab"},
         {"code page 437 characters are", "", "\xfa\xfe\xff\r", "\xfa\xfe\xff"},
         {"a 66th character is dropped", a65, "b\r", a65},
-        {"in the middle the last one falls off", a65, kHome + "b\r", "b" + std::string(64, 'a')},
+        {"in the middle the last one falls off", a65, kHome + "b\r", std::string("b").append(64, 'a')},
         {"an 80-character text is cut at the first key", std::string(80, 'z'), "\r", std::string(65, 'z')},
         {"a longer text is edited as its first 80", std::string(90, 'q'), kEnd + "\r", std::string(65, 'q')},
         {"Esc gives a longer text whole", std::string(90, 'q') + "!", "x\x1b", std::string(90, 'q') + "!"},

@@ -89,10 +89,9 @@ protected:
     }
     // The caller's screen as an ANSI terminal shows what was sent.
     platform::LocalConsole callerScreen() const {
-        platform::LocalConsole s;
-        e2e::TerminalModel model(s, e2e::TerminalModel::Encoding::cp437);
+        e2e::TerminalModel model(e2e::TerminalModel::Encoding::cp437);
         model.feed(sent());
-        return s;
+        return model.shown();
     }
     static int count(const std::string& s, const std::string& what) {
         int n = 0;

@@ -30,7 +30,7 @@ namespace marq::testing {
 
 // ESC followed by the rest of a sequence, and a byte string from numbers:
 // how tests spell what the caller receives.
-inline std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+inline std::string esc(std::string_view rest) { return std::string(1, '\x1b').append(rest); }
 inline std::string bytes(std::initializer_list<int> list) {
     std::string s;
     for (int b : list) s.push_back(static_cast<char>(b));

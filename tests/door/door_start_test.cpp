@@ -13,6 +13,7 @@
 #include "door/error_report.h"
 #include "door/event_schedule.h"
 #include "platform/host_file.h"
+#include "platform/program_path.h"
 #include "platform/services.h"
 
 namespace marq {

@@ -10,6 +10,7 @@
 #include "door/door_test_support.h"
 #include "door/drop_files.h"
 #include "platform/host_file.h"
+#include "platform/program_path.h"
 #include "platform/services.h"
 
 namespace marq {

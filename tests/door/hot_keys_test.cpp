@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "door/status_line.h"
 #include "platform/pc_keys.h"
 #include "support/program_end.h"
+#include "support/timing.h"
 
 namespace marq {
 namespace {
@@ -79,7 +81,7 @@ TEST_F(HotKeysTest, FunctionKeysOfTheSysopChooseTheStatusPage) {
     const char* starts[] = {"John Smith", "Voice#: ", "Uploads: ", "Last caller: ", "Msgs posted",
                             "",           "",         "VeXIM! MARQ", "ALT: (C)hat"};
     for (int n = 9; n >= 1; --n) {
-        SCOPED_TRACE("F" + std::to_string(n));
+        SCOPED_TRACE(std::string("F").append(std::to_string(n)));
         const KeyEvent e = sysopKey(keys::function(n));
         // The key stays in the event for the code that polled.
         EXPECT_EQ(e.code, keys::function(n));
@@ -221,6 +223,37 @@ TEST_F(HotKeysTest, AltXClearsTheScreenAndSaysSoOnStandardOutput) {
     // The caller keeps the line: nothing is said or done to them.
     EXPECT_EQ(sent(), "");
     EXPECT_EQ(line.eventNames(), std::vector<std::string>{});
+}
+
+// The sysop's ways out say which they were, for the run's line in the
+// system log; the inactivity watch, which ends an idle call with the same
+// Alt-H, is told apart from the sysop's own.
+std::string reasonOfEnd(const std::function<void()>& act) {
+    try {
+        act();
+    } catch (const ProgramEnd& end) {
+        return end.reason != nullptr ? end.reason : "";
+    }
+    return "no end";
+}
+
+TEST_F(HotKeysTest, TheSysopsEndsSayWhich) {
+    EXPECT_EQ(reasonOfEnd([&] { sysopKey(kAltX); }), "sysop exit (Alt-X)");
+    EXPECT_EQ(reasonOfEnd([&] { sysopKey(kAltH); }), "sysop hang-up (Alt-H)");
+}
+
+TEST_F(HotKeysTest, AnIdleCallerThrownOutIsInactivity) {
+    DoorState& st = doorState();
+    st.bbsConfig.setU16(BbsConfig::kInactivitySeconds, 30);
+    st.idleSecondsLeft = 2;
+    st.lastIdleTick = hundredthsInHour();
+    // Idle polls wait a tick on the fake clock, so that seconds pass.
+    st.yieldWhenIdle = true;
+    EXPECT_EQ(reasonOfEnd([] {
+                  KeyEvent e;
+                  for (int i = 0; i < 100000; ++i) pollKey(e);
+              }),
+              "inactivity");
 }
 
 }  // namespace

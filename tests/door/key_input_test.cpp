@@ -439,5 +439,37 @@ TEST_F(InactivityTest, NoCountdownInLocalModeOrWithoutATimeOut) {
     EXPECT_EQ(sent(), "");
 }
 
+// Each end of the watchdogs says why, for the run's line in the system log.
+TEST_F(TimeAccountingTest, EachWatchdogEndSaysWhy) {
+    const auto reasonOf = [](auto act) -> std::string {
+        try {
+            act();
+        } catch (const ProgramEnd& end) {
+            return end.reason != nullptr ? end.reason : "";
+        }
+        return "no end";
+    };
+    DoorState& st = doorState();
+    st.clockRunning = true;
+    st.timeLeft = 1;
+    lastCheckAt(10, 0);
+    at(10, 1);
+    EXPECT_EQ(reasonOf([] { checkTime(); }), "time limit");
+
+    platform::installSignalHandlers(nullptr);
+    const std::pair<int, std::string> cases[] = {{SIGHUP, "carrier lost"}, {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+    for (const auto& [signal, reason] : cases) {
+        at(10, 0);
+        st.lastClockMinute = 600;
+        st.lastHousekeeping = 0;
+        raise(signal);
+        EXPECT_EQ(reasonOf([] {
+                      KeyEvent e;
+                      pollKey(e);
+                  }),
+                  reason);
+    }
+}
+
 }  // namespace
 }  // namespace marq

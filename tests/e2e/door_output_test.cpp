@@ -118,9 +118,10 @@ TEST(DoorOutput, CallerAndSysopSeeTheSameScreen) {
     platform::LocalConsole callerScreen;
     LocalEmulator callerTerminal(callerScreen);
     callerTerminal.feed(run.caller);
-    platform::LocalConsole sysopScreen;
-    TerminalModel sysopTerminal(sysopScreen);
+    TerminalModel sysopTerminal;
     sysopTerminal.feed(run.terminal);
+    // The door's last screen, on the alternate screen it has left.
+    const platform::LocalConsole& sysopScreen = sysopTerminal.alternate();
 
     EXPECT_EQ(sysopScreen.rowText(1).substr(0, 21), " Welcome to the door ");
     EXPECT_EQ(sysopScreen.attributeAt(2, 1), 0x1E);

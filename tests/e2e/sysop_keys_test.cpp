@@ -34,9 +34,6 @@ constexpr const char* kAltF2 = "\x1b[1;3Q";
 constexpr const char* kRight = "\x1b[C";
 constexpr std::size_t kLevelInExitInfo = 241 + 450;
 
-bool rowStartsWith(const platform::LocalConsole& s, int row, const std::string& text) {
-    return s.rowText(row).compare(0, text.size(), text) == 0;
-}
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -79,8 +76,11 @@ protected:
     std::unique_ptr<SysopTerminalRun> start(std::map<std::string, std::string> env = {}) {
         env["DOOR_DRIVE_C"] = inst.root.string();
         env["RA"] = inst.raPath;
-        auto run = std::make_unique<SysopTerminalRun>(inst.doorDir / "marq", std::vector<std::string>{"/U"},
-                                                      inst.nodeDir, env);
+        Invocation inv;
+        inv.args = {"/U"};
+        inv.cwd = inst.nodeDir;
+        inv.env = env;
+        auto run = std::make_unique<SysopTerminalRun>(inv, inst.doorDir / "marq");
         // The door is up once the caller has the light bar and the status
         // line shows.
         EXPECT_TRUE(run->caller().waitFor("EDiT STRiNG"));
@@ -116,10 +116,9 @@ TEST_F(SysopAtTheKeyboard, TheSysopAndAnAnsiCallerChatOnTheSplitScreen) {
     // The caller's screen shows the same rows (its echo may still be on
     // the way).
     auto callerScreen = [&] {
-        platform::LocalConsole s;
-        TerminalModel model(s, TerminalModel::Encoding::cp437);
+        TerminalModel model(TerminalModel::Encoding::cp437);
         model.feed(run->caller().received());
-        return s;
+        return model.shown();
     };
     for (int i = 0; i < 250 && trimmed(callerScreen().rowText(14)) != "Hi sysop"; ++i) run->caller().drain(20ms);
     EXPECT_EQ(trimmed(callerScreen().rowText(2)), "Hello there");
@@ -177,23 +176,25 @@ TEST_F(SysopAtTheKeyboard, AConfiguredCommandRunsWithItsParametersAndTheScreenCo
 TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
     build();
     auto run = start({{"SHELL", dir.at("seer")}, {"SEER_INTERACTIVE", "1"}, {"PS1", "shell$ "}});
-    const termios before = run->terminalMode();
+    const termios before = run->mode();
     EXPECT_EQ(before.c_lflag & ICANON, 0u) << "the door's terminal is raw";
     run->type(kAltJ);
     ASSERT_TRUE(run->caller().waitFor("Sysop shelled to DOS, please wait..."));
-    ASSERT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
-        return rowStartsWith(s, 1, " \xfe Shelling to DOS...");
-    }));
-    // The shell has the terminal in its normal mode.
+    // The line is drawn on the door's screen before the shell takes the
+    // terminal's normal screen.
+    for (int i = 0; i < 500 && !rowStartsWith(run->terminal().alternate(), 1, " \xfe Shelling to DOS..."); ++i)
+        run->caller().drain(20ms);
+    EXPECT_TRUE(rowStartsWith(run->terminal().alternate(), 1, " \xfe Shelling to DOS..."));
+    // The shell has the terminal in its normal mode, on its normal screen.
     for (int i = 0; i < 200 && !dir.exists("seen.txt"); ++i) std::this_thread::sleep_for(20ms);
-    for (int i = 0; i < 100 && run->terminalOutput().find("shell$ ") == std::string::npos; ++i)
+    for (int i = 0; i < 100 && run->written().find("shell$ ") == std::string::npos; ++i)
         std::this_thread::sleep_for(20ms);
     const std::string seen = file("seen.txt");
     EXPECT_EQ(seen, "[]\n" + inst.nodeDir.string() + "\nEXITINFO.BBS\nDOOR.SYS\nDORINFO1.DEF\nicanon\necho\n");
     run->type("echo made-in-the-shell\r");
-    for (int i = 0; i < 200 && run->terminalOutput().find("made-in-the-shell\r\n") == std::string::npos; ++i)
+    for (int i = 0; i < 200 && run->written().find("made-in-the-shell\r\n") == std::string::npos; ++i)
         std::this_thread::sleep_for(20ms);
-    EXPECT_NE(run->terminalOutput().find("made-in-the-shell\r\n"), std::string::npos);
+    EXPECT_NE(run->written().find("made-in-the-shell\r\n"), std::string::npos);
     run->type("exit\r");
     // Back in the door: the caller's screen and the status line drawn again,
     // the terminal raw again.
@@ -201,7 +202,7 @@ TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
         return s.rowText(19).find("EDiT STRiNG") != std::string::npos && rowStartsWith(s, 24, "John Smith") &&
                s.rowText(1).find("Shelling") == std::string::npos;
     })) << run->screen().rowText(1);
-    EXPECT_EQ(run->terminalMode().c_lflag & ICANON, 0u);
+    EXPECT_EQ(run->mode().c_lflag & ICANON, 0u);
     EXPECT_FALSE(fs::exists(inst.nodeDir / "EXITINFO.BBS"));
     EXPECT_TRUE(fs::exists(inst.nodeDir / "DOOR.SYS"));
     // The door takes keys again.

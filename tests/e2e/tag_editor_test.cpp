@@ -26,7 +26,6 @@
 
 #include "e2e/lib/run_marq.h"
 #include "e2e/lib/sysop_terminal_run.h"
-#include "e2e/lib/terminal_model.h"
 #include "fakes/temp_dir.h"
 #include "platform/local_console.h"
 #include "tools/bbs_builder.h"
@@ -252,10 +251,6 @@ TEST_F(TagEditorDoorTest, AnAvatarCallerGetsTheBarAndTheCodesAsAvatarCommands) {
     EXPECT_EQ(beforeBanner.find('\x1b'), std::string::npos);
 }
 
-bool rowStartsWith(const platform::LocalConsole& s, int row, const std::string& text) {
-    return s.rowText(row).compare(0, text.size(), text) == 0;
-}
-
 TEST_F(TagEditorDoorTest, ASysopOnATerminalSeesTheCallersScreenAndTheStatusLineAndUsesTheKeys) {
     tools::ExitInfoFields fields;
     fields.user.handle = "Smithy";
@@ -286,11 +281,15 @@ TEST_F(TagEditorDoorTest, ASysopOnATerminalSeesTheCallersScreenAndTheStatusLineA
         << run.screen().rowText(24);
     EXPECT_TRUE(rowStartsWith(run.screen(), 25, "Data #: 555-0101"));
 
-    // Alt-X (Esc, x): the local screen cleared, the line on it, exit code 0.
+    // Alt-X (Esc, x): the local screen cleared, the line on it, exit code 0;
+    // the line is left on the normal screen for the sysop to read.
     run.type("\x1bx");
     EXPECT_EQ(run.waitForExit(), 0);
-    EXPECT_TRUE(rowStartsWith(run.screen(), 1, "\xfe EXITING..."));
-    EXPECT_TRUE(rowStartsWith(run.screen(), 24, std::string(80, ' ')));
+    const TerminalModel terminal = run.terminal();
+    EXPECT_TRUE(rowStartsWith(terminal.alternate(), 1, "\xfe EXITING..."));
+    EXPECT_TRUE(rowStartsWith(terminal.alternate(), 24, std::string(80, ' ')));
+    EXPECT_FALSE(terminal.onAlternateScreen());
+    EXPECT_TRUE(rowStartsWith(terminal.normal(), 1, "\xfe EXITING..."));
     // The caller saw none of the sysop's side.
     EXPECT_EQ(run.caller().received().find("(Node 1)"), std::string::npos);
     EXPECT_EQ(run.caller().received().find("Voice#"), std::string::npos);

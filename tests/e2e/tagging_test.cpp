@@ -125,13 +125,30 @@ TEST_F(TaggingRun, PassThroughCommandGetsTheWordsWholeAndGivesTheExitCode) {
     chmod(scan.c_str(), 0755);
     setExecute("C:\\DOOR\\SCAN.SH");
 
-    const std::string hostile = "C:\\FILES\\NEW\\a b;touch PWNED $(touch PWNED2) `touch PWNED3` >out '\".ZIP";
+    // The upload's DOS path on drive C: reaches the scanner as the file's
+    // host path (C: is the installation's root), still one whole word.
+    const std::string hostileName = "a b;touch PWNED $(touch PWNED2) `touch PWNED3` >out '\".ZIP";
+    const std::string hostile = "C:\\FILES\\NEW\\" + hostileName;
     Result r = runMarq(invocation({hostile, "17", "x y"}));
     EXPECT_EQ(r.exitCode, 3) << r.out;
-    EXPECT_EQ(fileText(inst.root / "ARGS.TXT"), "[" + hostile + "]\n[17]\n[x y]\n");
+    EXPECT_EQ(fileText(inst.root / "ARGS.TXT"),
+              "[" + (inst.root / "FILES/NEW" / hostileName).string() + "]\n[17]\n[x y]\n");
     for (const auto& e : fs::recursive_directory_iterator(inst.root))
         EXPECT_EQ(e.path().filename().string().find("PWNED"), std::string::npos) << e.path();
     EXPECT_FALSE(fs::exists(inst.nodeDir / "out"));
+
+    // The file as the directory holds it, whatever the case of the DOS
+    // text; the other words as the BBS wrote them, unexpanded.
+    r = runMarq(invocation({"c:\\files\\new\\tool.zip", "C:\\FILES", "$HOME"}));
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_EQ(fileText(inst.root / "ARGS.TXT"),
+              "[" + (inst.root / "FILES/NEW/TOOL.ZIP").string() + "]\n[C:\\FILES]\n[$HOME]\n");
+    // A path on an unmapped drive, or a native one, goes as it is.
+    for (const std::string& path : {std::string("D:\\UP\\TOOL.ZIP"), (inst.root / "FILES/NEW/TOOL.ZIP").string()}) {
+        r = runMarq(invocation({path, "1"}));
+        EXPECT_EQ(r.exitCode, 3) << r.out;
+        EXPECT_EQ(fileText(inst.root / "ARGS.TXT"), "[" + path + "]\n[1]\n") << path;
+    }
 
     // One word only: no command runs, whatever EXECUTE holds.
     fs::remove(inst.root / "ARGS.TXT");

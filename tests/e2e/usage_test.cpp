@@ -33,5 +33,41 @@ TEST(Usage, NoWordsShowsTheUsageTextAndTouchesNoFile) {
     EXPECT_EQ(before, after);
 }
 
+// --help and --version answer at once: no RA needed, no drop file read, no
+// line opened for the remote caller the drop file names, nothing written.
+TEST(Usage, HelpAndVersionAnswerWithoutTouchingAnything) {
+    testing::TempDir dir;
+    tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
+    struct Case {
+        const char* word;
+        const char* startsWith;
+    } cases[] = {
+        {"--help", "VeXIM! MARQ v1.2\n\nMARQ! /U = User interface\nMARQ! <filename> = Add MARQ string to file description\n\n"},
+        {"-h", "VeXIM! MARQ v1.2\n\nMARQ! /U"},
+        {"--version", "VeXIM! MARQ v1.2\n"},
+        {"-V", "VeXIM! MARQ v1.2\n"},
+    };
+    for (const Case& c : cases) {
+        Invocation inv;
+        inv.args = {c.word, "/U"};
+        inv.cwd = inst.nodeDir;
+        inv.programDir = inst.doorDir;
+        inv.env = {{"DOOR_DRIVE_C", inst.root.string()}};
+        inv.withCallerSocket = true;
+        auto before = snapshot(inst.root);
+        Result r = runMarq(inv);
+        EXPECT_EQ(r.exitCode, 0) << c.word;
+        EXPECT_EQ(r.out.rfind(c.startsWith, 0), 0u) << c.word << ": " << r.out;
+        EXPECT_EQ(r.callerReceived, "") << c.word;
+        auto after = snapshot(inst.root);
+        before.erase(inst.doorDir / "marq");
+        after.erase(inst.doorDir / "marq");
+        EXPECT_TRUE(after == before) << c.word << ": files changed";
+    }
+    Invocation version;
+    version.args = {"--version"};
+    EXPECT_EQ(runMarq(version).out, "VeXIM! MARQ v1.2\n");
+}
+
 }  // namespace
 }  // namespace marq::e2e

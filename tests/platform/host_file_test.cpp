@@ -129,11 +129,5 @@ TEST(HostFile, LockOfNoBytesLocksNothing) {
     EXPECT_EQ(b.lock(0, 100), 0);
 }
 
-TEST(HostFile, ProgramPathIsThisTestProgram) {
-    std::string p = programPath();
-    ASSERT_FALSE(p.empty());
-    EXPECT_EQ(p.substr(p.rfind('/') + 1), "platform_tests");
-}
-
 }  // namespace
 }  // namespace marq::platform

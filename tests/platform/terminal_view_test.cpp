@@ -70,10 +70,13 @@ protected:
     LocalConsole con;
 };
 
-TEST_F(TerminalViewTest, StartTakesRawModeAndClears) {
+constexpr char kTake[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
+constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+TEST_F(TerminalViewTest, StartTakesRawModeAndTheClearedAlternateScreen) {
     TtyScreenView view(pty.slave);
     EXPECT_TRUE(isRaw(pty.mode()));
-    EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[H\x1b[2J");
+    EXPECT_EQ(pty.drain(), kTake);
 }
 
 TEST_F(TerminalViewTest, PresentDrawsOnlyTheChangedCells) {
@@ -95,7 +98,7 @@ TEST_F(TerminalViewTest, RestoreGivesTheModeBackOnce) {
     pty.drain();
     view.restore();
     EXPECT_TRUE(sameMode(pty.mode(), original));
-    EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[?25h");
+    EXPECT_EQ(pty.drain(), kGiveBack);
 
     // A second restore, and presents after it, write nothing and keep the
     // sysop's mode, even one changed in between.
@@ -117,21 +120,29 @@ TEST_F(TerminalViewTest, ACursorStyleOfTheProgramsIsGivenBackBeforeAChildAndAtTh
     view.present(con);
     pty.drain();
     view.suspend();
-    EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[?25h\x1b[0 q");
+    EXPECT_EQ(pty.drain(), std::string(kGiveBack) + "\x1b[0 q");
     view.resume();
     view.present(con);
     EXPECT_NE(pty.drain().find("\x1b[2 q"), std::string::npos) << "the style is set again after the child";
     view.restore();
-    EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[?25h\x1b[0 q");
+    EXPECT_EQ(pty.drain(), std::string(kGiveBack) + "\x1b[0 q");
 }
 
-TEST_F(TerminalViewTest, RestoreEndsALineLeftOpen) {
+// The standard-output text drawn on the alternate screen is printed on the
+// normal one once it is back, as plain lines; what comes after (a crash's
+// report) is printed at once, beeps included.
+TEST_F(TerminalViewTest, StandardOutputTextIsReadableOnTheNormalScreenAfterRestore) {
     TtyScreenView view(pty.slave);
-    con.gotoXY(7, 2);
+    view.plainText("\r! FILE\tX NOT FOUND\r\n");
+    view.plainText("\xfe EXITING...");
     view.present(con);
-    pty.drain();
+    const std::string drawn = pty.drain();
+    EXPECT_EQ(drawn.find("EXITING"), std::string::npos);
     view.restore();
-    EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[?25h\r\n");
+    EXPECT_EQ(pty.drain(), std::string(kGiveBack) + "! FILE\tX NOT FOUND\r\n\u25a0 EXITING...\r\n");
+    view.plainText("ERROR: General Protection fault (216) at 0000:1234.\r\n");
+    view.bell();
+    EXPECT_EQ(pty.drain(), "ERROR: General Protection fault (216) at 0000:1234.\r\n\a");
 }
 
 TEST_F(TerminalViewTest, DestructionRestores) {
@@ -165,14 +176,14 @@ TEST_F(TerminalViewTest, SuspendAndResumeAroundAChild) {
 
     view.suspend();
     EXPECT_TRUE(sameMode(pty.mode(), original));
-    EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[?25h");
+    EXPECT_EQ(pty.drain(), kGiveBack);
     con.putCell(1, 1, 'Q', 7);
     view.present(con);  // the child has the terminal
     EXPECT_EQ(pty.drain(), "");
 
     view.resume();
     EXPECT_TRUE(isRaw(pty.mode()));
-    EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[H\x1b[2J");
+    EXPECT_EQ(pty.drain(), kTake);
     view.present(con);  // everything again: the child may have drawn anywhere
     const std::string redraw = pty.drain();
     EXPECT_EQ(std::count(redraw.begin(), redraw.end(), ' '), 1999);

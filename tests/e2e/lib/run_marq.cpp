@@ -89,11 +89,12 @@ void drainPipe(int fd, std::string* into) {
     ::close(fd);
 }
 
-fs::path installedProgram(const fs::path& dir) {
-    if (dir.empty()) return builtProgram();
+fs::path installedProgram(const fs::path& dir, const fs::path& program) {
+    const fs::path source = program.empty() ? builtProgram() : program;
+    if (dir.empty()) return source;
     fs::create_directories(dir);
     fs::path target = dir / "marq";
-    fs::copy_file(builtProgram(), target, fs::copy_options::overwrite_existing);
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
     fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     return target;
 }
@@ -101,7 +102,7 @@ fs::path installedProgram(const fs::path& dir) {
 }  // namespace
 
 Result runMarq(const Invocation& inv) {
-    fs::path program = installedProgram(inv.programDir);
+    fs::path program = installedProgram(inv.programDir, inv.program);
     int outPipe[2], errPipe[2], sock[2] = {-1, -1};
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (inv.withCallerSocket && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0)

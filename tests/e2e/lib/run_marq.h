@@ -41,6 +41,8 @@ struct Invocation {
     // Directory the program is copied into and run from (its control file
     // lives there). Empty: run the built binary where it is.
     std::filesystem::path programDir;
+    // The program to run; empty: the built marq.
+    std::filesystem::path program;
     bool withCallerSocket = false;
     std::function<void(CallerSession&)> caller;
     std::chrono::milliseconds timeout = std::chrono::seconds(30);

@@ -1,66 +1,80 @@
 #include "e2e/lib/sysop_terminal_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
-#include "e2e/lib/terminal_model.h"
-
 namespace marq::e2e {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-SysopTerminalRun::SysopTerminalRun(const std::filesystem::path& program, const std::vector<std::string>& args,
-                                   const std::filesystem::path& cwd, const std::map<std::string, std::string>& env) {
+SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& program, long fileSizeLimit) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
-    int slave = -1;
     int sock[2];
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    tcgetattr(slave_, &before_);
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0) throw std::runtime_error("socketpair");
-    std::vector<std::string> argStrings{program.string()};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "LANG=C", "TERM=xterm", "DOOR_COM1=fd:3"};
-    for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+    std::vector<std::string> args{program.string()};
+    args.insert(args.end(), inv.args.begin(), inv.args.end());
+    std::vector<std::string> env{"PATH=/usr/bin:/bin", "LANG=C", "TERM=xterm", "DOOR_COM1=fd:3"};
+    for (const auto& [k, v] : inv.env) env.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
-    for (auto& a : argStrings) argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    for (auto& e : envStrings) envp.push_back(e.data());
+    for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_ = fork();
     if (pid_ == 0) {
-        close(master_);
         int err = open("/dev/null", O_WRONLY | O_CLOEXEC);
         // The pty becomes the controlling terminal, as a sysop's is.
         setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        fcntl(slave, F_SETFD, FD_CLOEXEC);
-        dup2(slave, 0);
-        dup2(slave, 1);
+        ioctl(slave_, TIOCSCTTY, 0);
+        dup2(slave_, 0);
+        dup2(slave_, 1);
         dup2(err, 2);
         dup2(sock[1], 3);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (fileSizeLimit > 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (chdir(inv.cwd.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    close(slave);
     close(sock[1]);
     caller_ = std::make_unique<CallerSession>(sock[0]);
     reader_ = std::thread([this] {
         char buf[4096];
         for (;;) {
+            pollfd p{master_, POLLIN, 0};
+            const int r = poll(&p, 1, 20);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0) {
+                if (stop_) break;
+                continue;
+            }
             ssize_t n = read(master_, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // EIO once the program and its children have closed the terminal
+            if (n <= 0) break;
             std::lock_guard<std::mutex> lock(mutex_);
             terminal_.append(buf, static_cast<std::size_t>(n));
         }
@@ -72,40 +86,26 @@ SysopTerminalRun::~SysopTerminalRun() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    // The reader ends when the last holder of the terminal has gone.
+    stop_ = true;
     if (reader_.joinable()) reader_.join();
     close(master_);
+    close(slave_);
     caller_->close();
 }
 
 void SysopTerminalRun::type(const std::string& keys) {
-    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-        throw std::runtime_error("pty write");
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "pty write";
 }
 
-std::string SysopTerminalRun::terminalOutput() {
+TerminalModel SysopTerminalRun::terminal() {
+    TerminalModel model;
+    model.feed(written());
+    return model;
+}
+
+std::string SysopTerminalRun::written() {
     std::lock_guard<std::mutex> lock(mutex_);
     return terminal_;
-}
-
-platform::LocalConsole SysopTerminalRun::screen() {
-    platform::LocalConsole s;
-    TerminalModel model(s);
-    model.feed(terminalOutput());
-    return s;
-}
-
-int SysopTerminalRun::cursorStyle() {
-    platform::LocalConsole s;
-    TerminalModel model(s);
-    model.feed(terminalOutput());
-    return model.cursorStyle();
-}
-
-termios SysopTerminalRun::terminalMode() const {
-    termios t{};
-    tcgetattr(master_, &t);
-    return t;
 }
 
 bool SysopTerminalRun::waitForScreen(const std::function<bool(const platform::LocalConsole&)>& test,
@@ -124,15 +124,31 @@ int SysopTerminalRun::waitForExit(std::chrono::milliseconds timeout) {
     while (std::chrono::steady_clock::now() < deadline) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
-            // Everything the program wrote before it ended is read: the
-            // reader stops when the last holder of the terminal has gone.
-            if (reader_.joinable()) reader_.join();
+            // The slave stays open here: the reader ends once nothing more
+            // comes.
+            stop_ = true;
+            reader_.join();
             caller_->drain(50ms);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         caller_->drain(20ms);
     }
     return -1;
+}
+
+termios SysopTerminalRun::mode() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+}
+
+bool sameMode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+bool rowStartsWith(const platform::LocalConsole& s, int row, const std::string& text) {
+    return s.rowText(row).compare(0, text.size(), text) == 0;
 }
 
 }  // namespace marq::e2e

@@ -1,11 +1,12 @@
-// The built program with the sysop's terminal on a pty (its standard input
-// and output) and the caller on a socket pair (DOOR_COM1=fd:3), for the
-// end-to-end tests of what the sysop does at the keyboard.
+// The built program with the sysop's terminal on a pseudo-terminal (its
+// standard input and output, and its controlling terminal) and the caller on
+// a socket pair (DOOR_COM1 = fd:3), as a sysop watches a node.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,49 +18,62 @@
 #include <vector>
 
 #include "e2e/lib/run_marq.h"
-#include "platform/local_console.h"
+#include "e2e/lib/terminal_model.h"
 
 namespace marq::e2e {
 
 class SysopTerminalRun {
 public:
-    // Runs program with args in cwd; env is added to a small clean
-    // environment (PATH, LANG=C, TERM=xterm, DOOR_COM1=fd:3).
-    SysopTerminalRun(const std::filesystem::path& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd, const std::map<std::string, std::string>& env);
-    // The same run described as an invocation (its arguments, environment
-    // and directory).
-    SysopTerminalRun(const Invocation& inv, const std::filesystem::path& program)
-        : SysopTerminalRun(program, inv.args, inv.cwd, inv.env) {}
+    // Runs program with inv's words, environment and directory. A
+    // fileSizeLimit above 0 caps the size of every file the program writes
+    // (RLIMIT_FSIZE, SIGXFSZ ignored), so that a write fails as on a full
+    // disk.
+    SysopTerminalRun(const Invocation& inv, const std::filesystem::path& program, long fileSizeLimit = 0);
     ~SysopTerminalRun();
     SysopTerminalRun(const SysopTerminalRun&) = delete;
     SysopTerminalRun& operator=(const SysopTerminalRun&) = delete;
 
     CallerSession& caller() { return *caller_; }
+    pid_t pid() const { return pid_; }
     // The sysop types on the terminal.
     void type(const std::string& keys);
-    // Everything the terminal has shown so far, and the screen it makes.
-    std::string terminalOutput();
-    platform::LocalConsole screen();
-    // The cursor style the terminal was last given (0: its own).
-    int cursorStyle();
-    // The terminal's mode as the program left it.
-    termios terminalMode() const;
-    // Waits until the screen satisfies the test, reading the caller's side
-    // meanwhile so that the program never blocks on it.
+    // The terminal as the bytes drawn so far leave it.
+    TerminalModel terminal();
+    // The screen shown now.
+    platform::LocalConsole screen() { return terminal().shown(); }
+    // Everything the program wrote on the terminal.
+    std::string written();
+    // Waits until the shown screen satisfies the test, reading the caller's
+    // side meanwhile so that the program never blocks on it.
     bool waitForScreen(const std::function<bool(const platform::LocalConsole&)>& test,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // The exit code, or -1 when the program did not end in time.
+    // The exit code (128 + the signal for a signal's end), or -1 when the
+    // program did not end in time. Afterwards everything it wrote has been
+    // read.
     int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The cursor style the terminal was last given (0: its own).
+    int cursorStyle() { return terminal().cursorStyle(); }
+    // The terminal's mode now, and as it was before the program started.
+    termios mode() const;
+    const termios& modeBefore() const { return before_; }
 
 private:
     int master_ = -1;
+    int slave_ = -1;  // kept open, so that the mode can be read after the end
     pid_t pid_ = -1;
     bool exited_ = false;
+    termios before_{};
     std::unique_ptr<CallerSession> caller_;
     std::thread reader_;
+    std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::string terminal_;
 };
+
+// Whether two terminal modes are the same in every flag and control
+// character.
+bool sameMode(const termios& a, const termios& b);
+
+bool rowStartsWith(const platform::LocalConsole& s, int row, const std::string& text);
 
 }  // namespace marq::e2e

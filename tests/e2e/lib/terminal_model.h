@@ -1,7 +1,14 @@
-// The sysop's terminal as the screen painter drives it, read back into a
-// screen image: cursor positioning, SGR colours (0, 30-37, 90-97, 40-47,
-// 5), clears, the cursor style, and UTF-8 glyphs turned back into code
-// page 437 cells.
+// A terminal as the program drives it, read back into screen images.
+//
+// As the sysop's terminal (Encoding::utf8): the normal screen (the shell's,
+// where the program was started) and the alternate screen the door draws
+// on, switched by ESC [ ? 1049 h and l (which save and restore the normal
+// screen's cursor); cursor positioning, SGR colours (0, 30-37, 90-97,
+// 40-47, 5), clears, the cursor style (ESC [ n SP q), line feeds that
+// scroll at the bottom, and UTF-8 glyphs turned back into code page 437
+// cells. The alternate image stays readable after the program has left it:
+// it is the last screen the door drew. A terminal drops it; tests look at
+// it.
 //
 // As a caller's ANSI terminal (Encoding::cp437) it takes the bytes as code
 // page 437 cells and wraps after column 80 as terminals do, so that what a
@@ -20,11 +27,10 @@ namespace marq::e2e {
 class TerminalModel {
 public:
     enum class Encoding { utf8, cp437 };
-    explicit TerminalModel(platform::LocalConsole& screen, Encoding encoding = Encoding::utf8)
-        : screen_(screen), cp437_(encoding == Encoding::cp437) {}
-
-    // The last cursor style set (ESC [ n SP q): 0 the terminal's own.
-    int cursorStyle() const { return cursorStyle_; }
+    explicit TerminalModel(Encoding encoding = Encoding::utf8) : cp437_(encoding == Encoding::cp437) {
+        normal_.reset();
+        alternate_.reset();
+    }
 
     void feed(const std::string& bytes) {
         for (std::size_t i = 0; i < bytes.size();) {
@@ -36,7 +42,7 @@ public:
                 pendingWrap_ = false;
                 ++i;
             } else if (b == '\n') {
-                ++y_;
+                lineFeed();
                 pendingWrap_ = false;
                 ++i;
             } else if (b == '\b') {
@@ -51,12 +57,54 @@ public:
         }
     }
 
+    const platform::LocalConsole& normal() const { return normal_; }
+    const platform::LocalConsole& alternate() const { return alternate_; }
+    // The screen shown now.
+    const platform::LocalConsole& shown() const { return onAlternate_ ? alternate_ : normal_; }
+    bool onAlternateScreen() const { return onAlternate_; }
+    // How often the alternate screen was entered and left.
+    int alternateEntered() const { return entered_; }
+    int alternateLeft() const { return left_; }
+    // The last cursor style set: 0 the terminal's own.
+    int cursorStyle() const { return cursorStyle_; }
+
 private:
+    platform::LocalConsole& screen() { return onAlternate_ ? alternate_ : normal_; }
+
+    void lineFeed() {
+        if (y_ < 25) {
+            ++y_;
+            return;
+        }
+        platform::LocalConsole& s = screen();
+        for (int y = 1; y < 25; ++y)
+            for (int x = 1; x <= 80; ++x) s.putCell(x, y, s.charAt(x, y + 1), s.attributeAt(x, y + 1));
+        for (int x = 1; x <= 80; ++x) s.putCell(x, 25, ' ', 7);
+    }
+
+    void privateMode(int mode, char final) {
+        if (mode != 1049) return;
+        if (final == 'h' && !onAlternate_) {
+            savedX_ = x_;
+            savedY_ = y_;
+            onAlternate_ = true;
+            ++entered_;
+            alternate_.reset();
+        } else if (final == 'l' && onAlternate_) {
+            onAlternate_ = false;
+            ++left_;
+            x_ = savedX_;
+            y_ = savedY_;
+        }
+    }
+
     std::size_t sequence(const std::string& s, std::size_t i) {
         if (i + 1 >= s.size() || s[i + 1] != '[') return i + 2;
         std::size_t j = i + 2;
+        const bool isPrivate = j < s.size() && s[j] == '?';
+        if (isPrivate) ++j;
         std::string params;
-        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';' || s[j] == '?')) params += s[j++];
+        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) params += s[j++];
         // Intermediate bytes (the blank of the cursor-style sequence) come
         // before the final byte.
         std::string intermediates;
@@ -74,20 +122,22 @@ private:
         while (at <= params.size()) {
             std::size_t semi = params.find(';', at);
             std::string part = params.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
-            p.push_back(part.empty() || part[0] == '?' ? 0 : std::stoi(part));
+            p.push_back(part.empty() ? 0 : std::stoi(part));
             if (semi == std::string::npos) break;
             at = semi + 1;
         }
-        if (final == 'H') {
+        if (isPrivate) {
+            privateMode(p[0], final);
+        } else if (final == 'H') {
             y_ = p.size() > 0 && p[0] > 0 ? p[0] : 1;
             x_ = p.size() > 1 && p[1] > 0 ? p[1] : 1;
         } else if (final == 'K') {
-            for (int x = x_; x <= 80; ++x) screen_.putCell(x, y_, ' ', static_cast<std::uint8_t>(attribute_));
+            for (int x = x_; x <= 80; ++x) screen().putCell(x, y_, ' ', static_cast<std::uint8_t>(attribute_));
         } else if (final == 'C') {
             x_ = std::min(80, x_ + (p.empty() || p[0] == 0 ? 1 : p[0]));
         } else if (final == 'J') {
             for (int y = 1; y <= 25; ++y)
-                for (int x = 1; x <= 80; ++x) screen_.putCell(x, y, ' ', 7);
+                for (int x = 1; x <= 80; ++x) screen().putCell(x, y, ' ', 7);
             // A BBS caller's terminal homes the cursor with the clear, as
             // ANSI.SYS did.
             if (cp437_) x_ = y_ = 1;
@@ -111,10 +161,10 @@ private:
         if (cp437_) {
             if (pendingWrap_) {
                 x_ = 1;
-                ++y_;
+                lineFeed();
                 pendingWrap_ = false;
             }
-            screen_.putCell(x_, y_, b, static_cast<std::uint8_t>(attribute_));
+            screen().putCell(x_, y_, b, static_cast<std::uint8_t>(attribute_));
             if (x_ < 80)
                 ++x_;
             else
@@ -125,15 +175,19 @@ private:
         char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
         for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         const int ch = platform::unicodeToCp437(cp);
-        screen_.putCell(x_, y_, static_cast<std::uint8_t>(ch < 0 ? '?' : ch), static_cast<std::uint8_t>(attribute_));
+        screen().putCell(x_, y_, static_cast<std::uint8_t>(ch < 0 ? '?' : ch), static_cast<std::uint8_t>(attribute_));
         if (x_ < 80) ++x_;
         return i + static_cast<std::size_t>(len);
     }
 
-    platform::LocalConsole& screen_;
+    platform::LocalConsole normal_;
+    platform::LocalConsole alternate_;
     bool cp437_ = false;
     bool pendingWrap_ = false;
+    bool onAlternate_ = false;
+    int entered_ = 0, left_ = 0;
     int x_ = 1, y_ = 1;
+    int savedX_ = 1, savedY_ = 1;
     int attribute_ = 7;
     int cursorStyle_ = 0;
 };

@@ -1,0 +1,97 @@
+#include "app/run_log.h"
+
+#include <string_view>
+
+#include "door/door_state.h"
+#include "platform/cp437.h"
+#include "platform/system_log.h"
+
+namespace marq {
+
+namespace {
+
+RunRecord gRecord;
+ExitProcedure gPrevious = nullptr;
+
+std::string quoted(std::string_view bytes) {
+    std::string printable;
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        printable.push_back(b < 0x20 || b == 0x7F || b == '"' ? '?' : c);
+    }
+    return std::string(1, '"').append(platform::cp437ToUtf8(printable)).append(1, '"');
+}
+
+// The tagging's own words for why it gave up, in the log's words where
+// they name one of the usual outcomes.
+std::string taggingOutcome(const RunRecord& record, const ProgramEnd& end) {
+    if (end.runtimeError) return "run-time error " + std::to_string(end.exitCode);
+    if (record.tagged) return "tagged";
+    const std::string& problem = record.taggingProblem;
+    if (problem.empty()) return "not tagged";
+    if (problem == "AREA not found!") return "area not found";
+    if (problem.find(" not found in IDX-File") != std::string::npos) return "not in the index";
+    const std::size_t last = problem.find_last_not_of(" !");
+    return problem.substr(0, last == std::string::npos ? 0 : last + 1);
+}
+
+std::string doorEnd(const ProgramEnd& end) {
+    if (end.runtimeError) return "run-time error " + std::to_string(end.exitCode);
+    if (end.reason != nullptr) return end.reason;
+    return "exit code " + std::to_string(end.exitCode);
+}
+
+std::string command(const RunRecord& record) {
+    if ((record.commandResult >> 8) == 0) return std::to_string(record.commandResult & 0xFF);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string word;
+    for (int shift = 12; shift >= 0; shift -= 4) word.push_back(kHex[(record.commandResult >> shift) & 0xF]);
+    return "\"not run (" + word + "h)\"";
+}
+
+bool worthAWarning(const RunRecord& record, const ProgramEnd& end) {
+    if (end.runtimeError || end.exitCode == 1) return true;
+    if (record.mode != RunRecord::Mode::Tagging) return false;
+    return !record.tagged || (record.commandRan && (record.commandResult >> 8) != 0);
+}
+
+void writeTheLine(const ProgramEnd& end) {
+    installExitProcedure(gPrevious);
+    platform::writeSystemLog(worthAWarning(gRecord, end) ? platform::LogLevel::Warning : platform::LogLevel::Info,
+                             runLogLine(gRecord, end));
+}
+
+}  // namespace
+
+RunRecord& runRecord() { return gRecord; }
+
+void installRunLog() {
+    if (currentExitProcedure() == &writeTheLine) return;
+    gPrevious = installExitProcedure(&writeTheLine);
+}
+
+std::string runLogLine(const RunRecord& record, const ProgramEnd& end) {
+    const DoorState& st = doorState();
+    std::string line;
+    switch (record.mode) {
+        case RunRecord::Mode::Usage: line = "mode=usage"; break;
+        case RunRecord::Mode::Door: line = "mode=door"; break;
+        case RunRecord::Mode::Tagging: line = "mode=tagging"; break;
+    }
+    if (st.doorReady) {
+        line += " node=" + std::to_string(st.nodeNumber);
+        if (st.localMode) line += " local";
+        line += " caller=" + quoted(st.callerRecord.name().view());
+    }
+    if (record.mode == RunRecord::Mode::Tagging) {
+        line += " file=" + quoted(record.file);
+        if (record.commandRan) line += " command=" + command(record);
+        line += " outcome=" + quoted(taggingOutcome(record, end));
+    } else if (record.mode == RunRecord::Mode::Door || end.exitCode != 0) {
+        line += " ended=" + quoted(doorEnd(end));
+    }
+    line += " exit=" + std::to_string(end.exitCode & 0xFF);
+    return line;
+}
+
+}  // namespace marq

@@ -1,0 +1,42 @@
+// The run's line in the system log: which mode ran, on which node, for
+// which caller, and how it came out, so that a sysop can see afterwards
+// that an upload went untagged or a door session ended on a lost carrier
+// (the exit code alone does not say it: the BBS expects 0 for most ends).
+//
+//   mode=tagging node=1 caller="John Smith" file="C:\FILES\NEW\TOOL.ZIP" command=0 outcome="tagged" exit=0
+//   mode=door node=1 caller="John Smith" ended="light bar" exit=0
+//
+// The line is written by an exit procedure, so every end gets one: a
+// normal end, a run-time error and a crash alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/program_end.h"
+
+namespace marq {
+
+struct RunRecord {
+    enum class Mode { Usage, Door, Tagging };
+    Mode mode = Mode::Usage;
+    std::string file;                 // tagging: the upload's path as the BBS passed it
+    bool commandRan = false;
+    std::uint16_t commandResult = 0;  // the result word of the pass-through command
+    bool tagged = false;              // the description got its line
+    std::string taggingProblem;       // the first message of a tagging that gave up
+};
+
+// The record of this run, filled in by the modes as they go.
+RunRecord& runRecord();
+
+// Installs the exit procedure that writes the line (installed before the
+// door's own, it runs after it and sees the final end).
+void installRunLog();
+
+// The line for a record and an end, with the node and caller of the call
+// when one was opened. Texts from outside (the caller's name, the path) are
+// quoted, with quotes and control characters shown as "?".
+std::string runLogLine(const RunRecord& record, const ProgramEnd& end);
+
+}  // namespace marq

@@ -1,0 +1,136 @@
+// Every way out of the door with the sysop watching on a terminal: the
+// terminal is left as it was before (the alternate screen gone, the
+// normal screen back, its mode restored), and what the program wrote on
+// its standard output at the end is there to read on the normal screen.
+#include <signal.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/lib/run_marq.h"
+#include "e2e/lib/sysop_terminal_run.h"
+#include "fakes/temp_dir.h"
+#include "tools/bbs_builder.h"
+
+namespace marq::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct WayOut {
+    const char* name;
+    std::function<void(tools::ExitInfoFields&)> callerFields;
+    long fileSizeLimit;
+    std::function<void(SysopTerminalRun&)> act;
+    int exitCode;
+    // Lines expected from the top of the normal screen (none: it stays
+    // blank, as the shell left it).
+    std::vector<std::string> normalScreen;
+    std::chrono::seconds timeout;
+};
+
+void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
+
+void noChange(tools::ExitInfoFields&) {}
+
+class SysopTerminalExitTest : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(SysopTerminalExitTest, LeavesTheTerminalAsItWasWithTheEndMessagesReadable) {
+    const WayOut& way = GetParam();
+    testing::TempDir dir;
+    tools::SampleOptions options;
+    way.callerFields(options.exitInfo);
+    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path(), options);
+    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+    Invocation inv;
+    inv.args = {"/U"};
+    inv.cwd = inst.nodeDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    SysopTerminalRun run(inv, inst.doorDir / "marq", way.fileSizeLimit);
+
+    // The door is up: the caller has the light bar, the sysop the status line.
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s)) << ::testing::PrintToString(run.caller().received());
+    ASSERT_TRUE(run.waitForScreen([](const platform::LocalConsole& s) {
+        return s.rowText(24).find("(Node 1)") != std::string::npos;
+    }, 30s)) << run.screen().rowText(24);
+    EXPECT_TRUE(run.terminal().onAlternateScreen());
+
+    way.act(run);
+    EXPECT_EQ(run.waitForExit(way.timeout), way.exitCode);
+
+    const TerminalModel terminal = run.terminal();
+    EXPECT_FALSE(terminal.onAlternateScreen());
+    EXPECT_EQ(terminal.alternateEntered(), 1);
+    EXPECT_EQ(terminal.alternateLeft(), 1);
+    EXPECT_TRUE(sameMode(run.mode(), run.modeBefore()));
+    const platform::LocalConsole& normal = terminal.normal();
+    for (std::size_t i = 0; i < way.normalScreen.size(); ++i)
+        EXPECT_TRUE(rowStartsWith(normal, static_cast<int>(i) + 1, way.normalScreen[i]))
+            << "row " << i + 1 << ": " << normal.rowText(static_cast<int>(i) + 1);
+    for (int y = static_cast<int>(way.normalScreen.size()) + 1; y <= 25; ++y)
+        EXPECT_EQ(normal.rowText(y), std::string(80, ' ')) << "row " << y;
+}
+
+void pressRightAndEnter(SysopTerminalRun& run) {
+    run.caller().send("\x1b[C");
+    run.caller().waitFor("\x1b[1;41m BaCK 2 BBS ");
+    run.caller().send("\r");
+}
+
+const std::string kReportAdvice = "Please call one of the Vexim! Reg or Distsites, upload the VXM!ERR.TXT";
+const std::string kReportThanks = "and notify the coder of this program. Thanks for your support!";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOut, SysopTerminalExitTest,
+    ::testing::Values(
+        WayOut{"LightBar", noChange, 0, pressRightAndEnter, 0, {}, 30s},
+        WayOut{"AltX", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bx"); }, 0, {"\xfe EXITING..."}, 30s},
+        WayOut{"AltH", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bh"); }, 0, {}, 30s},
+        WayOut{"CarrierLost", noChange, 0, [](SysopTerminalRun& r) { r.caller().close(); }, 6,
+               {"\xfe Carrier lost!"}, 30s},
+        // No minute left: the door ends at the next minute.
+        WayOut{"TimeLimit", [](tools::ExitInfoFields& f) { f.timeLimit = 0; }, 0, [](SysopTerminalRun&) {}, 0, {},
+               150s},
+        // The drop file written back at the light bar's exit fails as on
+        // a full disk.
+        WayOut{"RunTimeError", noChange, 1000, pressRightAndEnter, 101,
+               {"ERROR: Disk write error (101) at ", "", kReportAdvice, kReportThanks}, 30s},
+        WayOut{"Crash", noChange, 0, [](SysopTerminalRun& r) { kill(r.pid(), SIGSEGV); }, 216,
+               {"ERROR: General Protection fault (216) at ", "", kReportAdvice, kReportThanks}, 30s},
+        WayOut{"Sigterm", noChange, 0, [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0, {}, 30s}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+// After a crash the report's beeps ring on the normal screen as well.
+TEST(SysopTerminalCrash, TheReportBeepsAfterTheTerminalIsGivenBack) {
+    testing::TempDir dir;
+    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
+    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+    Invocation inv;
+    inv.args = {"/U"};
+    inv.cwd = inst.nodeDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    SysopTerminalRun run(inv, inst.doorDir / "marq");
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s));
+    kill(run.pid(), SIGSEGV);
+    ASSERT_EQ(run.waitForExit(30s), 216);
+    const std::string written = run.written();
+    const std::size_t left = written.find("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    const std::string after = written.substr(left);
+    EXPECT_NE(after.find("ERROR: General Protection fault (216)"), std::string::npos);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 5);
+}
+
+}  // namespace
+}  // namespace marq::e2e

@@ -1,0 +1,138 @@
+// The one system-log line of each run, read through the test build of the
+// program that writes its log into a file: the mode, the node, the caller,
+// for tagging the file and the outcome, for the door how it ended.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "e2e/lib/run_marq.h"
+#include "e2e/lib/sysop_terminal_run.h"
+#include "fakes/temp_dir.h"
+#include "tools/bbs_builder.h"
+
+namespace marq::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class SystemLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { inst = tools::buildSampleInstallation(dir.path()); }
+    Invocation invocation(std::vector<std::string> args) const {
+        Invocation inv;
+        inv.args = std::move(args);
+        inv.cwd = inst.nodeDir;
+        inv.programDir = inst.doorDir;
+        inv.program = MARQ_LOGGING_DRIVER;
+        inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}, {"MARQ_TEST_LOG", log()}};
+        inv.withCallerSocket = true;
+        return inv;
+    }
+    std::string log() const { return (fs::path(dir.path()) / "system.log").string(); }
+    std::string logged() const { return fs::exists(log()) ? dir.read("system.log") : std::string(); }
+    void setExecute(const std::string& command) const {
+        std::string ctl = dir.read("DOOR/MARQ!.CTL");
+        ctl.replace(ctl.find("EXECUTE=\r\n"), 10, "EXECUTE=" + command + "\r\n");
+        tools::writeFile(inst.doorDir / "MARQ!.CTL", ctl);
+    }
+
+    testing::TempDir dir;
+    tools::SampleInstallation inst;
+};
+
+const std::string kCaller = " node=1 caller=\"John Smith\"";
+
+TEST_F(SystemLogTest, EachTaggingOutcomeGetsOneLine) {
+    const fs::path scan = inst.doorDir / "SCAN.SH";
+    tools::writeFile(scan, "#!/bin/sh\nexit 3\n");
+    chmod(scan.c_str(), 0755);
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"C:\\FILES\\NEW\\TOOL.ZIP"},
+         "info mode=tagging" + kCaller + " file=\"C:\\FILES\\NEW\\TOOL.ZIP\" outcome=\"tagged\" exit=0"},
+        {{"C:\\ELSEWHERE\\TOOL.ZIP"},
+         "warning mode=tagging" + kCaller + " file=\"C:\\ELSEWHERE\\TOOL.ZIP\" outcome=\"area not found\" exit=0"},
+        {{"C:\\FILES\\NEW\\MISSING.ZIP"},
+         "warning mode=tagging" + kCaller + " file=\"C:\\FILES\\NEW\\MISSING.ZIP\" outcome=\"not in the index\" exit=0"},
+        // The scanner's exit code is the run's.
+        {{"C:\\FILES\\NEW\\GAME.ARJ", "x"},
+         "info mode=tagging" + kCaller + " file=\"C:\\FILES\\NEW\\GAME.ARJ\" command=3 outcome=\"tagged\" exit=3"},
+        // The caller chose the name: it cannot start a line of its own or
+        // close the quotes.
+        {{"C:\\FILES\\NEW\\a\"b\nc.ZIP"},
+         "warning mode=tagging" + kCaller + " file=\"C:\\FILES\\NEW\\a?b?c.ZIP\" outcome=\"not in the index\" exit=0"},
+    };
+    setExecute("C:\\DOOR\\SCAN.SH");
+    for (const Case& c : cases) {
+        fs::remove(log());
+        Result r = runMarq(invocation(c.args));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(logged(), c.line + "\n") << r.out;
+    }
+}
+
+// A command that could not be run at all: the upload was tagged but not
+// scanned, which the line says as a warning.
+TEST_F(SystemLogTest, ACommandThatDidNotRunIsAWarning) {
+    setExecute("C:\\DOOR\\NOSUCH.SH");
+    runMarq(invocation({"C:\\FILES\\NEW\\TOOL.ZIP", "x"}));
+    const std::string expected = "warning mode=tagging" + kCaller +
+                                 " file=\"C:\\FILES\\NEW\\TOOL.ZIP\" command=\"not run (0200h)\" outcome=\"tagged\" exit=";
+    EXPECT_EQ(logged().rfind(expected, 0), 0u) << logged();
+}
+
+TEST_F(SystemLogTest, UsageAndStartUpFailuresGetALineToo) {
+    Invocation usage = invocation({});
+    runMarq(usage);
+    EXPECT_EQ(logged(), "info mode=usage exit=0\n");
+    fs::remove(log());
+    Invocation noRa = invocation({"C:\\FILES\\NEW\\TOOL.ZIP"});
+    noRa.env.erase("RA");
+    EXPECT_EQ(runMarq(noRa).exitCode, 1);
+    EXPECT_EQ(logged(), "warning mode=tagging file=\"C:\\FILES\\NEW\\TOOL.ZIP\" outcome=\"not tagged\" exit=1\n");
+}
+
+TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {
+    Invocation lightBar = invocation({"/U"});
+    lightBar.caller = [](CallerSession& c) {
+        if (!c.waitFor(" BaCK 2 BBS ")) return;
+        c.send("\x1b[C");
+        if (!c.waitFor("\x1b[1;41m BaCK 2 BBS ")) return;
+        c.send("\r");
+        c.waitFor("THANX 4 USiNG");
+    };
+    EXPECT_EQ(runMarq(lightBar).exitCode, 0);
+    EXPECT_EQ(logged(), "info mode=door" + kCaller + " ended=\"light bar\" exit=0\n");
+
+    fs::remove(log());
+    Invocation dropped = invocation({"/U"});
+    dropped.caller = [](CallerSession& c) {
+        c.waitFor(" BaCK 2 BBS ");
+        c.close();
+    };
+    EXPECT_EQ(runMarq(dropped).exitCode, 6);
+    EXPECT_EQ(logged(), "info mode=door" + kCaller + " ended=\"carrier lost\" exit=6\n");
+
+    // A crash, with the sysop on a terminal: the line is written on the
+    // way out of the signal handler too.
+    fs::remove(log());
+    Invocation crashed = invocation({"/U"});
+    fs::copy_file(MARQ_LOGGING_DRIVER, inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+    SysopTerminalRun run(crashed, inst.doorDir / "marq");
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS "));
+    kill(run.pid(), SIGSEGV);
+    EXPECT_EQ(run.waitForExit(), 216);
+    EXPECT_EQ(logged(), "warning mode=door" + kCaller + " ended=\"run-time error 216\" exit=216\n");
+}
+
+}  // namespace
+}  // namespace marq::e2e

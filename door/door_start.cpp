@@ -11,6 +11,7 @@
 #include "door/hot_keys.h"
 #include "door/macro_state.h"
 #include "door/node_presence.h"
+#include "door/online_message.h"
 #include "door/status_line.h"
 #include "exec/environment.h"
 #include "platform/dos_path.h"
@@ -121,6 +122,7 @@ void initDoorUnit() {
     doorHooks().checkExitSemaphore = &checkExitSemaphore;
     doorHooks().drawStatusLine = &drawStatusLine;
     doorHooks().actOnHotKeysFirst = &actOnHotKeysFirst;
+    doorHooks().showOnlineMessage = &showOnlineMessage;
 
     DoorState& st = doorState();
     // A value of blanks only names no directory either.

@@ -1,8 +1,8 @@
 // What every fuzz target runs on: fakes of the platform (a clock that moves
-// only when the door waits, a caller's line that takes everything and
-// answers every read with Enter, an in-memory screen, a silent speaker), a
-// scratch directory for the files an input becomes, and the reset of the
-// program's global state before each input.
+// only when the door waits, a caller's line that takes everything, a line
+// and a sysop's keyboard that answer every read with Enter, an in-memory
+// screen, a silent speaker), a scratch directory for the files an input
+// becomes, and the reset of the program's global state before each input.
 #pragma once
 
 #include <cstddef>

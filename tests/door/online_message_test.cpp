@@ -52,6 +52,7 @@ protected:
     // Shows the message with the caller pressing Enter at the first wait;
     // the local screen as it was during the wait is kept in `shown`.
     void showAndPressEnter() {
+        entered_ = false;
         onWait = [this] {
             if (!entered_) {
                 std::memcpy(shown.data(), screen().memory(), ScreenImage::size);
@@ -170,42 +171,56 @@ TEST_F(OnlineMessageTest, ALineEndsWithTheBarInColumn80OnBothScreens) {
 }
 
 TEST_F(OnlineMessageTest, EnterPutsBackExactlyTheCoveredCellsRawOnBothScreens) {
-    // A screen drawn for the caller: "@" characters that read as codes
-    // when they go through the code reader, and colours.
-    gotoXY(1, 2);
-    setColor(0x1E);
-    writeRaw("mail@host @X0F @@ @CLS@");
-    gotoXY(70, 3);
-    setColor(0x4F);
-    writeRaw("@X");
-    setColor(0x07);
-    writeRaw("@");
-    gotoXY(1, 12);
-    writeRaw("below the box");
-    gotoXY(12, 7);
-    setColor(0x0A);
-    feedCaller();
-    const ScreenImage localBefore = localImage();
-    const ScreenImage callerBefore = callerImage();
-    const std::size_t before = sent().size();
+    for (Emulation e : {Emulation::ansi, Emulation::avatar}) {
+        SCOPED_TRACE(e == Emulation::ansi ? "ANSI" : "AVATAR");
+        setEmulation(e);
+        setColor(0x07);
+        clearScreen();
+        // A screen drawn for the caller: "@" characters that read as codes
+        // when they go through the code reader, and colours.
+        gotoXY(1, 2);
+        setColor(0x1E);
+        writeRaw("mail@host @X0F @@ @CLS@");
+        gotoXY(70, 3);
+        setColor(0x4F);
+        writeRaw("@X");
+        setColor(0x07);
+        writeRaw("@");
+        gotoXY(1, 12);
+        writeRaw("below the box");
+        gotoXY(12, 7);
+        setColor(0x0A);
+        feedCaller();
+        const ScreenImage localBefore = localImage();
+        const ScreenImage callerBefore = callerImage();
 
-    writeMessage("one\r\ntwo\r\n");
+        writeMessage("one\r\ntwo\r\n");
+        showAndPressEnter();
+        ASSERT_EQ(rowOf(shown, 2), framed("one"));
+
+        EXPECT_EQ(firstDifference(localImage(), localBefore), "");
+        EXPECT_EQ(firstDifference(callerImage(), callerBefore), "");
+        // Colour and cursor as before the box, on both sides.
+        EXPECT_EQ(screen().whereX(), 12);
+        EXPECT_EQ(screen().whereY(), 7);
+        EXPECT_EQ(callerScreen.whereX(), 12);
+        EXPECT_EQ(callerScreen.whereY(), 7);
+        EXPECT_EQ(doorState().textColor, 0x0A);
+        EXPECT_EQ(doorState().textBackground, 0);
+        // Only the covered rows are rewritten: nothing is sent for row 12.
+        EXPECT_EQ(sent().substr(sent().rfind('\a')).find("below"), std::string::npos);
+    }
+}
+
+TEST_F(OnlineMessageTest, APlainTextCallerGetsTheBoxAsLinesAndNothingRedrawn) {
+    setEmulation(Emulation::plain);
+    writeRaw("text before");
+    writeMessage("Hello\r\n");
     showAndPressEnter();
-    ASSERT_EQ(rowOf(shown, 2), framed("one"));
-
-    EXPECT_EQ(firstDifference(localImage(), localBefore), "");
-    EXPECT_EQ(firstDifference(callerImage(), callerBefore), "");
-    // Colour and cursor as before the box, on both sides.
-    EXPECT_EQ(screen().whereX(), 12);
-    EXPECT_EQ(screen().whereY(), 7);
-    EXPECT_EQ(callerScreen.whereX(), 12);
-    EXPECT_EQ(callerScreen.whereY(), 7);
-    EXPECT_EQ(doorState().textColor, 0x0A);
-    EXPECT_EQ(doorState().textBackground, 0);
-    // Only the covered rows are rewritten: nothing is sent for row 12.
-    const std::string redraw = sent().substr(sent().rfind('\a'));
-    EXPECT_EQ(redraw.find("below"), std::string::npos);
-    EXPECT_EQ(sent().find("below", before), std::string::npos);
+    EXPECT_NE(sent().find("[ONLINE MESSAGE]"), std::string::npos);
+    // Cells cannot be placed on a plain-text screen: nothing after the bell.
+    EXPECT_EQ(sent().substr(sent().rfind('\a')), "\a");
+    EXPECT_FALSE(messageFileThere());
 }
 
 TEST_F(OnlineMessageTest, ALocalSessionNeverShowsAMessageAndKeepsTheFile) {

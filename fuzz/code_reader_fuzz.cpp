@@ -2,8 +2,9 @@
 // then a display file shown, for a caller of each emulation, remote or
 // local, with the local screen live or muted. The input is a flags byte,
 // the text, and after the separator "\xff\xfe\xfd" the display file's
-// bytes (written as the variants the flags choose). A program end (a
-// hang-up, a run-time error) is one of the ways such a text may end.
+// bytes (written as the variants the flags choose), and after another one
+// the caller's language file. A program end (a hang-up, a run-time error)
+// is one of the ways such a text may end.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string_view> parts = fuzz::splitInput(fuzz::asView(data + 1, size - 1), "\xff\xfe\xfd");
     const std::string_view text = parts[0];
     const std::string_view file = parts.size() > 1 ? parts[1] : std::string_view();
-    // A file that may show itself recurses without end; kept out.
-    if (fuzz::bringsInOtherTexts(file)) return -1;
+    const std::string_view language = parts.size() > 2 ? parts[2] : std::string_view();
+    // Files that may bring in themselves recurse without end; kept out.
+    if (fuzz::bringsInOtherTexts(file) || fuzz::bringsInOtherTexts(language)) return -1;
 
     fuzz::resetDoor();
     fuzz::clearScratchDir();
@@ -32,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int v = 0; v < 5; ++v)
         if (v == 0 || (flags >> (3 + v)) & 1) fuzz::writeScratchFile(std::string("TEXT/") + kVariants[v], file);
 
+    if (parts.size() > 2) fuzz::writeScratchFile("LANG.LNG", language);
+
     DoorState& st = doorState();
+    st.languageRecord.setText<60>(22, fuzz::scratchDir() + "LANG.LNG");
     st.raPath = fuzz::scratchDir();
     st.textPath = fuzz::scratchDir() + "TEXT/";
     st.remoteActive = (flags & 1) != 0;

@@ -96,15 +96,18 @@ void removeScratchDir() {
 }  // namespace
 
 const std::string& scratchDir() {
-    // Kept alive to the very end: the exit handler that removes the
-    // directory runs after static objects may have gone.
+    // Under TMPDIR (tools/fuzz.sh points it into the build directory: a
+    // run that ends on its time limit may skip the exit handler). Kept
+    // alive to the very end: the exit handler that removes the directory
+    // runs after static objects may have gone.
     static const std::string* const dir = [] {
-        char pattern[] = "/tmp/marq-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/marq-fuzz-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
         }
-        auto* path = new std::string(std::string(pattern) + "/");
+        auto* path = new std::string(pattern + "/");
         std::atexit(removeScratchDir);
         return path;
     }();

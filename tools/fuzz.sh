@@ -28,8 +28,9 @@ cmake --build build-fuzz -j"$jobs"
 mkdir -p build-fuzz/artifacts
 for t in $targets; do
     mkdir -p "build-fuzz/corpus/$t"
+    rm -rf build-fuzz/tmp && mkdir -p build-fuzz/tmp
     echo "fuzz.sh: $t for ${seconds}s"
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    TMPDIR="$PWD/build-fuzz/tmp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
         -dict="fuzz/dict/$t.dict" -artifact_prefix="build-fuzz/artifacts/$t-" \
         "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>"build-fuzz/$t.log" || {
@@ -39,4 +40,5 @@ for t in $targets; do
     }
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "build-fuzz/$t.log" || true
 done
+rm -rf build-fuzz/tmp
 echo "fuzz.sh: no faults found"

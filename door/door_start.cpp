@@ -13,6 +13,7 @@
 #include "door/hot_keys_second.h"
 #include "door/macro_state.h"
 #include "door/node_presence.h"
+#include "door/online_message.h"
 #include "door/status_line.h"
 #include "exec/environment.h"
 #include "platform/dos_path.h"
@@ -139,6 +140,7 @@ void initDoorUnit() {
     doorHooks().drawStatusLine = &drawStatusLine;
     doorHooks().actOnHotKeysFirst = &actOnHotKeysFirst;
     doorHooks().actOnHotKeysSecond = &actOnHotKeysSecond;
+    doorHooks().showOnlineMessage = &showOnlineMessage;
 
     DoorState& st = doorState();
     // A value of blanks only names no directory either.

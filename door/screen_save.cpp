@@ -147,6 +147,34 @@ void saveScreen(ScreenImage& image) {
     std::memcpy(image.data(), local().memory(), ScreenImage::size);
 }
 
+void redrawDifferences(const ScreenImage& current, const ScreenImage& saved) {
+    const DoorState& st = doorState();
+    if (st.plainAscii) return;
+    gotoXY(1, 1);
+    const platform::LocalConsole::Window w = local().window();
+    const int rows = std::min<int>(st.callerRows, w.bottom - w.top + 1);
+    int lastColumn = 0, lastRow = 0;
+    for (int r = 1; r <= rows; ++r) {
+        for (int x = 1; x <= kColumns; ++x) {
+            const std::uint8_t ch = saved.charAt(x, r);
+            const std::uint8_t a = saved.attributeAt(x, r);
+            if (ch == current.charAt(x, r) && a == current.attributeAt(x, r)) continue;
+            // Both cursors already stand here after the cell before it.
+            if (!(r == lastRow && x == lastColumn + 1)) gotoXY(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(r));
+            setColor(a);
+            sendRaw(std::string(1, static_cast<char>(ch)));
+            drawLocal(a, ch, 1);
+            lastColumn = x;
+            lastRow = r;
+        }
+    }
+}
+
+void restoreSavedColourAndCursor() {
+    setColor(static_cast<std::uint8_t>(gSaved.textColor + 16 * gSaved.textBackground));
+    gotoXY(static_cast<std::uint8_t>(gSaved.column), static_cast<std::uint8_t>(gSaved.row));
+}
+
 void restoreScreen(const ScreenImage& image) {
     DoorState& st = doorState();
     if (st.plainAscii) return;

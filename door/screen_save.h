@@ -33,4 +33,15 @@ void saveScreen(ScreenImage& image);
 // remembered colour and cursor. Does nothing at all for a plain-text caller.
 void restoreScreen(const ScreenImage& image);
 
+// Rewrites, on the caller's and the local screen, every cell of the door's
+// rows whose character or attribute differs between current and saved,
+// with the saved cell: only what something drawn over the screen covered.
+// The cells go out as they were saved (the byte raw, in its colour), never
+// through the code reader, so a saved "@" stays an "@". Nothing for a
+// plain-text caller, whose screen cannot be drawn on by position.
+void redrawDifferences(const ScreenImage& current, const ScreenImage& saved);
+
+// The colour and the cursor the last saveScreen remembered, set again.
+void restoreSavedColourAndCursor();
+
 }  // namespace marq

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what building and testing marq needs, when it is missing:
 # a C++20 compiler, CMake, GoogleTest/GoogleMock and Google Benchmark, all
-# from the machine's Debian packages.
+# from the machine's Debian packages. With --fuzz also clang and its
+# libFuzzer runtime, for tools/fuzz.sh.
 set -eu
 for arg in "$@"; do
     case $arg in
@@ -14,6 +15,13 @@ for arg in "$@"; do
 done
 
 missing=""
+if [ "${1:-}" = "--fuzz" ]; then
+    command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
+    if ! command -v clang++ >/dev/null 2>&1 ||
+        [ ! -f "$(clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a")" ]; then
+        missing="$missing libclang-rt-dev"
+    fi
+fi
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 command -v make >/dev/null 2>&1 || missing="$missing make"

@@ -1,0 +1,50 @@
+// The tag store's load and save over damaged files: the input is the index
+// file, the data file, the caller's name and a new tag line, separated by
+// "\xff\xfe\xfd". The record is loaded, read, changed, saved, and loaded
+// once more from what the save left.
+#include <cstdint>
+#include <string>
+
+#include "app/user_tag_store.h"
+#include "fuzz/fuzz_platform.h"
+#include "support/program_end.h"
+
+namespace {
+
+void loadReadAndChange(std::string_view name, std::uint8_t kind, std::string_view newLine) {
+    using marq::UserTagStore;
+    UserTagStore store(marq::fuzz::scratchDir(), false);
+    if (!store.open()) return;
+    store.load(name, kind);
+    (void)store.getText(UserTagStore::kTagLineItem);
+    std::uint8_t other[64];
+    (void)store.getItem(kind, other, sizeof other);
+    if (!newLine.empty()) {
+        store.putText(UserTagStore::kTagLineItem, newLine);
+        store.putItem(static_cast<std::uint32_t>(newLine[0]), reinterpret_cast<const std::uint8_t*>(newLine.data()),
+                      static_cast<std::uint16_t>(newLine.size()));
+        store.save();
+    }
+    store.close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace marq;
+    if (size < 1) return 0;
+    const std::uint8_t kind = data[0] & 1;
+    const std::vector<std::string_view> parts = fuzz::splitInput(fuzz::asView(data + 1, size - 1), "\xff\xfe\xfd");
+    fuzz::resetDoor();
+    fuzz::clearScratchDir();
+    fuzz::writeScratchFile("vxm_idx.bbs", parts[0]);
+    fuzz::writeScratchFile("vxm_usr.bbs", parts.size() > 1 ? parts[1] : std::string_view());
+    const std::string_view name = parts.size() > 2 ? parts[2] : std::string_view("John Smith");
+    const std::string_view newLine = parts.size() > 3 ? parts[3] : std::string_view();
+    try {
+        loadReadAndChange(name, kind, newLine);
+        loadReadAndChange(name, kind, {});
+    } catch (const ProgramEnd&) {
+    }
+    return 0;
+}

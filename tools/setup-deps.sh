@@ -4,18 +4,21 @@
 # from the machine's Debian packages. With --fuzz also clang and its
 # libFuzzer runtime, for tools/fuzz.sh.
 set -eu
+fuzz=no
 for arg in "$@"; do
     case $arg in
         -h|--help)
-            echo "usage: sh tools/setup-deps.sh"
-            echo "Installs with apt-get what building and testing marq needs, when it is missing."
+            echo "usage: sh tools/setup-deps.sh [--fuzz]"
+            echo "Installs with apt-get what building and testing marq needs, when it is missing;"
+            echo "with --fuzz also clang and its libFuzzer runtime."
             exit 0 ;;
+        --fuzz) fuzz=yes ;;
         *) echo "setup-deps.sh: unknown option $arg" >&2; exit 2 ;;
     esac
 done
 
 missing=""
-if [ "${1:-}" = "--fuzz" ]; then
+if [ "$fuzz" = yes ]; then
     command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
     if ! command -v clang++ >/dev/null 2>&1 ||
         [ ! -f "$(clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a")" ]; then

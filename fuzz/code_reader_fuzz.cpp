@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view file = parts.size() > 1 ? parts[1] : std::string_view();
     const std::string_view language = parts.size() > 2 ? parts[2] : std::string_view();
     // Files that may bring in themselves recurse without end; kept out.
-    if (fuzz::bringsInOtherTexts(file) || fuzz::bringsInOtherTexts(language)) return -1;
 
     fuzz::resetDoor();
     fuzz::clearScratchDir();

@@ -149,13 +149,6 @@ std::vector<std::string_view> splitInput(std::string_view input, std::string_vie
     }
 }
 
-bool bringsInOtherTexts(std::string_view bytes) {
-    // Line ends and sequence bytes may stand inside a code, so anything
-    // after a Ctrl-K may complete it: taken broadly.
-    const std::size_t ctrlK = bytes.find('\x0b');
-    return ctrlK != std::string_view::npos && bytes.find_first_of("!]", ctrlK) != std::string_view::npos;
-}
-
 std::size_t bytesSentToCaller() { return gLine.sent; }
 
 }  // namespace marq::fuzz

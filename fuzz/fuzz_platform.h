@@ -32,12 +32,6 @@ void resetDoor();
 // part.
 std::vector<std::string_view> splitInput(std::string_view input, std::string_view separator);
 
-// True when the bytes may hold a Ctrl-K code that brings in another text
-// (a display file with "!", a language text with "]"): such a file can
-// include itself without end, which the fuzzers leave to the code reader's
-// own tests.
-bool bringsInOtherTexts(std::string_view bytes);
-
 // Bytes sent to the caller during the current input.
 std::size_t bytesSentToCaller();
 

@@ -34,11 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint16_t number : {n, static_cast<std::uint16_t>(n % 665), std::uint16_t{1}, std::uint16_t{258}})
             (void)languageText(number);
         (void)lineOfBuffer(static_cast<std::uint16_t>(n % 64), file);
-        // Texts that bring in other texts may bring in themselves.
-        if (!fuzz::bringsInOtherTexts(file)) {
-            writeText(languageText(static_cast<std::uint16_t>(n % 665)));
-            pressEnterPrompt();
-        }
+        // Texts that bring in other texts, themselves among them, end at
+        // the nesting limit.
+        writeText(languageText(static_cast<std::uint16_t>(n % 665)));
+        pressEnterPrompt();
     } catch (const ProgramEnd&) {
     }
     return 0;

@@ -1,8 +1,12 @@
 // The tag store's load and save over damaged files: the input is the index
 // file, the data file, the caller's name and a new tag line, separated by
 // "\xff\xfe\xfd". The record is loaded, read, changed, saved, and loaded
-// once more from what the save left.
+// once more from what the save left, which must hold the new line: a save
+// keeps what can be read and drops a damaged tail, so the line just stored
+// is always found again.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/user_tag_store.h"
@@ -11,12 +15,13 @@
 
 namespace {
 
-void loadReadAndChange(std::string_view name, std::uint8_t kind, std::string_view newLine) {
+// The stored line as this load reads it; false when the store was busy.
+bool loadReadAndChange(std::string_view name, std::uint8_t kind, std::string_view newLine, std::string& line) {
     using marq::UserTagStore;
     UserTagStore store(marq::fuzz::scratchDir(), false);
-    if (!store.open()) return;
+    if (!store.open()) return false;
     store.load(name, kind);
-    (void)store.getText(UserTagStore::kTagLineItem);
+    line = std::string(store.getText(UserTagStore::kTagLineItem).view());
     std::uint8_t other[64];
     (void)store.getItem(kind, other, sizeof other);
     if (!newLine.empty()) {
@@ -26,6 +31,7 @@ void loadReadAndChange(std::string_view name, std::uint8_t kind, std::string_vie
         store.save();
     }
     store.close();
+    return true;
 }
 
 }  // namespace
@@ -42,8 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view name = parts.size() > 2 ? parts[2] : std::string_view("John Smith");
     const std::string_view newLine = parts.size() > 3 ? parts[3] : std::string_view();
     try {
-        loadReadAndChange(name, kind, newLine);
-        loadReadAndChange(name, kind, {});
+        std::string line;
+        if (!loadReadAndChange(name, kind, newLine, line)) return 0;
+        if (!loadReadAndChange(name, kind, {}, line)) return 0;
+        // A new line goes in as a text of at most 255 characters (its item
+        // id may be the tag line's too, with the same bytes).
+        const std::string_view stored = newLine.substr(0, 255);
+        if (!newLine.empty() && line != stored) {
+            std::fprintf(stderr, "the saved tag line is not found again\n");
+            std::abort();
+        }
     } catch (const ProgramEnd&) {
     }
     return 0;

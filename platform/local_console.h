@@ -12,6 +12,7 @@
 // terminal is the ScreenView's business, not the console's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -58,6 +59,10 @@ public:
     // drawn as its glyph. Writing wraps at the window's right edge and
     // scrolls the window at its bottom.
     void write(std::string_view bytes);
+    // Draws the leading bytes of text that `drawn` marks, each as its glyph,
+    // with the same wrap and scroll as write(), and gives how many it drew.
+    // `drawn` must not mark 7, 8, 10 or 13.
+    std::size_t writeWhile(std::string_view text, const std::array<bool, 256>& drawn);
     // The program's standard output: written like write(), and handed to the
     // view as plain text (which, without a terminal, prints it as lines).
     void writeStdout(std::string_view bytes);
@@ -77,6 +82,9 @@ public:
 private:
     void newLine();
     void scrollWindowUp();
+    // count cells of row y from column x on (all inside the screen) set to
+    // ch in the current attribute.
+    void fillCells(int x, int y, int count, std::uint8_t ch);
 
     std::array<std::uint8_t, kMemoryBytes> memory_{};
     Window window_{};
@@ -84,5 +92,34 @@ private:
     int cursorX_ = 1;
     int cursorY_ = 1;
 };
+
+// Inline: the interpreter hands every run of plain text to it.
+inline std::size_t LocalConsole::writeWhile(std::string_view text, const std::array<bool, 256>& drawn) {
+    // Row by row: up to the window's right edge the characters are stored
+    // straight into the row (the cursor is always inside the window), then
+    // the cursor wraps.
+    const auto* const first = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* const end = first + text.size();
+    const auto* p = first;
+    const int width = window_.right - window_.left + 1;
+    const std::uint8_t attribute = attribute_;
+    while (p != end && drawn[*p]) {
+        const auto* const stop = p + std::min<std::ptrdiff_t>(width - cursorX_ + 1, end - p);
+        std::uint8_t* cell = memory_.data() + static_cast<std::size_t>(window_.top + cursorY_ - 2) * 160 +
+                              static_cast<std::size_t>(window_.left + cursorX_ - 2) * 2;
+        const auto* const rowStart = p;
+        do {
+            cell[0] = *p++;
+            cell[1] = attribute;
+            cell += 2;
+        } while (p != stop && drawn[*p]);
+        cursorX_ += static_cast<int>(p - rowStart);
+        if (cursorX_ > width) {
+            cursorX_ = 1;
+            newLine();
+        }
+    }
+    return static_cast<std::size_t>(p - first);
+}
 
 }  // namespace marq::platform

@@ -57,9 +57,26 @@ std::string join(const std::string& dir, std::string_view name) {
 std::string matchEntry(const std::string& dir, std::string_view name) {
     std::string exact = join(dir, name);
     if (exists(exact)) return exact;
+    // Of all spellings of a name the upper-case one comes first in name
+    // order, so when it is there it is the case-blind match, and the
+    // directory (a tree copied from DOS is upper case) need not be listed.
+    std::string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
+    if (upper != name && exists(join(dir, upper))) return join(dir, upper);
     for (const std::string& n : directoryNames(dir))
         if (equalsIgnoringCase(n, name)) return join(dir, n);
     return {};
+}
+
+// The directory of dir matching name as matchEntry finds it, empty when
+// there is none or it is no directory. A name there in its exact case costs
+// one stat.
+std::string matchDirectory(const std::string& dir, std::string_view name) {
+    std::string exact = join(dir, name);
+    struct stat st {};
+    if (stat(exact.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? exact : std::string();
+    std::string found = matchEntry(dir, name);
+    return !found.empty() && isDirectory(found) ? found : std::string();
 }
 
 struct Split {
@@ -109,8 +126,8 @@ std::string walkDirectories(const Split& s, int& dosError) {
             dir = join(dir, part);
             continue;
         }
-        std::string next = matchEntry(dir, part);
-        if (next.empty() || !isDirectory(next)) {
+        std::string next = matchDirectory(dir, part);
+        if (next.empty()) {
             dosError = 3;
             return join(dir, part);
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "fakes/temp_dir.h"
@@ -41,6 +43,23 @@ TEST_F(DosPathTest, ExactMatchWinsOverCaseBlindOne) {
     EXPECT_EQ(hostPathOf("C:\\RA\\ABC.TXT").path, dir.at("RA/ABC.TXT"));
     // Neither is exact: the first in name order.
     EXPECT_EQ(hostPathOf("C:\\RA\\Abc.Txt").path, dir.at("RA/ABC.TXT"));
+}
+
+TEST_F(DosPathTest, LinksCountAsWhatTheyPointAt) {
+    ASSERT_EQ(::symlink(dir.at("FILES/New").c_str(), dir.at("FILES/LINK").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.at("FILES/NOWHERE").c_str(), dir.at("FILES/DEAD").c_str()), 0);
+    // A link to a directory is a directory, in any case.
+    for (const char* p : {"C:\\FILES\\LINK\\A.ZIP", "C:\\files\\link\\A.ZIP"}) {
+        HostPath h = hostPathForCreate(p);
+        EXPECT_EQ(h.dosError, 0) << p;
+        EXPECT_EQ(h.path, dir.at("FILES/LINK/A.ZIP")) << p;
+    }
+    // A dangling link is there, but no directory: path not found, even
+    // when a spelling of the name in another case would be looked for.
+    EXPECT_EQ(hostPathOf("C:\\FILES\\DEAD\\A.ZIP").dosError, 3);
+    EXPECT_EQ(hostPathOf("C:\\FILES\\dead\\A.ZIP").dosError, 3);
+    // As the last component it is the entry itself.
+    EXPECT_EQ(hostPathOf("C:\\FILES\\dead").path, dir.at("FILES/DEAD"));
 }
 
 TEST_F(DosPathTest, CreatingAnExistingNameInOtherCaseIsTheSameFile) {

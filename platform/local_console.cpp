@@ -34,16 +34,30 @@ void LocalConsole::gotoXY(int x, int y) {
 }
 
 void LocalConsole::scrollWindowUp() {
-    // Row by row (the whole block when the window spans the screen's
-    // width): the window's rows move up one, its bottom row is blanked.
-    const std::size_t rowBytes = static_cast<std::size_t>(window_.right - window_.left + 1) * 2;
-    std::uint8_t* top = memory_.data() + cellOffset(window_.left, window_.top);
+    // The window's rows move up one, its bottom row is blanked.
+    const int height = window_.bottom - window_.top + 1;
     if (window_.left == 1 && window_.right == kColumns) {
-        std::memmove(top, top + kRowBytes, static_cast<std::size_t>(window_.bottom - window_.top) * kRowBytes);
+        // Full rows: the ring turns by one (another window's ring is
+        // settled first).
+        if (ringShift_ != 0 && (ringTop_ != window_.top || ringRows_ != height)) settle();
+        ringTop_ = window_.top;
+        ringRows_ = height;
+        ringShift_ = ringShift_ + 1 == height ? 0 : ringShift_ + 1;
     } else {
+        settle();
+        const std::size_t rowBytes = static_cast<std::size_t>(window_.right - window_.left + 1) * 2;
+        std::uint8_t* top = memory_.data() + cellOffset(window_.left, window_.top);
         for (int y = window_.top; y < window_.bottom; ++y, top += kRowBytes) std::memmove(top, top + kRowBytes, rowBytes);
     }
     fillCells(window_.left, window_.bottom, window_.right - window_.left + 1, ' ');
+}
+
+void LocalConsole::settle() const {
+    if (ringShift_ == 0) return;
+    std::uint8_t* first = memory_.data() + static_cast<std::size_t>(ringTop_ - 1) * kRowBytes;
+    std::rotate(first, first + static_cast<std::size_t>(ringShift_) * kRowBytes,
+                first + static_cast<std::size_t>(ringRows_) * kRowBytes);
+    ringShift_ = 0;
 }
 
 void LocalConsole::newLine() {
@@ -98,7 +112,7 @@ void LocalConsole::clearToEol() {
 }
 
 void LocalConsole::fillCells(int x, int y, int count, std::uint8_t ch) {
-    std::uint8_t* cell = memory_.data() + cellOffset(x, y);
+    std::uint8_t* cell = cellAt(x, y);
     const std::uint8_t attribute = attribute_;
     for (int i = 0; i < count; ++i) {
         cell[2 * i] = ch;
@@ -106,13 +120,14 @@ void LocalConsole::fillCells(int x, int y, int count, std::uint8_t ch) {
     }
 }
 
-std::uint8_t LocalConsole::charAt(int x, int y) const { return memory_[cellOffset(x, y)]; }
-std::uint8_t LocalConsole::attributeAt(int x, int y) const { return memory_[cellOffset(x, y) + 1]; }
+std::uint8_t LocalConsole::charAt(int x, int y) const { return cellAt(x, y)[0]; }
+std::uint8_t LocalConsole::attributeAt(int x, int y) const { return cellAt(x, y)[1]; }
 
 void LocalConsole::putCell(int x, int y, std::uint8_t ch, std::uint8_t attribute) {
     if (x < 1 || y < 1 || x > kColumns || y > kRows) return;
-    memory_[cellOffset(x, y)] = ch;
-    memory_[cellOffset(x, y) + 1] = attribute;
+    std::uint8_t* cell = cellAt(x, y);
+    cell[0] = ch;
+    cell[1] = attribute;
 }
 
 std::string LocalConsole::rowText(int y) const {

@@ -35,8 +35,16 @@ public:
     // Whole screen as window, attribute 7, cleared, cursor at 1,1.
     void reset();
 
-    std::uint8_t* memory() { return memory_.data(); }
-    const std::uint8_t* memory() const { return memory_.data(); }
+    // The image in its video memory layout. (Scrolling a full-width window
+    // only turns its rows over, see below; the layout is settled here.)
+    std::uint8_t* memory() {
+        settle();
+        return memory_.data();
+    }
+    const std::uint8_t* memory() const {
+        settle();
+        return memory_.data();
+    }
 
     // The BIOS last-row value: number of rows minus one.
     int lastRow() const { return kRows - 1; }
@@ -82,11 +90,28 @@ public:
 private:
     void newLine();
     void scrollWindowUp();
+    // Scrolling a window as wide as the screen moves no bytes: its rows
+    // form a ring turned by ringShift_ rows, so screen row y (from 1) of
+    // the ring is kept in row physicalRow(y) of the image. settle() puts
+    // the rows back in their places, as memory() hands out the image.
+    int physicalRow(int y) const {
+        if (ringShift_ == 0 || y < ringTop_ || y >= ringTop_ + ringRows_) return y;
+        int r = y - ringTop_ + ringShift_;
+        if (r >= ringRows_) r -= ringRows_;
+        return ringTop_ + r;
+    }
+    std::uint8_t* cellAt(int x, int y) const {
+        return memory_.data() + static_cast<std::size_t>(physicalRow(y) - 1) * 160 + static_cast<std::size_t>(x - 1) * 2;
+    }
+    void settle() const;
     // count cells of row y from column x on (all inside the screen) set to
     // ch in the current attribute.
     void fillCells(int x, int y, int count, std::uint8_t ch);
 
-    std::array<std::uint8_t, kMemoryBytes> memory_{};
+    // Mutable: reading the image settles its layout.
+    mutable std::array<std::uint8_t, kMemoryBytes> memory_{};
+    mutable int ringShift_ = 0;
+    int ringTop_ = 1, ringRows_ = kRows;
     Window window_{};
     std::uint8_t attribute_ = 7;
     int cursorX_ = 1;
@@ -105,8 +130,7 @@ inline std::size_t LocalConsole::writeWhile(std::string_view text, const std::ar
     const std::uint8_t attribute = attribute_;
     while (p != end && drawn[*p]) {
         const auto* const stop = p + std::min<std::ptrdiff_t>(width - cursorX_ + 1, end - p);
-        std::uint8_t* cell = memory_.data() + static_cast<std::size_t>(window_.top + cursorY_ - 2) * 160 +
-                              static_cast<std::size_t>(window_.left + cursorX_ - 2) * 2;
+        std::uint8_t* cell = cellAt(window_.left + cursorX_ - 1, window_.top + cursorY_ - 1);
         const auto* const rowStart = p;
         do {
             cell[0] = *p++;

@@ -88,6 +88,41 @@ TEST_F(ConsoleWriting, TextWrapsAtColumn80AndScrollsAtTheBottom) {
     EXPECT_EQ(text(71, 10, 10), "ABCDEFGHIJ");
 }
 
+TEST_F(ConsoleWriting, TheImageIsInVideoMemoryLayoutAfterScrolling) {
+    // The image's row y (from 1) as text, read from memory().
+    auto imageRow = [this](int y, int n) {
+        std::string s;
+        for (int x = 0; x < n; ++x) s.push_back(static_cast<char>(con.memory()[(y - 1) * 160 + x * 2]));
+        return s;
+    };
+    auto line = [](int k) { return std::string(k < 10 ? "L0" : "L") + std::to_string(k) + "\r\n"; };
+    for (int k = 1; k <= 30; ++k) con.write(line(k));  // six scrolls of the whole screen
+    EXPECT_EQ(imageRow(1, 4), "L07.");
+    EXPECT_EQ(imageRow(24, 4), "L30 ");  // rows scrolled in were blank
+    EXPECT_EQ(imageRow(25, 4), "    ");
+    // Reading the image and writing on go together, in either order.
+    con.write("X");
+    EXPECT_EQ(con.charAt(1, 25), 'X');
+    EXPECT_EQ(imageRow(25, 2), "X ");
+    for (int k = 31; k <= 33; ++k) con.write(line(k));
+    EXPECT_EQ(con.rowText(1).substr(0, 4), "L10.");
+    EXPECT_EQ(imageRow(1, 4), "L10.");
+    EXPECT_EQ(imageRow(21, 4), "L30 ");
+    EXPECT_EQ(imageRow(22, 4), "XL31");
+    EXPECT_EQ(imageRow(24, 4), "L33 ");
+    // The bytes behind the 25 rows are not part of the screen.
+    for (std::size_t i = 4000; i < LocalConsole::kMemoryBytes; ++i) ASSERT_EQ(con.memory()[i], 0) << i;
+
+    // Then a window of full rows that is not the whole screen.
+    con.setWindow(1, 5, 80, 7);
+    con.write("a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(imageRow(4, 4), "L13.");
+    EXPECT_EQ(imageRow(5, 2), "b1");  // "a" went over "L11", then scrolled off
+    EXPECT_EQ(imageRow(6, 2), "c1");
+    EXPECT_EQ(imageRow(7, 2), "d ");
+    EXPECT_EQ(imageRow(8, 4), "L17.");
+}
+
 TEST_F(ConsoleWriting, ControlBytesAmongTextActAtTheirPlace) {
     con.write("abc\bX\rY\n");
     EXPECT_EQ(text(1, 1, 4), "YbX.");

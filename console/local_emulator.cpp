@@ -59,8 +59,14 @@ void LocalEmulator::feed(std::string_view text) {
                 p = q;
                 if (p == end) break;
             }
-            // The final byte, as step() takes it.
-            if (!muted()) runAnsiCommand(*p);
+            // The final byte, as step() takes it; a colour change, by far
+            // the most common, without the general dispatch.
+            if (!muted()) {
+                if (*p == 'm')
+                    setRendition();
+                else
+                    runAnsiCommand(*p);
+            }
             reset();
             ++p;
             continue;

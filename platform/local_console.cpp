@@ -112,12 +112,12 @@ void LocalConsole::clearToEol() {
 }
 
 void LocalConsole::fillCells(int x, int y, int count, std::uint8_t ch) {
+    // Four cells (8 bytes) a store, then the rest one by one.
+    const std::uint8_t four[8] = {ch, attribute_, ch, attribute_, ch, attribute_, ch, attribute_};
     std::uint8_t* cell = cellAt(x, y);
-    const std::uint8_t attribute = attribute_;
-    for (int i = 0; i < count; ++i) {
-        cell[2 * i] = ch;
-        cell[2 * i + 1] = attribute;
-    }
+    int i = 0;
+    for (; i + 4 <= count; i += 4, cell += 8) std::memcpy(cell, four, 8);
+    for (; i < count; ++i, cell += 2) std::memcpy(cell, four, 2);
 }
 
 std::uint8_t LocalConsole::charAt(int x, int y) const { return cellAt(x, y)[0]; }

@@ -28,8 +28,9 @@ constexpr std::uint32_t kHeaderRecordSize = 194;
 constexpr std::size_t kDescriptionRead = 4000;
 // CR LF, the line, CR LF and the zero byte must fit one counted string.
 constexpr std::size_t kLongestLine = 250;
-// Index entries read per system call (41 KB).
-constexpr std::uint32_t kEntriesPerRead = 1024;
+// Index entries read per system call (128 KB, as a plain copy of the file
+// reads it).
+constexpr std::uint32_t kEntriesPerRead = 3196;
 constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
 constexpr int kNoAreaToneHz = 1000;
 constexpr int kNoAreaToneTicks = 15;
@@ -101,20 +102,48 @@ std::string_view stemOf(std::string_view name) {
     return dot == std::string_view::npos ? std::string_view() : name.substr(0, dot);
 }
 
+// A quick test every entry goes through before the names are compared:
+// both an exact match and a match by stem need the entry's name to start
+// with the upload's name, so its first (up to 8) characters are compared
+// as one 8-byte word. Only the few entries that pass it are looked at
+// character by character. An empty name passes every entry.
+class NamePrefixFilter {
+public:
+    explicit NamePrefixFilter(std::string_view name) {
+        const std::size_t n = std::min<std::size_t>(name.size(), 8);
+        std::array<std::uint8_t, 8> key{}, mask{};
+        std::memcpy(key.data(), name.data(), n);
+        std::memset(mask.data(), 0xFF, n);
+        std::memcpy(&key_, key.data(), 8);
+        std::memcpy(&mask_, mask.data(), 8);
+    }
+    // record: a whole 41-byte entry; its characters start at byte 1.
+    bool mayMatch(const std::uint8_t* record) const {
+        std::uint64_t characters;
+        std::memcpy(&characters, record + 1, 8);
+        return (characters & mask_) == key_;
+    }
+
+private:
+    std::uint64_t key_ = 0, mask_ = 0;
+};
+
 // The entry of the file in an open index: the first whose name is
 // exactName, else the first whose name up to its first "." is stem (an
 // upload converted to another archive type). One pass over the file finds
-// both.
+// both. exactName starts with stem.
 std::optional<FoundEntry> findIndexEntry(DosFile& index, std::string_view exactName, std::string_view stem) {
     index.seek(0);
     std::vector<std::uint8_t> block(static_cast<std::size_t>(kIndexRecordSize) * kEntriesPerRead);
+    const NamePrefixFilter filter(stem);
     std::optional<FoundEntry> byStem;
     std::uint32_t number = 0;
     for (;;) {
         std::uint32_t got = index.blockRead(block.data(), kEntriesPerRead);
         if (got == 0) break;
-        for (std::uint32_t i = 0; i < got; ++i, ++number) {
-            const std::uint8_t* record = block.data() + static_cast<std::size_t>(i) * kIndexRecordSize;
+        const std::uint8_t* record = block.data();
+        for (std::uint32_t i = 0; i < got; ++i, ++number, record += kIndexRecordSize) {
+            if (!filter.mayMatch(record)) continue;
             // The counted name at offset 0: at most 12 characters.
             std::string_view name(reinterpret_cast<const char*>(record + 1), std::min<std::size_t>(record[0], 12));
             const bool exact = name == exactName;

@@ -1,10 +1,19 @@
 // Throughput of the local screen's ANSI/AVATAR interpreter on a display-file
 // sized text: colour changes, positioning, clearing and AVATAR repeats among
-// runs of plain text, handed over in the door's 255-byte texts.
+// runs of plain text, handed over in the door's 255-byte texts. And on a
+// 5 MB ANSI art stream, against xterm.js headless on the same bytes when
+// MARQ_XTERM_NODE_PATH names the node_modules folder it was installed
+// into (see README.md, "Performance").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "ansi_art.h"
+#include "bench_files.h"
 #include "console/emulate_local.h"
 #include "platform/services.h"
 
@@ -69,5 +78,53 @@ void BM_EmulatePlainText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_EmulatePlainText);
+
+// The value of "key=" in the reference script's output line, or 0.
+double wordValue(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(key + "=");
+    return at == std::string::npos ? 0 : std::atof(line.c_str() + at + key.size() + 1);
+}
+
+// xterm.js on the stream: its best round in MB/s, or 0 without it.
+double xtermReferenceMBps(const std::string& art) {
+    const char* nodePath = std::getenv("MARQ_XTERM_NODE_PATH");
+    if (nodePath == nullptr || *nodePath == '\0') return 0;
+    marq::bench::BenchDir dir;
+    const std::string file = dir.path() + "art.ans";
+    marq::bench::writeWholeFile(file, art);
+    const std::string command =
+        "NODE_PATH='" + std::string(nodePath) + "' node '" MARQ_XTERM_SCRIPT "' '" + file + "' 2>&1";
+    std::FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) return 0;
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    ::pclose(p);
+    return wordValue(out, "best_MBps");
+}
+
+void BM_EmulateAnsiArt(benchmark::State& state) {
+    const std::string art = marq::bench::makeAnsiArt(std::size_t{5} << 20);
+    marq::platform::ScopedServices services{marq::platform::Services{}};
+    marq::resetEmulation();
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < art.size(); i += 255)
+            marq::emulateLocal(std::string_view(art).substr(i, 255));
+        benchmark::DoNotOptimize(marq::platform::localConsole().memory());
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(art.size()));
+    // Best rounds on both sides: the least disturbed by other work.
+    const double own = static_cast<double>(art.size()) / 1048576 / best;
+    state.counters["best_MBps"] = own;
+    const double xterm = xtermReferenceMBps(art);
+    if (xterm > 0) {
+        state.counters["xterm_best_MBps"] = xterm;
+        state.counters["ratio"] = own / xterm;
+    }
+}
+BENCHMARK(BM_EmulateAnsiArt)->Unit(benchmark::kMillisecond);
 
 }  // namespace

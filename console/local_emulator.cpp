@@ -1,6 +1,7 @@
 #include "console/local_emulator.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "console/rendition.h"
@@ -15,9 +16,23 @@ constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kFormFeed = 12;        // Ctrl-L: clear screen
 constexpr int kColumns = 80;
 
-bool startsSomething(std::uint8_t b) {
-    return b == kEsc || b == kAvatarRepeat || b == kAvatarCommand || b == kTab || b == kFormFeed;
-}
+// The bytes an idle emulator draws as they are: all but those that start
+// a sequence or that it acts on itself, and the console's own control
+// characters (bell, backspace, line feed, carriage return).
+constexpr std::array<bool, 256> kGlyph = [] {
+    std::array<bool, 256> t{};
+    t.fill(true);
+    for (std::uint8_t b : {kEsc, kAvatarRepeat, kAvatarCommand, kTab, kFormFeed}) t[b] = false;
+    for (std::uint8_t b : {7, 8, 10, 13}) t[b] = false;
+    return t;
+}();
+constexpr std::array<bool, 256> kConsoleControl = [] {
+    std::array<bool, 256> t{};
+    for (std::uint8_t b : {7, 8, 10, 13}) t[b] = true;
+    return t;
+}();
+
+bool isParameterCharacter(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
 }  // namespace
 
 void LocalEmulator::reset() {
@@ -28,21 +43,56 @@ void LocalEmulator::reset() {
 }
 
 void LocalEmulator::feed(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Runs of plain characters go to the console in one write; that is
-        // the same as writing them one by one, only cheaper.
-        if (!busy() && !muted()) {
-            std::size_t j = i;
-            while (j < text.size() && !startsSomething(static_cast<std::uint8_t>(text[j]))) ++j;
-            if (j > i) {
-                console_.write(text.substr(i, j - i));
-                i = j;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* const end = p + text.size();
+    while (p != end) {
+        // Shortcuts that come to the same as stepping byte by byte, only
+        // cheaper: the parameter characters of an ANSI sequence are only
+        // collected, so a run of them is appended at once; ESC "[" of an
+        // idle emulator goes straight to the control state; and runs of
+        // characters that are drawn as they are go to the console at once.
+        if (ansiState_ == AnsiState::control) {
+            const auto* q = p;
+            while (q != end && isParameterCharacter(*q)) ++q;
+            if (q != p) {
+                sequenceText_.append(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)));
+                p = q;
+                if (p == end) break;
+            }
+            // The final byte, as step() takes it; a colour change, by far
+            // the most common, without the general dispatch.
+            if (!muted()) {
+                if (*p == 'm')
+                    setRendition();
+                else
+                    runAnsiCommand(*p);
+            }
+            reset();
+            ++p;
+            continue;
+        } else if (ansiState_ == AnsiState::idle && avatarState_ == AvatarState::idle) {
+            if (*p == kEsc) {
+                ansiState_ = AnsiState::escape;
+                if (++p != end && *p == '[') {
+                    ansiState_ = AnsiState::control;
+                    ++p;
+                }
                 continue;
             }
+            if (!muted()) {
+                const std::size_t drawn = console_.writeWhile(
+                    std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), kGlyph);
+                p += drawn;
+                // Line ends (and bell and backspace) are the console's own.
+                if (p != end && kConsoleControl[*p]) {
+                    console_.write(std::string_view(reinterpret_cast<const char*>(p), 1));
+                    ++p;
+                    continue;
+                }
+                if (drawn > 0) continue;
+            }
         }
-        step(static_cast<std::uint8_t>(text[i]));
-        ++i;
+        step(*p++);
     }
 }
 
@@ -56,7 +106,7 @@ void LocalEmulator::step(std::uint8_t b) {
                 reset();
             return;
         case AnsiState::control:
-            if ((b >= '0' && b <= '9') || b == ';') {
+            if (isParameterCharacter(b)) {
                 sequenceText_.append(static_cast<char>(b));
             } else {
                 if (!muted()) runAnsiCommand(b);
@@ -168,12 +218,12 @@ int LocalEmulator::takeParameter() {
     // parameter and one past the end read as 0. Parameters are 16-bit
     // signed numbers; larger ones are held at 32767, which every command
     // limits to the screen anyway.
+    const char* const text = sequenceText_.data();
+    const std::size_t size = sequenceText_.size();
+    std::size_t i = parameterPos_;
     int value = 0;
-    while (parameterPos_ < sequenceText_.size() && sequenceText_[parameterPos_] != ';') {
-        value = std::min(32767, value * 10 + (sequenceText_[parameterPos_] - '0'));
-        ++parameterPos_;
-    }
-    if (parameterPos_ < sequenceText_.size()) ++parameterPos_;  // the ";"
+    for (; i < size && text[i] != ';'; ++i) value = std::min(32767, value * 10 + (text[i] - '0'));
+    parameterPos_ = i < size ? i + 1 : i;  // past the ";"
     return value;
 }
 
@@ -221,9 +271,22 @@ void LocalEmulator::runAnsiCommand(std::uint8_t final) {
 }
 
 void LocalEmulator::setRendition() {
-    if (sequenceText_.empty()) sequenceText_ = "0";
+    // Each parameter in turn, as takeParameter() reads them: no parameter
+    // at all reads as a single 0, a ";" at the end adds none.
     std::uint8_t a = console_.attribute();
-    while (parameterPos_ < sequenceText_.size()) a = applyRendition(a, takeParameter());
+    const char* const text = sequenceText_.data();
+    const std::size_t size = sequenceText_.size();
+    int value = 0;
+    for (std::size_t i = parameterPos_; i < size; ++i) {
+        if (text[i] == ';') {
+            a = applyRendition(a, value);
+            value = 0;
+        } else {
+            value = std::min(32767, value * 10 + (text[i] - '0'));
+        }
+    }
+    if (size == 0 || text[size - 1] != ';') a = applyRendition(a, value);
+    parameterPos_ = size;
     console_.setAttribute(a);
     recordColours();
 }

@@ -78,9 +78,26 @@ std::string matchEntry(const std::string& dir, std::string_view name, int& dosEr
         exact = join(dir, wanted);
         if (exists(exact)) return exact;
     }
+    // Of all spellings of a name the upper-case one comes first in name
+    // order, so when it is there it is the case-blind match, and the
+    // directory (a tree copied from DOS is upper case) need not be listed.
+    std::string upper(wanted);
+    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
+    if (upper != wanted && exists(join(dir, upper))) return join(dir, upper);
     for (const std::string& n : directoryNames(dir, dosError))
         if (equalsIgnoringCase(n, wanted)) return join(dir, n);
     return {};
+}
+
+// The directory of dir matching name as matchEntry finds it, empty when
+// there is none or it is no directory. A name there in its exact case costs
+// one stat. dosError is set when dir cannot be listed.
+std::string matchDirectory(const std::string& dir, std::string_view name, int& dosError) {
+    std::string exact = join(dir, name);
+    struct stat st {};
+    if (stat(exact.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? exact : std::string();
+    std::string found = matchEntry(dir, name, dosError);
+    return !found.empty() && isDirectory(found) ? found : std::string();
 }
 
 struct Split {
@@ -151,8 +168,8 @@ std::string walkDirectories(const Split& s, int& dosError) {
             continue;
         }
         int listError = 0;
-        std::string next = matchEntry(dir, part, listError);
-        if (next.empty() || !isDirectory(next)) {
+        std::string next = matchDirectory(dir, part, listError);
+        if (next.empty()) {
             dosError = listError != 0 ? listError : 3;
             return join(dir, part);
         }

@@ -1,11 +1,15 @@
 #include "platform/local_console.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/services.h"
 
 namespace marq::platform {
 
 namespace {
-std::size_t cellOffset(int x, int y) { return static_cast<std::size_t>((y - 1) * 160 + (x - 1) * 2); }
+constexpr std::size_t kRowBytes = 160;
+std::size_t cellOffset(int x, int y) { return static_cast<std::size_t>(y - 1) * kRowBytes + static_cast<std::size_t>(x - 1) * 2; }
 }  // namespace
 
 LocalConsole::LocalConsole() { reset(); }
@@ -31,10 +35,30 @@ void LocalConsole::gotoXY(int x, int y) {
 }
 
 void LocalConsole::scrollWindowUp() {
-    for (int y = window_.top; y < window_.bottom; ++y)
-        for (int x = window_.left; x <= window_.right; ++x)
-            putCell(x, y, charAt(x, y + 1), attributeAt(x, y + 1));
-    for (int x = window_.left; x <= window_.right; ++x) putCell(x, window_.bottom, ' ', attribute_);
+    // The window's rows move up one, its bottom row is blanked.
+    const int height = window_.bottom - window_.top + 1;
+    if (window_.left == 1 && window_.right == kColumns) {
+        // Full rows: the ring turns by one (another window's ring is
+        // settled first).
+        if (ringShift_ != 0 && (ringTop_ != window_.top || ringRows_ != height)) settle();
+        ringTop_ = window_.top;
+        ringRows_ = height;
+        ringShift_ = ringShift_ + 1 == height ? 0 : ringShift_ + 1;
+    } else {
+        settle();
+        const std::size_t rowBytes = static_cast<std::size_t>(window_.right - window_.left + 1) * 2;
+        std::uint8_t* top = memory_.data() + cellOffset(window_.left, window_.top);
+        for (int y = window_.top; y < window_.bottom; ++y, top += kRowBytes) std::memmove(top, top + kRowBytes, rowBytes);
+    }
+    fillCells(window_.left, window_.bottom, window_.right - window_.left + 1, ' ');
+}
+
+void LocalConsole::settle() const {
+    if (ringShift_ == 0) return;
+    std::uint8_t* first = memory_.data() + static_cast<std::size_t>(ringTop_ - 1) * kRowBytes;
+    std::rotate(first, first + static_cast<std::size_t>(ringShift_) * kRowBytes,
+                first + static_cast<std::size_t>(ringRows_) * kRowBytes);
+    ringShift_ = 0;
 }
 
 void LocalConsole::newLine() {
@@ -45,10 +69,16 @@ void LocalConsole::newLine() {
 }
 
 void LocalConsole::write(std::string_view bytes) {
-    const int width = window_.right - window_.left + 1;
-    for (char c : bytes) {
-        auto b = static_cast<std::uint8_t>(c);
-        switch (b) {
+    static constexpr std::array<bool, 256> kDrawn = [] {
+        std::array<bool, 256> t{};
+        t.fill(true);
+        for (std::uint8_t b : {7, 8, 10, 13}) t[b] = false;
+        return t;
+    }();
+    while (!bytes.empty()) {
+        bytes.remove_prefix(writeWhile(bytes, kDrawn));
+        if (bytes.empty()) break;
+        switch (static_cast<std::uint8_t>(bytes.front())) {
             case 7:
                 if (services().view != nullptr) services().view->bell();
                 break;
@@ -58,17 +88,11 @@ void LocalConsole::write(std::string_view bytes) {
             case 10:
                 newLine();
                 break;
-            case 13:
+            default:  // 13
                 cursorX_ = 1;
                 break;
-            default:
-                putCell(window_.left + cursorX_ - 1, window_.top + cursorY_ - 1, b, attribute_);
-                if (++cursorX_ > width) {
-                    cursorX_ = 1;
-                    newLine();
-                }
-                break;
         }
+        bytes.remove_prefix(1);
     }
 }
 
@@ -78,24 +102,33 @@ void LocalConsole::writeStdout(std::string_view bytes) {
 }
 
 void LocalConsole::clearWindow() {
-    for (int y = window_.top; y <= window_.bottom; ++y)
-        for (int x = window_.left; x <= window_.right; ++x) putCell(x, y, ' ', attribute_);
+    for (int y = window_.top; y <= window_.bottom; ++y) fillCells(window_.left, y, window_.right - window_.left + 1, ' ');
     cursorX_ = 1;
     cursorY_ = 1;
 }
 
 void LocalConsole::clearToEol() {
-    int y = window_.top + cursorY_ - 1;
-    for (int x = window_.left + cursorX_ - 1; x <= window_.right; ++x) putCell(x, y, ' ', attribute_);
+    const int x = window_.left + cursorX_ - 1;
+    fillCells(x, window_.top + cursorY_ - 1, window_.right - x + 1, ' ');
 }
 
-std::uint8_t LocalConsole::charAt(int x, int y) const { return memory_[cellOffset(x, y)]; }
-std::uint8_t LocalConsole::attributeAt(int x, int y) const { return memory_[cellOffset(x, y) + 1]; }
+void LocalConsole::fillCells(int x, int y, int count, std::uint8_t ch) {
+    // Four cells (8 bytes) a store, then the rest one by one.
+    const std::uint8_t four[8] = {ch, attribute_, ch, attribute_, ch, attribute_, ch, attribute_};
+    std::uint8_t* cell = cellAt(x, y);
+    int i = 0;
+    for (; i + 4 <= count; i += 4, cell += 8) std::memcpy(cell, four, 8);
+    for (; i < count; ++i, cell += 2) std::memcpy(cell, four, 2);
+}
+
+std::uint8_t LocalConsole::charAt(int x, int y) const { return cellAt(x, y)[0]; }
+std::uint8_t LocalConsole::attributeAt(int x, int y) const { return cellAt(x, y)[1]; }
 
 void LocalConsole::putCell(int x, int y, std::uint8_t ch, std::uint8_t attribute) {
     if (x < 1 || y < 1 || x > kColumns || y > kRows) return;
-    memory_[cellOffset(x, y)] = ch;
-    memory_[cellOffset(x, y) + 1] = attribute;
+    std::uint8_t* cell = cellAt(x, y);
+    cell[0] = ch;
+    cell[1] = attribute;
 }
 
 std::string LocalConsole::rowText(int y) const {

@@ -139,6 +139,49 @@ TEST_F(TagUpload, FindsEntriesBeyondTheFirstBlockRead) {
     expectTagged(before, 2500, "d2500\r\n" + kReset + "Uploaded by: Smithy\r\n" + std::string(1, '\0'));
 }
 
+TEST_F(TagUpload, EntriesAtTheEdgesOfAReadAreFound) {
+    // The index is read 3196 entries (128 KB) at a time; entry 6399 is the
+    // last one of the file, in a read that comes back short.
+    struct Case {
+        std::string upload;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"F3195.ZIP", 3195},  // last entry of the first read
+        {"GAME.ZIP", 3196},   // only the stem, first entry of the second read
+        {"TOOL.ZIP", 6399},   // the exact name as the file's last entry wins over the stem at 3197
+        {"F6398.ZIP", 6398},
+    };
+    std::vector<FileEntry> files;
+    for (int i = 0; i < 6400; ++i) {
+        const std::string n = std::to_string(i);
+        files.push_back({"F" + n + ".ZIP", "d" + n});
+    }
+    files[3196] = {"GAME.LZH", "game"};
+    files[3197] = {"TOOL.ARJ", "converted"};
+    files[6399] = {"TOOL.ZIP", "exact"};
+    writeArea1(files);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upload);
+        Database before = area1();
+        tag(upload(c.upload));
+        expectTagged(before, c.expected,
+                     files[c.expected].description + "\r\n" + kReset + "Uploaded by: Smithy\r\n" + std::string(1, '\0'));
+    }
+}
+
+TEST_F(TagUpload, BytesBehindAnIndexNameDoNotCount) {
+    // "TOOL" stored with ".ZIP" left behind it from an older, longer name.
+    writeArea1({{"TOOL", "Short name"}});
+    Database before = area1();
+    before.idx.replace(5, 4, ".ZIP");
+    putFile("FDB/IDX/FDB1.IDX", before.idx);
+    tag(upload("TOOL.ZIP"));
+    EXPECT_EQ(fake_.view.plain, "TOOL not found in IDX-File !!!\r\n");
+    EXPECT_EQ(area1().idx, before.idx);
+    EXPECT_EQ(area1().txt, before.txt);
+}
+
 TEST_F(TagUpload, AnEmptyDescriptionStartsWithTheLineEnd) {
     writeArea1({{"TOOL.ZIP", ""}});
     Database before = area1();

@@ -252,3 +252,114 @@ TEST_F(EmulatorTest, UnboundEmulatorStillDraws) {
 
 }  // namespace
 }  // namespace marq
+
+namespace marq {
+namespace {
+
+// A stream of everything the interpreter knows, mixed: text runs with code
+// page 437 bytes (some longer than a row), line ends, backspace, tab, ANSI
+// colours, positions, clears and a parameter text past 255 characters,
+// ESC without "[", and the AVATAR repeat, attribute and position commands.
+std::string mixedStream() {
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::string s;
+    while (s.size() < 60000) {
+        switch (next(14)) {
+            case 0:
+            case 1:
+            case 2: {
+                const std::size_t n = 1 + next(next(8) == 0 ? 200 : 12);
+                for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(next(4) == 0 ? 0xB0 + next(48) : 'a' + next(26)));
+                break;
+            }
+            case 3:
+                s += "\r\n";
+                break;
+            case 4:
+                s += "\x1b[" + std::to_string(next(2)) + ";" + std::to_string(30 + next(8)) + ";" +
+                     std::to_string(40 + next(8)) + "m";
+                break;
+            case 5:
+                s += "\x1b[" + std::to_string(1 + next(27)) + ";" + std::to_string(1 + next(82)) + "H";
+                break;
+            case 6:
+                s += next(2) == 0 ? "\x1b[K" : "\x1b[" + std::to_string(next(90)) + "C";
+                break;
+            case 7:
+                s += next(20) == 0 ? "\x1b[2J" : (next(2) == 0 ? "\x1bx" : "\x1b[s\x1b[u");
+                break;
+            case 8:
+                s += next(2) == 0 ? "\b" : "\t";
+                break;
+            case 9:
+                s += std::string("\x19") + static_cast<char>(next(2) == 0 ? 0xDB : 27) + static_cast<char>(next(100));
+                break;
+            case 10:
+                s += std::string("\x16\x01") + static_cast<char>(next(256));
+                break;
+            case 11:
+                s += std::string("\x16\x08") + static_cast<char>(next(27)) + static_cast<char>(next(82));
+                break;
+            case 12:
+                if (next(30) == 0) s += "\x1b[" + std::string(300, '1') + "m";
+                break;
+            default:
+                s += std::string(1, static_cast<char>(next(2) == 0 ? 13 : 10));
+                break;
+        }
+    }
+    return s;
+}
+
+// Handing the text over in pieces of any size, long runs of plain text and
+// parameters among them, draws exactly what stepping through it one byte
+// at a time draws: the whole screen image, the cursor, the attribute and
+// the state left open at the end. Once on the whole screen, once in a
+// window whose edges are neither the screen's nor each other's, and with
+// the screen muted for a stretch in the middle.
+TEST(EmulatorPieces, PiecesOfAnySizeDrawWhatSingleStepsDraw) {
+    platform::ScopedServices scoped{platform::Services{}};
+    const std::string stream = mixedStream();
+    struct Window {
+        int left, top, right, bottom;
+    };
+    for (const Window w : {Window{1, 1, 80, 25}, Window{7, 4, 61, 19}, Window{1, 3, 80, 22}}) {
+        for (const std::size_t piece : {std::size_t{255}, std::size_t{1}, std::size_t{7}, std::size_t{0}}) {
+            SCOPED_TRACE("window " + std::to_string(w.left) + "," + std::to_string(w.top) + " piece " +
+                         std::to_string(piece));
+            platform::LocalConsole byPieces, byBytes;
+            LocalEmulator pieces(byPieces), single(byBytes);
+            bool muted = false;
+            pieces.bind(EmulatorBinding{nullptr, nullptr, &muted});
+            single.bind(EmulatorBinding{nullptr, nullptr, &muted});
+            byPieces.setWindow(w.left, w.top, w.right, w.bottom);
+            byBytes.setWindow(w.left, w.top, w.right, w.bottom);
+
+            std::uint32_t seed = 99;
+            std::size_t at = 0;
+            while (at < stream.size()) {
+                // Size 0 stands for pieces of changing sizes, up to 300.
+                seed = seed * 1664525u + 1013904223u;
+                const std::size_t n = std::min(stream.size() - at, piece != 0 ? piece : 1 + (seed >> 8) % 300);
+                muted = at > stream.size() / 2 && at < stream.size() * 3 / 5;
+                pieces.feed(std::string_view(stream).substr(at, n));
+                for (std::size_t i = at; i < at + n; ++i) single.step(static_cast<std::uint8_t>(stream[i]));
+                at += n;
+            }
+            EXPECT_EQ(std::string(byPieces.memory(), byPieces.memory() + platform::LocalConsole::kMemoryBytes),
+                      std::string(byBytes.memory(), byBytes.memory() + platform::LocalConsole::kMemoryBytes));
+            EXPECT_EQ(byPieces.whereX(), byBytes.whereX());
+            EXPECT_EQ(byPieces.whereY(), byBytes.whereY());
+            EXPECT_EQ(byPieces.attribute(), byBytes.attribute());
+            EXPECT_EQ(pieces.ansiState(), single.ansiState());
+            EXPECT_EQ(pieces.avatarState(), single.avatarState());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marq

@@ -50,6 +50,23 @@ TEST_F(DosPathTest, ExactMatchWinsOverCaseBlindOne) {
     EXPECT_EQ(hostPathOf("C:\\RA\\Abc.Txt").path, dir.at("RA/ABC.TXT"));
 }
 
+TEST_F(DosPathTest, LinksCountAsWhatTheyPointAt) {
+    ASSERT_EQ(::symlink(dir.at("FILES/New").c_str(), dir.at("FILES/LINK").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.at("FILES/NOWHERE").c_str(), dir.at("FILES/DEAD").c_str()), 0);
+    // A link to a directory is a directory, in any case.
+    for (const char* p : {"C:\\FILES\\LINK\\A.ZIP", "C:\\files\\link\\A.ZIP"}) {
+        HostPath h = hostPathForCreate(p);
+        EXPECT_EQ(h.dosError, 0) << p;
+        EXPECT_EQ(h.path, dir.at("FILES/LINK/A.ZIP")) << p;
+    }
+    // A dangling link is there, but no directory: path not found, even
+    // when a spelling of the name in another case would be looked for.
+    EXPECT_EQ(hostPathOf("C:\\FILES\\DEAD\\A.ZIP").dosError, 3);
+    EXPECT_EQ(hostPathOf("C:\\FILES\\dead\\A.ZIP").dosError, 3);
+    // As the last component it is the entry itself.
+    EXPECT_EQ(hostPathOf("C:\\FILES\\dead").path, dir.at("FILES/DEAD"));
+}
+
 TEST_F(DosPathTest, CreatingAnExistingNameInOtherCaseIsTheSameFile) {
     // "exitinfo.bbs" written after "EXITINFO.BBS" was read: one file.
     EXPECT_EQ(hostPathForCreate("C:\\RA\\exitinfo.bbs").path, dir.at("RA/EXITINFO.BBS"));
@@ -103,6 +120,7 @@ private:
 TEST_F(DosPathTest, PathsResolveAsOnDos) {
     dir.write("RA/NOEXT", "n");
     dir.write("RA/DOTTED.", "a Linux name with its dot");
+    dir.write("RA/Mixed.Bbs", "a name neither as asked for nor in upper case");
     ScopedEnv files("DOOR_DRIVE_D", dir.at("FILES").c_str());
     struct Case {
         const char* dos;
@@ -127,9 +145,10 @@ TEST_F(DosPathTest, PathsResolveAsOnDos) {
         {"C:\\RA\\NEWONE.", true, false, 0, "RA/NEWONE"},
         {"C:\\RA\\DOTTED.", false, false, 0, "RA/DOTTED."},
         {"C:\\RA\\NOEXT..", false, false, 2, nullptr},
-        // A directory that cannot be listed is no empty one; an exact name
-        // needs no listing.
-        {"C:\\ra\\exitinfo.bbs", false, true, 4, nullptr},
+        // A directory that cannot be listed is no empty one; an exact name,
+        // or one there in upper case, needs no listing.
+        {"C:\\RA\\MIXED.BBS", false, true, 4, nullptr},
+        {"C:\\ra\\exitinfo.bbs", false, true, 0, "RA/EXITINFO.BBS"},
         {"C:\\FILES\\NEW\\X.DAT", true, true, 4, nullptr},
         {"C:\\RA\\EXITINFO.BBS", false, true, 0, "RA/EXITINFO.BBS"},
     };

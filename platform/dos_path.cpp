@@ -136,12 +136,12 @@ Split splitDosPath(std::string_view p) {
             return s;
         }
         s.root = mapped;
-        if (s.root.empty()) s.root = "/";
+        if (s.root.empty()) s.root.assign(1, '/');
         p.remove_prefix(2);
         // "C:NAME" and "C:\NAME" both start at the drive's directory: the
         // host has no per-drive current directory.
     } else if (!p.empty() && isPathSeparator(p[0])) {
-        s.root = "/";
+        s.root.assign(1, '/');
     }
     std::string cur;
     for (char c : p) {

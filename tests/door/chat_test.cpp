@@ -143,13 +143,22 @@ TEST_F(ChatTest, TheSplitScreenIsDrawnByteForByteAsTheFramedScreen) {
     st.textColor = 7;
     st.textBackground = 0;
     auto lines = [](int n) { return std::string(static_cast<std::size_t>(n), kLine); };
-    const std::string border = "\xc0" + lines(7) + "@X07" + lines(12) + "@X08" + lines(40) + "@X07" + lines(12) +
-                               "@X0F" + lines(7) + "\xd9";
+    const std::string border = std::string("\xc0")
+                                   .append(lines(7))
+                                   .append("@X07" + lines(12))
+                                   .append("@X08" + lines(40))
+                                   .append("@X07" + lines(12))
+                                   .append("@X0F" + lines(7))
+                                   .append("\xd9");
     setBackground(0);
     gotoXY(1, 2);
     forceColor(15);
     clearScreen();
-    writeText("\xda" + lines(7) + "@X07" + lines(12) + "@X08" + lines(16) + "\xfe S@X07Y@X0FS@X07O@X08P \xfe");
+    writeText(std::string("\xda")
+                  .append(lines(7))
+                  .append("@X07" + lines(12))
+                  .append("@X08" + lines(16))
+                  .append("\xfe S@X07Y@X0FS@X07O@X08P \xfe"));
     writeText(lines(15) + "@X07" + lines(12) + "@X0F" + lines(7) + "\xbf");
     gotoXY(1, 11);
     writeText(border);
@@ -334,7 +343,9 @@ TEST_F(ChatTest, ACallerWithoutAnsiGetsTheLineChatInCyanAndYellow) {
 
 TEST_F(ChatTest, TheLineChatWrapsAFullLineAtItsLastWord) {
     setEmulation(Emulation::avatar);
-    play({Caller{std::string(75, 'a') + " bcde"}, Caller{"\r" + std::string(80, 'c') + "d\r"}, Sysop{"\x1b"}});
+    std::string full = std::string(75, 'a').append(" bcde");
+    std::string longer = std::string(1, '\r').append(80, 'c').append("d\r");
+    play({Caller{full}, Caller{longer}, Sysop{"\x1b"}});
     // The greeting takes rows 1 to 5; the caller typed on row 5.
     EXPECT_EQ(localRow(5), std::string(75, 'a'));
     EXPECT_EQ(localRow(6), "bcde");

@@ -18,7 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+std::string esc(std::string_view rest) {
+    std::string s(1, '\x1b');
+    return s.append(rest);
+}
 std::string bytes(std::initializer_list<int> list) {
     std::string s;
     for (int b : list) s.push_back(static_cast<char>(b));

@@ -20,7 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+std::string esc(std::string_view rest) {
+    std::string s(1, '\x1b');
+    return s.append(rest);
+}
 
 // The caller's terminal: every byte received, on an 80 x 25 screen.
 struct CallerTerminal {

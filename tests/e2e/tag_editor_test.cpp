@@ -36,7 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+std::string esc(std::string_view rest) {
+    std::string s(1, '\x1b');
+    return s.append(rest);
+}
 std::string avt(std::initializer_list<int> bytes) {
     std::string s;
     for (int b : bytes) s.push_back(static_cast<char>(b));

@@ -41,7 +41,7 @@ TEST_F(LanguageListTest, NamedRecordsInOrderAnEmptyNameAndAPartRecordAreNone) {
 
 TEST_F(LanguageListTest, AtMostFifteen) {
     std::vector<tools::LanguageFields> many;
-    for (int i = 1; i <= 17; ++i) many.push_back({"L" + std::to_string(i), ""});
+    for (int i = 1; i <= 17; ++i) many.push_back({std::string(1, 'L').append(std::to_string(i)), ""});
     put("LANGUAGE.RA", tools::languageRa(many));
     const LanguageList list = loadLanguageList();
     EXPECT_EQ(list.count, 15);

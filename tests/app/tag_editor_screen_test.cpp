@@ -249,7 +249,7 @@ TEST_F(TagEditorTest, LeavingWritesTheDropFileAndRunsTheBanner) {
     // One display frame per step.
     EXPECT_GE(clock.sleptMs(), 39 * 14);
     EXPECT_LT(clock.sleptMs(), 39 * 15);
-    const std::string start = esc("[2J") + esc("[10;20H") + esc("[1;30m") + s + esc("[0;30m") + "  ";
+    const std::string start = esc("[2J") + esc("[H") + esc("[10;20H") + esc("[1;30m") + s + esc("[0;30m") + "  ";
     EXPECT_NE(sent().find(start), std::string::npos);
     EXPECT_NE(sent().find(esc("[10;20H") + esc("[1m") + " " + esc("[37m") + "\xfa"), std::string::npos);
 }

@@ -184,7 +184,7 @@ TEST_F(TagEditorTest, ALineTypedIsStoredAndShownInItsColours) {
     const std::string shown = esc("[14;5H") + esc("[K") + esc("[8;5H") + "Uploaded by: Smithy " + esc("[1;33m") +
                               "yes" + esc("[0m") + esc("[K") + esc("[19;1H");
     EXPECT_NE(sent().find(shown), std::string::npos);
-    EXPECT_TRUE(dir.exists("exitinfo.bbs"));
+    EXPECT_TRUE(dir.exists("EXITINFO.BBS"));
 }
 
 TEST_F(TagEditorTest, TheStartShowsTheStoredLineOrTheDefaultLine) {
@@ -237,7 +237,7 @@ TEST_F(TagEditorTest, ALineThatCannotBeStoredIsSaidSoAndKeptForAnotherTry) {
 TEST_F(TagEditorTest, LeavingWritesTheDropFileAndRunsTheBanner) {
     line.type(kRight + "\r");
     tagEditorScreen();
-    EXPECT_TRUE(dir.exists("exitinfo.bbs"));
+    EXPECT_TRUE(dir.exists("EXITINFO.BBS"));
     const std::string dots(3, '\xfa');
     const std::string s = " " + dots + " THANX 4 USiNG VEXIM! MARQ v1.2 " + dots + " ";
     ASSERT_EQ(s.size(), 40u);

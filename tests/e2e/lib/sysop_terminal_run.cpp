@@ -64,6 +64,7 @@ SysopTerminalRun::SysopTerminalRun(const std::filesystem::path& program, const s
             std::lock_guard<std::mutex> lock(mutex_);
             terminal_.append(buf, static_cast<std::size_t>(n));
         }
+        readerDone_ = true;
     });
 }
 
@@ -124,6 +125,10 @@ int SysopTerminalRun::waitForExit(std::chrono::milliseconds timeout) {
     while (std::chrono::steady_clock::now() < deadline) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
+            // The terminal's last bytes (the state given back at the exit)
+            // may still wait in the pty for the reader, on a loaded machine.
+            const auto readDeadline = std::chrono::steady_clock::now() + 5s;
+            while (!readerDone_ && std::chrono::steady_clock::now() < readDeadline) caller_->drain(20ms);
             caller_->drain(50ms);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -49,7 +50,8 @@ public:
     // meanwhile so that the program never blocks on it.
     bool waitForScreen(const std::function<bool(const platform::LocalConsole&)>& test,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // The exit code, or -1 when the program did not end in time.
+    // The exit code, or -1 when the program did not end in time; what the
+    // program wrote on its way out has been read when it returns.
     int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
@@ -58,6 +60,7 @@ private:
     bool exited_ = false;
     std::unique_ptr<CallerSession> caller_;
     std::thread reader_;
+    std::atomic<bool> readerDone_{false};
     std::mutex mutex_;
     std::string terminal_;
 };

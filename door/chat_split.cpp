@@ -63,7 +63,13 @@ void drawRunsLocally(const FrameRow& row) {
 
 void writeLinesBothSides(const ChatWindow& w) {
     gotoXY(1, static_cast<std::uint8_t>(w.firstRow()));
-    for (int r = w.firstRow(); r <= w.row(); ++r) chatWrite(false, true, w.line(r).view());
+    for (int r = w.firstRow(); r <= w.row(); ++r) {
+        chatWrite(false, true, w.line(r).view());
+        // A full row gets no line end; the caller's terminal holds its
+        // cursor in the last column until the next character comes, so an
+        // empty row after it would end up on the same row there.
+        if (w.line(r).size() == ChatWindow::kWidth && r < w.row()) gotoXY(1, static_cast<std::uint8_t>(r + 1));
+    }
 }
 
 void writeLinesLocally(const ChatWindow& w) {

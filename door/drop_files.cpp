@@ -18,9 +18,10 @@ namespace marq {
 namespace {
 
 constexpr char kExitInfoName[] = "EXITINFO.BBS";
-// The names the drop files are written under; the lookup is case-blind, so
-// the BBS's own upper-case EXITINFO.BBS is the file replaced.
-constexpr char kExitInfoWriteName[] = "exitinfo.bbs";
+// The lookup is case-blind, so the BBS's own file is the one replaced,
+// whatever its case; one made anew (after the sysop's shell deleted it)
+// gets the name the BBS looks for.
+constexpr char kExitInfoWriteName[] = "EXITINFO.BBS";
 constexpr char kDorinfoName[] = "DORINFO1.DEF";
 constexpr char kDoorSysName[] = "DOOR.SYS";
 

@@ -131,7 +131,10 @@ void clearScreen() {
         recordColour(3);
         if (!st.localMuted) local().setAttribute(3);
     } else {
-        sendRaw("\x1b[2J");
+        // ANSI.SYS and the BBS terminals home the cursor with the clear, as
+        // the local console does; xterm, PuTTY and their kind keep it where
+        // it was, so the home is sent as well.
+        sendRaw("\x1b[2J\x1b[H");
     }
 }
 

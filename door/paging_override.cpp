@@ -77,8 +77,9 @@ void pagingOverride() {
         const char digit = static_cast<char>('0' + selection);
         st.pageStatus = std::string_view(&digit, 1);
         // A failing create writes nothing and says nothing: the choice still
-        // holds for this node.
-        replaceFile(st.raPath + "pagestat.ra", std::string(1, digit) + "\r\n");
+        // holds for this node. The lookup is case-blind; a file made anew
+        // gets the name the BBS reads.
+        replaceFile(st.raPath + "PAGESTAT.RA", std::string(1, digit) + "\r\n");
     }
 
     local.setWindow(window.left, window.top, window.right, window.bottom);

@@ -1,3 +1,4 @@
+#include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "door/status_line.h"
 #include "platform/services.h"
@@ -14,6 +15,20 @@ std::uint8_t barColour() {
     const BbsConfig& c = doorState().bbsConfig;
     return static_cast<std::uint8_t>(c.u8(BbsConfig::kStatusForeground) + 16 * c.u8(BbsConfig::kStatusBackground));
 }
+
+// The key poll draws the status line again at every housekeeping pass;
+// while the bar rows hold the prompt and the field, that pass leaves them
+// alone.
+class StatusLineHeld {
+public:
+    StatusLineHeld() : saved_(doorHooks().drawStatusLine) { doorHooks().drawStatusLine = nullptr; }
+    ~StatusLineHeld() { doorHooks().drawStatusLine = saved_; }
+    StatusLineHeld(const StatusLineHeld&) = delete;
+    StatusLineHeld& operator=(const StatusLineHeld&) = delete;
+
+private:
+    void (*saved_)();
+};
 
 }  // namespace
 
@@ -33,7 +48,10 @@ void changeSecurity() {
     console.clearWindow();
     console.write("New security: ");
     std::uint16_t level = st.callerRecord.level();
-    editWord(level);
+    {
+        const StatusLineHeld held;
+        editWord(level);
+    }
     st.callerRecord.setLevel(level);
 
     console.setWindow(window.left, window.top, window.right, window.bottom);

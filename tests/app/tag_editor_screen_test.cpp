@@ -188,7 +188,7 @@ TEST_F(TagEditorTest, ALineTypedIsStoredAndShownInItsColours) {
     const std::string shown = esc("[14;5H") + esc("[K") + esc("[8;5H") + "Uploaded by: Smithy " + esc("[1;33m") +
                               "yes" + esc("[0m") + esc("[K") + esc("[19;1H");
     EXPECT_NE(sent().find(shown), std::string::npos);
-    EXPECT_TRUE(dir.exists("exitinfo.bbs"));
+    EXPECT_TRUE(dir.exists("EXITINFO.BBS"));
 }
 
 TEST_F(TagEditorTest, TheStartShowsTheStoredLineOrTheDefaultLine) {
@@ -298,7 +298,7 @@ TEST_F(TagEditorTest, ALineThatCannotBeStoredIsSaidSoAndKeptForAnotherTry) {
 TEST_F(TagEditorTest, LeavingWritesTheDropFileAndRunsTheBanner) {
     line.type(kRight + "\r");
     tagEditorScreen();
-    EXPECT_TRUE(dir.exists("exitinfo.bbs"));
+    EXPECT_TRUE(dir.exists("EXITINFO.BBS"));
     const std::string dots(3, '\xfa');
     const std::string s = " " + dots + " THANX 4 USiNG VEXIM! MARQ v1.2 " + dots + " ";
     ASSERT_EQ(s.size(), 40u);
@@ -310,7 +310,7 @@ TEST_F(TagEditorTest, LeavingWritesTheDropFileAndRunsTheBanner) {
     // One display frame per step.
     EXPECT_GE(clock.sleptMs(), 39 * 14);
     EXPECT_LT(clock.sleptMs(), 39 * 15);
-    const std::string start = esc("[2J") + esc("[10;20H") + esc("[1;30m") + s + esc("[0;30m") + "  ";
+    const std::string start = esc("[2J") + esc("[H") + esc("[10;20H") + esc("[1;30m") + s + esc("[0;30m") + "  ";
     EXPECT_NE(sent().find(start), std::string::npos);
     EXPECT_NE(sent().find(esc("[10;20H") + esc("[1m") + " " + esc("[37m") + "\xfa"), std::string::npos);
 }

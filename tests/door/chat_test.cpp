@@ -315,6 +315,18 @@ TEST_F(ChatTest, CtrlRFromTheCallerRedrawsBothScreensAndFromTheSysopTheLocalOneS
     EXPECT_EQ(rowOf(caller, 2), "Hi!");
 }
 
+// A terminal holds its cursor in the last column after the 80th character
+// and wraps only with the next one; the empty row after a full row must
+// still be an empty row on the caller's screen after the redraw.
+TEST_F(ChatTest, CtrlRKeepsTheEmptyRowAfterAFullRowOnTheCallersScreen) {
+    play({Caller{std::string(80, 'y')}, Caller{"\r"}, Caller{"zzz"}, Caller{"\x12"}, Caller{"!"}, Sysop{"\x1b"}});
+    EXPECT_EQ(rowOf(screen(), 16), "zzz!");
+    const platform::LocalConsole caller = callerScreen();
+    EXPECT_EQ(rowOf(caller, 14), std::string(80, 'y'));
+    EXPECT_EQ(rowOf(caller, 15), "");
+    EXPECT_EQ(rowOf(caller, 16), "zzz!");
+}
+
 TEST_F(ChatTest, ABellFromEitherSideReachesTheCallerAndTheSpeaker) {
     play({Caller{"\a"}, Sysop{"\a\x1b"}});
     EXPECT_EQ(count(sent(), "\a"), 2);

@@ -58,9 +58,9 @@ TEST_F(CodeReaderTest, AtCodes) {
         {"A@X1EB", "A" + kYellowOnBlue + "B"},
         {"@X1Gz", "@Xz"},           // a bad digit shows "@X" and drops what was read
         {"@x0F", "@x0F"},           // lower-case x is no code
-        {"@CLS@", "\x1b[2J"},
+        {"@CLS@", "\x1b[2J\x1b[H"},
         {"@CLX ", "@CL "},          // an X behind collected text is dropped
-        {"@CXLS@", "\x1b[2J"},
+        {"@CXLS@", "\x1b[2J\x1b[H"},
         {"@@", "@@"},
         {"@C", ""},                 // still pending
     };

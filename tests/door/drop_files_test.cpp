@@ -212,6 +212,17 @@ TEST_F(DropFilesTest, WriteBackChangesOnlyTheCreditedTimeAndTheSpeed) {
     EXPECT_EQ(entriesOf(inst.nodeDir), (std::set<std::string>{"EVENTS.RA", "EXITINFO.BBS"}));
 }
 
+// The sysop's shell deletes the drop file; the one written afterwards (at a
+// lock-out, at the door's end) must carry the name the BBS looks for on a
+// file system that tells the cases apart.
+TEST_F(DropFilesTest, ADeletedDropFileIsWrittenAgainUnderTheBbsName) {
+    readWith(tools::ExitInfoFields{});
+    std::filesystem::remove(inst.nodeDir / "EXITINFO.BBS");
+    writeExitInfo();
+    EXPECT_EQ(entriesOf(inst.nodeDir), (std::set<std::string>{"EVENTS.RA", "EXITINFO.BBS"}));
+    EXPECT_EQ(file("NODE1/EXITINFO.BBS").size(), 2363u);
+}
+
 TEST_F(DropFilesTest, TheSysopIsNeverWrittenBack) {
     tools::ExitInfoFields f;
     f.user.name = "Sysop";

@@ -6,6 +6,7 @@
 
 #include "door/door_output_fixture.h"
 #include "door/door_state.h"
+#include "e2e/lib/terminal_model.h"
 
 namespace marq {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(OutputTest, ForegroundAndBackgroundKeepTheOtherHalf) {
 TEST_F(OutputTest, ClearScreenPerEmulation) {
     screen().write("junk");
     clearScreen();
-    EXPECT_EQ(sent(), esc("[2J"));
+    EXPECT_EQ(sent(), esc("[2J") + esc("[H"));
     EXPECT_EQ(localRow(1), "");
 
     // An AVATAR terminal takes colour 3 after a clear: 3 is then in force.
@@ -162,6 +163,19 @@ TEST_F(OutputTest, PlainTextCallerGetsNoScreenOperations) {
     EXPECT_EQ(localRow(1), "kee");
 }
 
+// ANSI.SYS and the BBS terminals home the cursor with the clear; xterm,
+// PuTTY and the other terminals of today leave it where it was, so text
+// written after a clear would start mid-screen on the caller's side only.
+TEST_F(OutputTest, TextAfterAClearStartsTopLeftAlsoOnATerminalThatKeepsTheCursor) {
+    gotoXY(10, 5);
+    clearScreen();
+    writeText("X");
+    e2e::TerminalModel todaysTerminal(e2e::TerminalModel::Encoding::utf8);
+    todaysTerminal.feed(sent());
+    EXPECT_EQ(todaysTerminal.shown().charAt(1, 1), 'X');
+    EXPECT_EQ(screen().charAt(1, 1), 'X');
+}
+
 TEST_F(OutputTest, MutedLocalScreenIsLeftAloneWhileTheCallerGetsEverything) {
     screen().write("keep");
     screen().gotoXY(2, 2);
@@ -173,7 +187,7 @@ TEST_F(OutputTest, MutedLocalScreenIsLeftAloneWhileTheCallerGetsEverything) {
     clearToEol();
     writeText("text");
     writeRaw("raw");
-    EXPECT_EQ(sent(), esc("[1;33;44m") + esc("[2J") + esc("[5;10H") + esc("[3C") + esc("[K") + "textraw");
+    EXPECT_EQ(sent(), esc("[1;33;44m") + esc("[2J") + esc("[H") + esc("[5;10H") + esc("[3C") + esc("[K") + "textraw");
     EXPECT_EQ(localRow(1), "keep");
     EXPECT_EQ(localRow(2), "");
     EXPECT_EQ(screen().attribute(), 7);

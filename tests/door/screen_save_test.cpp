@@ -50,7 +50,7 @@ TEST_F(ScreenSaveTest, AnsiLongBlankRunBecomesACursorMove) {
     put(1, 1, "A");
     put(12, 1, "B");
     restoreScreen(saveAndCover(5, 2));
-    EXPECT_EQ(sent(), esc("[0;36m") + esc("[2J") + esc("[37m") + "A" + esc("[10C") + "B" + esc("[0m") + esc("[2;5H"));
+    EXPECT_EQ(sent(), esc("[0;36m") + esc("[2J") + esc("[H") + esc("[37m") + "A" + esc("[10C") + "B" + esc("[0m") + esc("[2;5H"));
     EXPECT_EQ(screen().whereX(), 5);
     EXPECT_EQ(screen().whereY(), 2);
 }
@@ -60,7 +60,7 @@ TEST_F(ScreenSaveTest, AnsiShortBlankRunIsSentAsSpacesInColourThree) {
     put(1, 1, "A");
     put(5, 1, "B");
     restoreScreen(saveAndCover(1, 1));
-    EXPECT_EQ(sent(), esc("[0;36m") + esc("[2J") + esc("[37m") + "A" + esc("[36m") + "   " + esc("[37m") + "B" +
+    EXPECT_EQ(sent(), esc("[0;36m") + esc("[2J") + esc("[H") + esc("[37m") + "A" + esc("[36m") + "   " + esc("[37m") + "B" +
                           esc("[0m") + esc("[1;1H"));
 }
 
@@ -74,7 +74,7 @@ TEST_F(ScreenSaveTest, AnsiRowEndsAndBlankRows) {
     restoreScreen(saveAndCover(1, 1));
     // A full row moves the caller to the next one; after blank rows the next
     // drawn row is placed; the bottom-right cell is never sent.
-    EXPECT_EQ(sent(), esc("[0;36m") + esc("[2J") + esc("[37m") + "top" + esc("[76C") + "Z" + esc("[2;1H") + esc("[3;1H") +
+    EXPECT_EQ(sent(), esc("[0;36m") + esc("[2J") + esc("[H") + esc("[37m") + "top" + esc("[76C") + "Z" + esc("[2;1H") + esc("[3;1H") +
                           "low" + esc("[4;1H") + "end" + esc("[76C") + esc("[5;1H") + esc("[0m") + esc("[1;1H"));
 }
 

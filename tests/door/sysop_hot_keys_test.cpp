@@ -117,6 +117,7 @@ TEST_F(SysopHotKeysTest, AnEmptyEntryDoesNothingAtAll) {
     EXPECT_EQ(fake.view.suspends, 0);
 }
 
+// A new file gets the name the BBS reads, also where the cases differ.
 TEST_F(SysopHotKeysTest, AltOWritesTheChosenPagingIntoPagestat) {
     struct Case {
         const char* label;
@@ -130,7 +131,7 @@ TEST_F(SysopHotKeysTest, AltOWritesTheChosenPagingIntoPagestat) {
         {"Esc keeps it", {keys::kRight, keys::kEscape}, nullptr, "1"},
     };
     for (const Case& c : cases) {
-        std::remove(dir.at("RA/pagestat.ra").c_str());
+        std::remove(dir.at("RA/PAGESTAT.RA").c_str());
         doorState().pageStatus = "1";
         platform::LocalConsole& local = platform::localConsole();
         local.gotoXY(7, 5);
@@ -141,9 +142,9 @@ TEST_F(SysopHotKeysTest, AltOWritesTheChosenPagingIntoPagestat) {
         pollKey(e);
         EXPECT_EQ(keyboard.keysLeft(), 0u) << c.label;
         if (c.file != nullptr)
-            EXPECT_EQ(file("RA/pagestat.ra"), c.file) << c.label;
+            EXPECT_EQ(file("RA/PAGESTAT.RA"), c.file) << c.label;
         else
-            EXPECT_FALSE(dir.exists("RA/pagestat.ra")) << c.label;
+            EXPECT_FALSE(dir.exists("RA/PAGESTAT.RA")) << c.label;
         EXPECT_EQ(doorState().pageStatus, c.pageStatus) << c.label;
         // Everything as it was, the status line drawn again, nothing sent.
         EXPECT_EQ(local.window().bottom, 23) << c.label;

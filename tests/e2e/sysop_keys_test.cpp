@@ -220,7 +220,7 @@ TEST_F(SysopAtTheKeyboard, PagingOverrideWritesPagestat) {
     run->type(kRight);
     run->type("\r");
     EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "John Smith"); }));
-    EXPECT_EQ(file("RA/pagestat.ra"), "2\r\n");
+    EXPECT_EQ(file("RA/PAGESTAT.RA"), "2\r\n");
     run->type(kAltX);
     EXPECT_EQ(run->waitForExit(), 0);
     // The caller never saw the bar.

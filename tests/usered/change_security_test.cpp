@@ -2,6 +2,7 @@
 // the screen as it was afterwards.
 #include <gtest/gtest.h>
 
+#include "door/door_hooks.h"
 #include "door/door_output_fixture.h"
 #include "door/status_line.h"
 #include "key_script.h"
@@ -54,6 +55,30 @@ TEST_F(ChangeSecurityTest, TheLevelIsEditedOnTheBarRowsAndTheScreenComesBack) {
     EXPECT_EQ(screen().whereY(), 3);
     EXPECT_EQ(screen().attribute(), 0x0E);
     EXPECT_EQ(sent(), "") << "the caller sees nothing of it";
+}
+
+// The status line is drawn again at every housekeeping pass of the key
+// poll; while the level is typed, that would cover the prompt and the field.
+TEST_F(ChangeSecurityTest, TheBarStaysThePromptWhileTimePassesDuringTheEdit) {
+    doorHooks().drawStatusLine = &drawStatusLine;
+    type(k::Bs + k::Bs + "9");
+    int waits = 0;
+    std::string shownLater;
+    clock.onWait = [&] {
+        if (keyboard.keysLeft() > 0) return;
+        if (++waits == 1) {
+            clock.advanceMs(2000);
+        } else if (shownLater.empty()) {
+            shownLater = screen().rowText(24).substr(0, 20);
+            type("9" + k::Enter);
+        }
+    };
+    changeSecurity();
+    clock.onWait = nullptr;
+    EXPECT_EQ(shownLater, "New security: 9\xb1\xb1\xb1\xb1 ");
+    EXPECT_EQ(doorState().callerRecord.level(), 99);
+    EXPECT_NE(screen().rowText(24).find("John Smith"), std::string::npos);
+    EXPECT_EQ(doorHooks().drawStatusLine, &drawStatusLine) << "the periodic redraw is back";
 }
 
 TEST_F(ChangeSecurityTest, EscKeepsTheLevelAndAHiddenStatusLineStaysHidden) {

@@ -75,4 +75,28 @@ std::string cp437ToUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string cp437ToPlainText(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        switch (b) {
+            case '\r':
+            case '\a':
+            case '\b':
+                break;
+            case '\n':
+            case '\t':
+                out.push_back(c);
+                break;
+            case 0:
+                out.push_back(' ');
+                break;
+            default:
+                appendUtf8(out, cp437ToUnicode(b));
+                break;
+        }
+    }
+    return out;
+}
+
 }  // namespace marq::platform

@@ -23,4 +23,9 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // Each byte as its glyph, in UTF-8.
 std::string cp437ToUtf8(std::string_view bytes);
 
+// Text written on the local standard output as a plain UTF-8 text: CR, BEL
+// and BS move the cursor or ring and print nothing, LF and tab stay as they
+// are, byte 0 is a blank, every other byte is its glyph.
+std::string cp437ToPlainText(std::string_view bytes);
+
 }  // namespace marq::platform

@@ -1,5 +1,6 @@
 #include "platform/plain_text_view.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -10,37 +11,27 @@ namespace marq::platform {
 
 void PlainTextView::plainText(std::string_view bytes) {
     if (fd_ < 0) return;
-    std::string glyph;
-    for (char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        switch (b) {
-            case '\r':
-            case '\a':
-            case '\b':
-                break;
-            case '\n':
-                append("\n", 1);
-                flushLine(false);
-                break;
-            case '\t':
-                append("\t", 1);
-                break;
-            case 0:
-                append(" ", 1);
-                break;
-            default:
-                glyph.clear();
-                appendUtf8(glyph, cp437ToUnicode(b));
-                append(glyph.data(), glyph.size());
-                break;
-        }
+    // Written a line at a time, each as it is ended.
+    const std::string text = cp437ToPlainText(bytes);
+    std::size_t from = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+        append(text.data() + from, end + 1 - from);
+        flushLine(false);
+        from = end + 1;
     }
+    append(text.data() + from, text.size() - from);
 }
 
 void PlainTextView::append(const char* bytes, std::size_t n) {
-    if (length_ + n > line_.size()) flushLine(false);
-    std::memcpy(line_.data() + length_, bytes, n);
-    length_ += n;
+    // A text longer than the buffer goes out in pieces of it.
+    while (n > 0) {
+        if (length_ == line_.size()) flushLine(false);
+        const std::size_t piece = std::min(n, line_.size() - length_);
+        std::memcpy(line_.data() + length_, bytes, piece);
+        length_ += piece;
+        bytes += piece;
+        n -= piece;
+    }
 }
 
 void PlainTextView::flushLine(bool atSignal) {

@@ -14,32 +14,6 @@ constexpr char kTake[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
 // Default colours, a visible cursor, the normal screen and its cursor back.
 constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-// Standard-output text as the plain view prints it: CR, BEL and BS move the
-// cursor or ring and print nothing; LF ends a line (it is printed when the
-// terminal is in its own mode again, which turns it into a new line as for
-// any program); byte 0 is a blank; every other byte is its glyph.
-std::string plainLines(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        switch (b) {
-            case '\r':
-            case '\a':
-            case '\b':
-                break;
-            case '\n':
-                out += '\n';
-                break;
-            case 0:
-                out += ' ';
-                break;
-            default:
-                appendUtf8(out, b == '\t' ? U'\t' : cp437ToUnicode(b));
-                break;
-        }
-    }
-    return out;
-}
 }  // namespace
 
 TtyScreenView::TtyScreenView(int outFd, int inFd) : outFd_(outFd) {
@@ -65,7 +39,10 @@ void TtyScreenView::present(const LocalConsole& console) {
 }
 
 void TtyScreenView::plainText(std::string_view bytes) {
-    const std::string lines = plainLines(bytes);
+    // Kept as the plain view prints it; an LF is printed when the terminal is
+    // in its own mode again, which turns it into a new line as for any
+    // program.
+    const std::string lines = cp437ToPlainText(bytes);
     if (restored_ != 0)
         writeAll(outFd_, lines);
     else

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/byte_spelling.h"
 #include "platform/services.h"
 
 namespace marq {
@@ -34,11 +35,7 @@ protected:
     bool muted = false;
 };
 
-std::string bytes(std::initializer_list<int> list) {
-    std::string s;
-    for (int b : list) s.push_back(static_cast<char>(b));
-    return s;
-}
+using marq::testing::bytes;
 
 // Start at a cursor and attribute, feed the chunks, check where the cursor
 // and the attribute end up.

@@ -17,6 +17,7 @@
 #include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "door/macro_state.h"
+#include "fakes/byte_spelling.h"
 #include "fakes/fake_clock.h"
 #include "fakes/recording_speaker.h"
 #include "fakes/recording_view.h"
@@ -27,15 +28,6 @@
 #include "tools/bbs_builder.h"
 
 namespace marq::testing {
-
-// ESC followed by the rest of a sequence, and a byte string from numbers:
-// how tests spell what the caller receives.
-inline std::string esc(std::string_view rest) { return std::string(1, '\x1b').append(rest); }
-inline std::string bytes(std::initializer_list<int> list) {
-    std::string s;
-    for (int b : list) s.push_back(static_cast<char>(b));
-    return s;
-}
 
 enum class Emulation { plain, ansi, avatar, both };
 

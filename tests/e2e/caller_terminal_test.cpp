@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/lib/run_marq.h"
+#include "fakes/byte_spelling.h"
 #include "fakes/temp_dir.h"
 #include "tools/bbs_builder.h"
 
@@ -18,15 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string esc(std::string_view rest) {
-    std::string s(1, '\x1b');
-    return s.append(rest);
-}
-std::string bytes(std::initializer_list<int> list) {
-    std::string s;
-    for (int b : list) s.push_back(static_cast<char>(b));
-    return s;
-}
+using marq::testing::bytes;
+using marq::testing::esc;
 const std::string kIac = bytes({255});
 
 bool step(CallerSession& caller, const std::string& keys, const std::string& expected) {

@@ -10,6 +10,7 @@
 
 #include "console/local_emulator.h"
 #include "e2e/lib/run_marq.h"
+#include "fakes/byte_spelling.h"
 #include "fakes/temp_dir.h"
 #include "platform/local_console.h"
 #include "tools/bbs_builder.h"
@@ -20,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string esc(std::string_view rest) {
-    std::string s(1, '\x1b');
-    return s.append(rest);
-}
+using marq::testing::esc;
 
 // The caller's terminal: every byte received, on an 80 x 25 screen.
 struct CallerTerminal {

@@ -26,6 +26,7 @@
 
 #include "e2e/lib/run_marq.h"
 #include "e2e/lib/sysop_terminal_run.h"
+#include "fakes/byte_spelling.h"
 #include "fakes/temp_dir.h"
 #include "platform/local_console.h"
 #include "tools/bbs_builder.h"
@@ -36,10 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string esc(std::string_view rest) {
-    std::string s(1, '\x1b');
-    return s.append(rest);
-}
+using marq::testing::esc;
 std::string avt(std::initializer_list<int> bytes) {
     std::string s;
     for (int b : bytes) s.push_back(static_cast<char>(b));

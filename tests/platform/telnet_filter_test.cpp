@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/byte_spelling.h"
 #include "line_test_support.h"
 #include "platform/socket_line.h"
 #include "platform/telnet_line.h"
@@ -15,13 +16,8 @@
 namespace marq::platform {
 namespace {
 
+using marq::testing::bytes;
 using marq::testing::readFar;
-
-std::string bytes(std::initializer_list<int> list) {
-    std::string s;
-    for (int b : list) s.push_back(static_cast<char>(b));
-    return s;
-}
 
 const std::string kIac = bytes({255});
 std::string iac(std::initializer_list<int> rest) { return kIac + bytes(rest); }

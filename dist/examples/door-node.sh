@@ -11,6 +11,8 @@
 #   raw TCP socket fd 3  DOOR_COM1=fd:3
 #   pseudo-terminal      DOOR_COM1=/dev/pts/7
 #   the caller on stdio  DOOR_COM1=stdio      (no sysop view)
+# and for a caller whose terminal decodes UTF-8 rather than code page 437:
+#   DOOR_CHARSET_1=utf-8
 set -eu
 BBS=${BBS:-/srv/bbs}
 DOOR=${DOOR:-$BBS/DOOR}

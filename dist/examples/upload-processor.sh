@@ -19,5 +19,6 @@ cd "$BBS/NODE$node"          # the node's drop files are read here
 # -L: the BBS runs its upload processor after the transfer, outside the
 # call, so no line is opened. Leave it out where the BBS runs the processor
 # during the call with the caller's line still there (then set DOOR_COM1 as
-# for the door).
+# for the door). -L counts among marq's words: with EXECUTE set, the
+# pass-through command runs for a path given alone too, with -L as $2.
 exec "$DOOR/marq" "$@" -L

@@ -144,6 +144,14 @@ TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {
     kill(run.pid(), SIGSEGV);
     EXPECT_EQ(run.waitForExit(), 216);
     EXPECT_EQ(logged(), "warning mode=door" + kCaller + " ended=\"run-time error 216\" exit=216\n");
+
+    // The sysop locks the caller out.
+    fs::remove(log());
+    SysopTerminalRun lockedOut(invocation({"/U"}), inst.doorDir / "marq");
+    ASSERT_TRUE(lockedOut.caller().waitFor(" BaCK 2 BBS "));
+    lockedOut.type("\x1bl");
+    EXPECT_EQ(lockedOut.waitForExit(20s), 5);
+    EXPECT_EQ(logged(), "info mode=door" + kCaller + " ended=\"lock-out (Alt-L)\" exit=5\n");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void lockOut() {
     writeText("\a");
     delayTicks(kPauseTicks);
     if (st.remoteActive) hangUp();
-    endProgram(kLockedOut);
+    endProgram(kLockedOut, "lock-out (Alt-L)");
 }
 
 }  // namespace marq

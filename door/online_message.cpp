@@ -77,21 +77,25 @@ std::vector<Text> textLines(std::string_view bytes) {
     return out;
 }
 
+// Held while a box waits for Enter (no second message over it) and while a
+// screen the caller must not see holds the local console. doorReady stays as
+// it is: the end of the run, which may come in the wait, reads it.
+int gHolds = 0;
+
 void waitForEnter() {
-    // No second message is taken up while this one is on the screen.
-    DoorState& st = doorState();
-    const bool wasReady = st.doorReady;
-    st.doorReady = false;
+    const OnlineMessagesHeld held;
     KeyEvent key;
     do pollKey(key);
     while (key.character() != '\r');
-    st.doorReady = wasReady;
 }
 
 }  // namespace
 
+OnlineMessagesHeld::OnlineMessagesHeld() { ++gHolds; }
+OnlineMessagesHeld::~OnlineMessagesHeld() { --gHolds; }
+
 void showOnlineMessage() {
-    if (doorState().localMode) return;
+    if (doorState().localMode || gHolds > 0) return;
     const std::string path = messagePath();
     if (!fileExists(path)) return;
     std::string bytes;

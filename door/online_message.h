@@ -12,4 +12,16 @@ namespace marq {
 // left for the BBS and nothing is shown.
 void showOnlineMessage();
 
+// While one lives, no message is shown; it waits in its file for a later
+// pass. Held during a message's own wait for Enter, and by a screen that is
+// on the local console only (the box's cells would be put back on the
+// caller's screen from it).
+class OnlineMessagesHeld {
+public:
+    OnlineMessagesHeld();
+    ~OnlineMessagesHeld();
+    OnlineMessagesHeld(const OnlineMessagesHeld&) = delete;
+    OnlineMessagesHeld& operator=(const OnlineMessagesHeld&) = delete;
+};
+
 }  // namespace marq

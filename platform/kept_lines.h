@@ -37,6 +37,7 @@ public:
 
     std::string_view view() const { return {bytes_.data(), length_}; }
     bool empty() const { return length_ == 0; }
+    void clear() { length_ = 0; }
 
 private:
     std::array<char, Capacity> bytes_{};

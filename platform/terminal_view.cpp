@@ -60,6 +60,19 @@ void TtyScreenView::suspend() {
     if (cursorStyled_ != 0) writeAll(outFd_, kOwnCursorStyle);
     cursorStyled_ = 0;
     mode_.leaveRaw();
+    // What was written so far (the shell's " þ Shelling to DOS...") stands
+    // above the child's output, as it did on DOS, and not behind it at the
+    // end.
+    printKept();
+}
+
+void TtyScreenView::printKept() {
+    const std::string_view kept = kept_.view();
+    if (kept.empty()) return;
+    writeAllSignalSafe(outFd_, kept.data(), kept.size());
+    // What follows starts on a line of its own.
+    if (kept.back() != '\n') writeAllSignalSafe(outFd_, "\n", 1);
+    kept_.clear();
 }
 
 void TtyScreenView::resume() {
@@ -78,11 +91,7 @@ void TtyScreenView::restore() {
         if (cursorStyled_ != 0) writeAllSignalSafe(outFd_, kOwnCursorStyle, sizeof kOwnCursorStyle - 1);
     }
     mode_.leaveRaw();
-    const std::string_view kept = kept_.view();
-    if (kept.empty()) return;
-    writeAllSignalSafe(outFd_, kept.data(), kept.size());
-    // The shell's prompt starts on a line of its own.
-    if (kept.back() != '\n') writeAllSignalSafe(outFd_, "\n", 1);
+    printKept();
 }
 
 }  // namespace marq::platform

@@ -41,8 +41,9 @@ public:
     // Kept for the normal screen (see above); after restore() printed.
     void plainText(std::string_view bytes) override;
     void bell() override;
-    // The normal screen and mode for a child program, and back to the
-    // alternate screen, redrawn whole, after it.
+    // The normal screen and mode for a child program, with the kept
+    // standard-output lines printed on it, and back to the alternate
+    // screen, redrawn whole, after it.
     void suspend() override;
     void resume() override;
     // Colours reset, cursor shown in the terminal's own style, the normal
@@ -53,6 +54,8 @@ public:
 
 private:
     void takeTerminal();
+    // The kept standard-output lines on the normal screen, then forgotten.
+    void printKept();
 
     int outFd_;
     TerminalMode mode_;

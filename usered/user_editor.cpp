@@ -5,6 +5,7 @@
 
 #include "door/door_state.h"
 #include "door/language_text.h"
+#include "door/online_message.h"
 #include "door/output.h"
 #include "door/status_line.h"
 #include "platform/pc_keys.h"
@@ -212,6 +213,8 @@ std::uint32_t passwordCrc(std::string_view password) {
 void editCallerRecord() {
     if (SysopEditing::active()) return;
     const SysopEditing editing;
+    // A message box would be put back on the caller's screen from this one.
+    const OnlineMessagesHeld messagesWait;
     DoorState& st = doorState();
     if (st.remoteActive) tellCaller();
     // Large enough not to live on the stack of the key poll.

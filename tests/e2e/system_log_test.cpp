@@ -121,6 +121,18 @@ TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {
     EXPECT_EQ(runMarq(dropped).exitCode, 6);
     EXPECT_EQ(logged(), "info mode=door" + kCaller + " ended=\"carrier lost\" exit=6\n");
 
+    // The caller hangs up while a message from another node waits for Enter.
+    fs::remove(log());
+    Invocation droppedInMessage = invocation({"/U"});
+    droppedInMessage.caller = [this](CallerSession& c) {
+        if (!c.waitFor(" BaCK 2 BBS ")) return;
+        tools::writeFile(inst.root / "SEM/NODE1.RA", "From node 2\r\n");
+        c.waitFor("HiT ENTER", 20s);
+        c.close();
+    };
+    EXPECT_EQ(runMarq(droppedInMessage).exitCode, 6);
+    EXPECT_EQ(logged(), "info mode=door" + kCaller + " ended=\"carrier lost\" exit=6\n");
+
     // A crash, with the sysop on a terminal: the line is written on the
     // way out of the signal handler too.
     fs::remove(log());
@@ -132,6 +144,14 @@ TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {
     kill(run.pid(), SIGSEGV);
     EXPECT_EQ(run.waitForExit(), 216);
     EXPECT_EQ(logged(), "warning mode=door" + kCaller + " ended=\"run-time error 216\" exit=216\n");
+
+    // The sysop locks the caller out.
+    fs::remove(log());
+    SysopTerminalRun lockedOut(invocation({"/U"}), inst.doorDir / "marq");
+    ASSERT_TRUE(lockedOut.caller().waitFor(" BaCK 2 BBS "));
+    lockedOut.type("\x1bl");
+    EXPECT_EQ(lockedOut.waitForExit(20s), 5);
+    EXPECT_EQ(logged(), "info mode=door" + kCaller + " ended=\"lock-out (Alt-L)\" exit=5\n");
 }
 
 }  // namespace

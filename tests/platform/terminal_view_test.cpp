@@ -190,6 +190,23 @@ TEST_F(TerminalViewTest, SuspendAndResumeAroundAChild) {
     EXPECT_NE(redraw.find('Q'), std::string::npos);
 }
 
+// What was written before a child program (the shell's " þ Shelling to
+// DOS..." line) is printed on the normal screen before the child starts, in
+// its order, and not a second time at the end behind the child's output.
+TEST_F(TerminalViewTest, StandardOutputTextBeforeAChildIsPrintedBeforeIt) {
+    TtyScreenView view(pty.slave);
+    view.plainText(" \xfe Shelling to DOS...\r\n\r\n");
+    view.present(con);
+    pty.drain();
+    view.suspend();
+    EXPECT_EQ(pty.drain(), std::string(kGiveBack) + " \u25a0 Shelling to DOS...\r\n\r\n");
+    view.resume();
+    view.plainText("\xfe EXITING...");
+    pty.drain();
+    view.restore();
+    EXPECT_EQ(pty.drain(), std::string(kGiveBack) + "\u25a0 EXITING...\r\n");
+}
+
 TEST_F(TerminalViewTest, KeyboardTerminalIsRawAndRestoredToo) {
     Pty keys;
     ASSERT_GE(keys.slave, 0);

@@ -12,6 +12,7 @@
 #include "door/door_hooks.h"
 #include "door/door_output_fixture.h"
 #include "door/hot_keys.h"
+#include "door/online_message.h"
 #include "key_script.h"
 #include "support/name_crc.h"
 #include "usered/editor_fields.h"
@@ -84,6 +85,32 @@ TEST_F(UserEditorTest, TheCallerGetsOnlyTheNoticeAndTheSysopTheRecord) {
     EXPECT_EQ(cells(25, 9, 20), "Time left today \xf9 30");
     EXPECT_EQ(screen().attributeAt(5, 1), 0x1F) << "Name is the field in hand";
     EXPECT_TRUE(changedOffsets().empty());
+}
+
+// A message from another node would be drawn over the editor on both
+// screens and its cells put back from the editor's screen, which the caller
+// must not see: it waits in its file until the editor is left.
+TEST_F(UserEditorTest, AnOnlineMessageWaitsUntilTheEditorIsLeft) {
+    DoorState& st = doorState();
+    st.semaphorePath = dir.path() + "/";
+    st.nodeNumber = 1;
+    st.doorReady = true;
+    st.yieldWhenIdle = true;
+    doorHooks().showOnlineMessage = &showOnlineMessage;
+    dir.write("NODE1.RA", "From node 2\r\n");
+    int waits = 0;
+    clock.onWait = [&] {
+        // Many housekeeping passes (every 0.9 s) go by, then Enter and Esc:
+        // an Enter meant for a box must not be left over for the editor.
+        if (++waits == 60) for (std::uint16_t key : (k::Enter + k::Esc + k::Esc).codes) keyboard.push(key);
+    };
+    editCallerRecord();
+    clock.onWait = nullptr;
+    const std::string received = sent();
+    EXPECT_EQ(received.find("ONLINE MESSAGE"), std::string::npos);
+    EXPECT_EQ(received.find("John Smith"), std::string::npos);
+    EXPECT_EQ(received.find("Name"), std::string::npos);
+    EXPECT_TRUE(dir.exists("NODE1.RA"));
 }
 
 int gSecondLayerKeys = 0;

@@ -39,20 +39,9 @@ bool ourSessionOption(std::uint8_t option) {
 
 }  // namespace
 
-std::uint8_t TelnetFilter::takeData() {
-    if (!hasData()) return 0;
-    const auto b = static_cast<std::uint8_t>(data_[dataPos_++]);
-    if (dataPos_ == data_.size()) {
-        data_.clear();
-        dataPos_ = 0;
-    }
-    return b;
-}
+std::uint8_t TelnetFilter::takeData() { return data_.take(); }
 
-void TelnetFilter::dropData() {
-    data_.clear();
-    dataPos_ = 0;
-}
+void TelnetFilter::dropData() { data_.clear(); }
 
 std::string TelnetFilter::takeReplies() {
     std::string r;
@@ -98,7 +87,7 @@ void TelnetFilter::dataByte(std::uint8_t b) {
         state_ = State::command;
         return;
     }
-    data_.push_back(static_cast<char>(b));
+    data_.push(b);
     if (b == kCr) state_ = State::afterCr;
 }
 
@@ -106,7 +95,7 @@ void TelnetFilter::command(std::uint8_t b) {
     switch (b) {
         case kIac:
             state_ = State::data;
-            data_.push_back(static_cast<char>(kIac));
+            data_.push(kIac);
             return;
         case kWill: case kWont: case kDo: case kDont:
             verb_ = b;

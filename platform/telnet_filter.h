@@ -40,6 +40,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_queue.h"
+
 namespace marq::platform {
 
 namespace telnet {
@@ -57,7 +59,7 @@ public:
     // A byte from the peer.
     void feed(std::uint8_t byte);
 
-    bool hasData() const { return dataPos_ < data_.size(); }
+    bool hasData() const { return !data_.empty(); }
     // The next data byte for the door; 0 when there is none.
     std::uint8_t takeData();
     // Drops the data bytes not yet taken (a purge of the input). The state
@@ -80,8 +82,7 @@ private:
 
     State state_ = State::data;
     std::uint8_t verb_ = 0;
-    std::string data_;
-    std::size_t dataPos_ = 0;
+    ByteQueue data_;
     std::string replies_;
     std::bitset<256> refusedWill_;  // options the peer offered that we declined
     std::bitset<256> refusedDo_;    // options the peer asked of us that we declined

@@ -72,20 +72,11 @@ void Utf8Encoder::text(std::uint8_t b, std::string& out) {
         appendUtf8(out, cp437ToUnicode(b));
 }
 
-std::uint8_t Utf8Decoder::takeData() {
-    if (!hasData()) return 0;
-    const auto b = static_cast<std::uint8_t>(data_[dataPos_++]);
-    if (dataPos_ == data_.size()) {
-        data_.clear();
-        dataPos_ = 0;
-    }
-    return b;
-}
+std::uint8_t Utf8Decoder::takeData() { return data_.take(); }
 
 void Utf8Decoder::reset() {
     state_ = State::ground;
     data_.clear();
-    dataPos_ = 0;
 }
 
 void Utf8Decoder::feed(std::uint8_t b) {
@@ -104,12 +95,12 @@ void Utf8Decoder::feed(std::uint8_t b) {
     state_ = State::ground;
     if (codePoint_ < smallest_) return;
     const int mapped = unicodeToCp437(codePoint_);
-    if (mapped >= 0x80) data_.push_back(static_cast<char>(mapped));
+    if (mapped >= 0x80) data_.push(static_cast<std::uint8_t>(mapped));
 }
 
 void Utf8Decoder::ground(std::uint8_t b) {
     if (b < 0x80) {
-        data_.push_back(static_cast<char>(b));
+        data_.push(b);
     } else if (b >= 0xC2 && b <= 0xF4) {
         continuationLeft_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
         smallest_ = b < 0xE0 ? 0x80 : b < 0xF0 ? 0x800 : 0x10000;

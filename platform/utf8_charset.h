@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_queue.h"
+
 namespace marq::platform {
 
 class Utf8Encoder {
@@ -47,7 +49,7 @@ class Utf8Decoder {
 public:
     // A byte the caller's terminal sent.
     void feed(std::uint8_t byte);
-    bool hasData() const { return dataPos_ < data_.size(); }
+    bool hasData() const { return !data_.empty(); }
     // The next code page 437 byte; 0 when there is none.
     std::uint8_t takeData();
     // Drops what is decoded and a character half read (a purge of the input).
@@ -62,8 +64,7 @@ private:
     char32_t codePoint_ = 0;
     int continuationLeft_ = 0;
     char32_t smallest_ = 0;  // below it the form is overlong
-    std::string data_;
-    std::size_t dataPos_ = 0;
+    ByteQueue data_;
 };
 
 }  // namespace marq::platform

@@ -1,5 +1,6 @@
 #include "door/drop_files.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/door_start.h"
@@ -175,9 +176,13 @@ void writeExitInfo() {
     // The credit goes into the copies that are written, not into the state:
     // the file is written before every child program and again at the end.
     UserRecord record = st.callerRecord;
-    record.setMinutesUsedToday(static_cast<std::int16_t>(record.minutesUsedToday() - st.creditedMinutes));
+    // Each within its field: a credit wider than the minutes used can hold
+    // stops at the field's end instead of wrapping round.
+    const std::int32_t used = record.minutesUsedToday() - st.creditedMinutes;
+    record.setMinutesUsedToday(static_cast<std::int16_t>(std::clamp(used, -32768, 32767)));
     ExitInfo out = st.exitInfo;
-    out.setU16(ExitInfo::kTimeLimit, static_cast<std::uint16_t>(out.u16(ExitInfo::kTimeLimit) + st.creditedMinutes));
+    const std::int32_t limit = out.u16(ExitInfo::kTimeLimit) + st.creditedMinutes;
+    out.setU16(ExitInfo::kTimeLimit, static_cast<std::uint16_t>(std::clamp(limit, 0, 65535)));
     std::copy_n(record.data(), UserRecord::size, out.data() + ExitInfo::kUserRecord);
     out.setU16(ExitInfo::kConnectSpeed, st.connectSpeed);
     int result = replaceFile(kExitInfoWriteName,

@@ -78,10 +78,17 @@ void shellWithScreenKept() {
 
 void userEditorWithScreenKept() {
     if (doorState().localMode) return;
+    DoorState& st = doorState();
     ScreenImage screen;
     saveScreen(screen);
+    const std::uint16_t rows = st.callerRows;
     if (doorHooks().userEditor != nullptr) doorHooks().userEditor();
+    // The screen goes back with the rows the caller had when it was saved;
+    // the editor's screen length counts from then on.
+    const std::uint16_t rowsNow = st.callerRows;
+    st.callerRows = rows;
     restoreScreen(screen);
+    st.callerRows = rowsNow;
 }
 
 void actOnHotKeysSecond(KeyEvent& event) {

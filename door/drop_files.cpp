@@ -86,8 +86,11 @@ std::string_view lastName(std::string_view name) {
 
 class Lines {
 public:
+    // A text of the record never ends its line: a CR or LF in it would
+    // make the next lines (the security level) whatever the text says.
+    // Control bytes go as blanks.
     void add(std::string_view line) {
-        text_.append(line);
+        for (char c : line) text_ += static_cast<unsigned char>(c) < 32 ? ' ' : c;
         text_.append("\r\n");
     }
     void add(std::int32_t number) { add(longToText(number).view()); }

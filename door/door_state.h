@@ -81,6 +81,9 @@ struct DoorState {
     ByteImage<466> languageRecord;
     ByteImage<1159> modemConfig;
     ExitInfo exitInfo;
+    // EXITINFO.BBS was deleted (by the sysop's shell) or spoilt (by a
+    // child program) and not written since.
+    bool exitInfoGone = false;
     UserRecord callerRecord;
     ByteImage<80> limitsRecord;
     ByteImage<19> nextEvent;

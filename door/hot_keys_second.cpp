@@ -7,6 +7,7 @@
 #include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "door/external_command.h"
+#include "door/key_input.h"
 #include "door/output.h"
 #include "door/screen_save.h"
 #include "door/status_line.h"
@@ -66,6 +67,9 @@ void sysopChat() {
         showIfThere(st.textPath + "ENDCHT");
     }
     restoreScreen(screen);
+    // The external program's minutes are counted now, while the clock is
+    // still stopped (when the chat stops it), not at the next poll after.
+    if (!external.command.empty()) checkTime();
 }
 
 void shellWithScreenKept() {

@@ -3,6 +3,7 @@
 // pty. The sysop chats (split screen and line by line), runs a configured
 // command, shells out and comes back, overrides the paging and locks the
 // caller out; the BBS's files are checked afterwards.
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -208,6 +210,46 @@ TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
     // The door takes keys again.
     run->type(kAltX);
     EXPECT_EQ(run->waitForExit(), 0);
+}
+
+// The shell deletes EXITINFO.BBS; the ends that otherwise leave the BBS
+// its own copy write it back then, with what the door changed (Alt-S).
+TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
+    constexpr const char* kAltH = "\x1b" "h";
+    constexpr const char* kAltS = "\x1b" "s";
+    struct End {
+        const char* name;
+        std::function<void(SysopTerminalRun&)> end;
+        int code;
+    };
+    const End ends[] = {
+        {"Alt-X", [&](SysopTerminalRun& r) { r.type(kAltX); }, 0},
+        {"Alt-H", [&](SysopTerminalRun& r) { r.type(kAltH); }, 0},
+        {"hang-up", [](SysopTerminalRun& r) { r.caller().close(); }, 6},
+        {"SIGTERM", [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.name);
+        build();
+        auto run = start({{"SHELL", dir.at("seer")}});
+        run->type(kAltS);
+        EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "New security"); }));
+        run->type("7\r");
+        run->type(kAltJ);
+        for (int i = 0; i < 200 && !dir.exists("seen.txt"); ++i) std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "John Smith"); }));
+        EXPECT_TRUE(run->waitForScreen([&](const platform::LocalConsole&) {
+            return !fs::exists(inst.nodeDir / "EXITINFO.BBS");
+        }));
+        e.end(*run);
+        EXPECT_EQ(run->waitForExit(), e.code);
+        const std::string exitInfo = file("NODE1/EXITINFO.BBS");
+        ASSERT_EQ(exitInfo.size(), 2363u);
+        EXPECT_EQ(exitInfo.substr(242, 10), "John Smith");
+        EXPECT_EQ(static_cast<std::uint8_t>(exitInfo[kLevelInExitInfo]), 507 & 0xFF);
+        EXPECT_EQ(static_cast<std::uint8_t>(exitInfo[kLevelInExitInfo + 1]), 507 >> 8);
+        fs::remove(dir.path() + "/seen.txt");
+    }
 }
 
 TEST_F(SysopAtTheKeyboard, PagingOverrideWritesPagestat) {

@@ -175,6 +175,27 @@ TEST_F(SysopAtTheKeyboard, AConfiguredCommandRunsWithItsParametersAndTheScreenCo
     EXPECT_EQ(run->waitForExit(), 0);
 }
 
+// Inside the user editor a sysop command would clear the caller's screen
+// and draw the editor's back on it: those keys do nothing there.
+TEST_F(SysopAtTheKeyboard, TheCommandKeysDoNothingInTheUserEditor) {
+    build({}, [this](tools::ConfigFields& c) { c.sysopCommands[1] = "C:\\SEER"; });
+    auto run = start();
+    run->type("\x1b" "e");
+    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return s.rowText(1).find("Messages posted") != std::string::npos; }));
+    run->type(kAltF2);
+    run->type("\r");  // Enter on Name, and again to leave it
+    run->type("\r");
+    run->type("\x1b");
+    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
+        return s.rowText(19).find("EDiT STRiNG") != std::string::npos && rowStartsWith(s, 24, "John Smith");
+    }));
+    run->type(kAltX);
+    EXPECT_EQ(run->waitForExit(), 0);
+    EXPECT_FALSE(dir.exists("seen.txt")) << "the command did not run";
+    const std::string received = run->caller().received();
+    EXPECT_EQ(received.find("ViSiBLE"), std::string::npos) << "the editor's screen";
+}
+
 TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
     build();
     auto run = start({{"SHELL", dir.at("seer")}, {"SEER_INTERACTIVE", "1"}, {"PS1", "shell$ "}});

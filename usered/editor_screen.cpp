@@ -126,7 +126,8 @@ void drawEditorValues(const UserRecord& record, std::uint16_t timeLeft, const Ed
                 console.putCell(left, field.row, editorImage()[at],
                                 static_cast<std::uint8_t>(editorImage()[at + 1] | background));
             }
-            while (value.size() > static_cast<std::size_t>(room) && value.view().back() == ' ') value.cut(value.size() - 1);
+            while (value.size() > static_cast<std::size_t>(room) && value.view().back() == ' ')
+                value.cut(value.size() - 1);
             x = std::min(x, 81 - static_cast<int>(value.size()));
         }
         for (std::size_t i = 0; i < value.size() && x + static_cast<int>(i) <= 80; ++i)

@@ -181,7 +181,8 @@ TEST_F(SysopAtTheKeyboard, TheCommandKeysDoNothingInTheUserEditor) {
     build({}, [this](tools::ConfigFields& c) { c.sysopCommands[1] = "C:\\SEER"; });
     auto run = start();
     run->type("\x1b" "e");
-    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return s.rowText(1).find("Messages posted") != std::string::npos; }));
+    EXPECT_TRUE(run->waitForScreen(
+        [](const platform::LocalConsole& s) { return s.rowText(1).find("Messages posted") != std::string::npos; }));
     run->type(kAltF2);
     run->type("\r");  // Enter on Name, and again to leave it
     run->type("\r");
@@ -254,11 +255,13 @@ TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
         build();
         auto run = start({{"SHELL", dir.at("seer")}});
         run->type(kAltS);
-        EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "New security"); }));
+        EXPECT_TRUE(
+            run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "New security"); }));
         run->type("7\r");
         run->type(kAltJ);
         for (int i = 0; i < 200 && !dir.exists("seen.txt"); ++i) std::this_thread::sleep_for(20ms);
-        EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "John Smith"); }));
+        EXPECT_TRUE(
+            run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "John Smith"); }));
         EXPECT_TRUE(run->waitForScreen([&](const platform::LocalConsole&) {
             return !fs::exists(inst.nodeDir / "EXITINFO.BBS");
         }));

@@ -81,6 +81,9 @@ struct DoorState {
     ByteImage<466> languageRecord;
     ByteImage<1159> modemConfig;
     ExitInfo exitInfo;
+    // EXITINFO.BBS was deleted (by the sysop's shell) or spoilt (by a
+    // child program) and not written since.
+    bool exitInfoGone = false;
     UserRecord callerRecord;
     ByteImage<80> limitsRecord;
     ByteImage<19> nextEvent;
@@ -107,7 +110,9 @@ struct DoorState {
 
     // Time.
     std::uint16_t timeLeft = 0;
-    std::int16_t creditedMinutes = 0;
+    // Wider than the record's 16 bits: a time left above 32767 taken down
+    // to a few minutes is a credit beyond them.
+    std::int32_t creditedMinutes = 0;
     bool clockRunning = false;
     std::uint16_t lastClockMinute = 0;
     // The caller's minutes are counted on the steady clock, which never

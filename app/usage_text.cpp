@@ -42,7 +42,7 @@ std::string helpText() {
            "\n"
            "Settings (environment):\n"
            "  RA                  the BBS system directory (CONFIG.RA), e.g. C:\\RA\n"
-           "  DOOR_DRIVE_<X>      the host directory of DOS drive X:, e.g. DOOR_DRIVE_C=/srv/bbs\n"
+           "  DOOR_DRIVE_<X>      the host directory of DOS drive X:, e.g. /srv/bbs for C:\n"
            "  DOOR_COM<n>         how COMn reaches the caller: a device (/dev/ttyS0, the\n"
            "                      default for COM1), fd:N, telnet:N or stdio\n"
            "  DOOR_CHARSET_<n>    the caller's terminal on COMn: cp437 (default) or utf-8\n"

@@ -126,6 +126,10 @@ TEST_F(SystemLogTest, UsageAndStartUpFailuresGetALineToo) {
     noRa.env.erase("RA");
     EXPECT_EQ(runMarq(noRa).exitCode, 1);
     EXPECT_EQ(logged(), "warning mode=tagging file=\"C:\\FILES\\NEW\\TOOL.ZIP\" outcome=\"not tagged\" exit=1\n");
+    // A mistyped option is refused before anything starts: no tagging run.
+    fs::remove(log());
+    EXPECT_EQ(runMarq(invocation({"--verison"})).exitCode, 2);
+    EXPECT_EQ(logged(), "");
 }
 
 TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {

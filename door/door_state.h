@@ -92,6 +92,7 @@ struct DoorState {
     std::uint16_t connectSpeed = 0;
     std::uint8_t comPort = 0;
     std::uint8_t nodeNumber = 0;
+    bool nodeAssumed = false;  // no DOOR.SYS (or no number in it): node 1 taken
     bool remoteActive = false;
     bool localMode = false;
     bool doorReady = false;

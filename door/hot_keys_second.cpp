@@ -81,7 +81,11 @@ void userEditorWithScreenKept() {
     ScreenImage screen;
     saveScreen(screen);
     if (doorHooks().userEditor != nullptr) doorHooks().userEditor();
-    restoreScreen(screen);
+    // The editor was on the sysop's screen only.
+    if (doorState().plainAscii)
+        restoreLocalScreen(screen);
+    else
+        restoreScreen(screen);
 }
 
 void actOnHotKeysSecond(KeyEvent& event) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,7 +198,7 @@ int drawPage(const std::vector<Row>& rows, std::size_t first, std::size_t last, 
 
 // A message file that could not be deleted: its bytes, so that it is shown
 // again only when it changes; and whether the log has been told.
-std::string gUndeletable;
+std::optional<std::string> gUndeletable;
 bool gUndeletableLogged = false;
 
 void logUndeletable(const std::string& path, int error) {
@@ -220,12 +221,12 @@ void showOnlineMessage() {
     if (doorState().localMode || gHolds > 0) return;
     const std::string path = messagePath();
     if (!fileExists(path)) {
-        gUndeletable.clear();
+        gUndeletable.reset();
         return;
     }
     std::string bytes;
     if (!readWholeFile(path, bytes)) return;
-    if (!gUndeletable.empty() && bytes == gUndeletable) return;
+    if (gUndeletable == bytes) return;
     // Deleted before the box waits: a message is shown once, and a new one
     // written meanwhile is taken up by a later pass. One that stays is
     // remembered instead.
@@ -234,7 +235,7 @@ void showOnlineMessage() {
         gUndeletable = bytes;
         logUndeletable(path, error);
     } else {
-        gUndeletable.clear();
+        gUndeletable.reset();
     }
 
     const OnlineMessagesHeld held;

@@ -48,11 +48,17 @@ constexpr std::size_t kGroupName = 2, kAreaName = 4;
 constexpr int kNestingLimit = 4;
 int gNestingDepth = 0;
 
+// The allowance of the display being written (DisplayWork).
+int gOpenDisplays = 0;
+int gTextsLeft = 0;
+
 // Runs the nested writing of a code, one level deeper; nothing when the
-// limit is reached.
+// depth or the display's allowance is reached.
 template <typename Show>
 void nested(Show show) {
-    if (gNestingDepth >= kNestingLimit) return;
+    const DisplayWork work;
+    if (gNestingDepth >= kNestingLimit || gTextsLeft == 0) return;
+    --gTextsLeft;
     struct Level {
         Level() { ++gNestingDepth; }
         ~Level() { --gNestingDepth; }  // also when the program ends inside
@@ -288,6 +294,10 @@ Text idleStep(std::uint8_t b) {
             return Text();
         case kCtrlW:
             delayTicks(18);
+            // A text of pauses is a long wait; the key poll's checks (the
+            // time limit, the carrier) go on. No code or sequence is open
+            // here for what they write to land in.
+            checkTime();
             return Text();
         default: return single(b);
     }
@@ -398,6 +408,11 @@ Text fieldStep(std::uint8_t b) {
 }
 
 }  // namespace
+
+DisplayWork::DisplayWork() {
+    if (gOpenDisplays++ == 0) gTextsLeft = kTexts;
+}
+DisplayWork::~DisplayWork() { --gOpenDisplays; }
 
 Text expandChar(std::uint8_t b) {
     // Operand bytes of an ANSI or AVATAR sequence are never codes, and a line

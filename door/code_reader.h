@@ -14,8 +14,10 @@
 //
 // The texts that codes bring in (display files, language texts, the
 // animated prompt) are written through the same reader, so they may bring
-// in more; they nest at most four deep, and a code deeper than that is
-// dropped, so that a file that shows itself ends.
+// in more; they nest at most four deep, and one display brings in at most
+// 256 of them at all depths together (DisplayWork); a code past either
+// limit is dropped, so that a file that shows itself, however often, ends
+// soon.
 //
 // The state (macroState()) lives between calls, so a code may be split over
 // any number of texts. The operand bytes of ANSI and AVATAR sequences, and
@@ -33,5 +35,20 @@ namespace marq {
 // code that turned out not to be one. Some codes act instead (colour, clear,
 // pauses, key waits, hang-up, nested texts and display files).
 Text expandChar(std::uint8_t b);
+
+// The allowance of one display: while one lives, every text that a code
+// brings in, at any depth, takes one of the texts it allows. The outermost
+// one (a display file, or a code written outside any display) opens a new
+// allowance; those inside it share it. The depth alone would not bound the
+// work: a file that brings itself in k times costs k to the power of the
+// depth.
+class DisplayWork {
+public:
+    static constexpr int kTexts = 256;
+    DisplayWork();
+    ~DisplayWork();
+    DisplayWork(const DisplayWork&) = delete;
+    DisplayWork& operator=(const DisplayWork&) = delete;
+};
 
 }  // namespace marq

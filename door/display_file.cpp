@@ -3,8 +3,10 @@
 #include <string>
 
 #include "console/emulate_local.h"
+#include "door/code_reader.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
+#include "door/macro_state.h"
 #include "door/output.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"
@@ -85,6 +87,15 @@ void showAnsiLocally(const std::string& base, bool wasMuted) {
     if (drawn) platform::localConsole().setAttribute(static_cast<std::uint8_t>(callerColour + 16 * callerBackground));
 }
 
+// No key is read during a display, but the key poll's checks go on between
+// blocks: the time limit, and every 0.9 s the carrier and the rest of the
+// housekeeping, so that a caller who hangs up in a long display ends the
+// door then. Only where no code and no escape sequence is open: what those
+// checks write (a warning, a message box) must not land inside one.
+void keepWatch() {
+    if (!emulationBusy() && macroState().codeState == 0) checkTime();
+}
+
 enum class KeyCheck { goOn, stop };
 
 KeyCheck checkKeys(const CharSet& stopKeys, const CharSet& pauseKeys, std::uint8_t& key) {
@@ -112,6 +123,7 @@ std::uint8_t displayFile(std::string_view name, const CharSet& stopKeys, const C
     std::uint8_t key = 0;
     const bool wasMuted = st.localMuted;
     if (name.empty()) return 0;
+    const DisplayWork work;
     const std::string base = baseWithDot(name);
     DosFile file;
     if (!openForReading(file, chosenVariant(base))) return 0;
@@ -123,6 +135,7 @@ std::uint8_t displayFile(std::string_view name, const CharSet& stopKeys, const C
     char block[kBlockBytes];
     for (std::size_t got; (got = readBlock(file, block)) > 0;) {
         writeText(std::string_view(block, got));
+        keepWatch();
         if (checkKeys(stopKeys, pauseKeys, key) == KeyCheck::stop) break;
     }
     file.host().close();

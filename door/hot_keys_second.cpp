@@ -88,10 +88,14 @@ void userEditorWithScreenKept() {
     const std::uint16_t rows = st.callerRows;
     if (doorHooks().userEditor != nullptr) doorHooks().userEditor();
     // The screen goes back with the rows the caller had when it was saved;
-    // the editor's screen length counts from then on.
+    // the editor's screen length counts from then on. For a plain-text
+    // caller the editor was on the sysop's screen only.
     const std::uint16_t rowsNow = st.callerRows;
     st.callerRows = rows;
-    restoreScreen(screen);
+    if (st.plainAscii)
+        restoreLocalScreen(screen);
+    else
+        restoreScreen(screen);
     st.callerRows = rowsNow;
 }
 

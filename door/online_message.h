@@ -3,13 +3,20 @@
 // semaphore directory. The key poll's housekeeping looks for it; when one is
 // there it is shown in a framed box over the current screen until the
 // caller presses Enter, then the covered cells are drawn again.
+//
+// The text comes from another node's caller, so it is shown as text: its
+// "@X" colour codes act, every other byte is a character (a control byte a
+// blank); no display-file code is read in it. A message taller than the
+// window comes a page at a time, each page waiting for Enter; a line wider
+// than the box goes on in the next row.
 #pragma once
 
 namespace marq {
 
 // Shows this node's waiting message, if any (never in local mode), and
 // deletes its file once shown. A file that cannot be opened or read is
-// left for the BBS and nothing is shown.
+// left for the BBS and nothing is shown. A file that cannot be deleted is
+// shown again only when its bytes change; the system log says so once.
 void showOnlineMessage();
 
 // While one lives, no message is shown; it waits in its file for a later

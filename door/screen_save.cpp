@@ -170,6 +170,15 @@ void redrawDifferences(const ScreenImage& current, const ScreenImage& saved) {
     }
 }
 
+void restoreLocalScreen(const ScreenImage& image) {
+    const platform::LocalConsole::Window w = local().window();
+    const std::size_t from = ScreenImage::cellOffset(1, w.top);
+    const std::size_t to = ScreenImage::cellOffset(1, w.bottom + 1);
+    std::memcpy(local().memory() + from, image.data() + from, std::min(to, ScreenImage::size) - from);
+    local().setAttribute(static_cast<std::uint8_t>(gSaved.textColor + 16 * gSaved.textBackground));
+    local().gotoXY(gSaved.column, gSaved.row);
+}
+
 void restoreSavedColourAndCursor() {
     setColor(static_cast<std::uint8_t>(gSaved.textColor + 16 * gSaved.textBackground));
     gotoXY(static_cast<std::uint8_t>(gSaved.column), static_cast<std::uint8_t>(gSaved.row));

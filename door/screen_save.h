@@ -33,6 +33,11 @@ void saveScreen(ScreenImage& image);
 // remembered colour and cursor. Does nothing at all for a plain-text caller.
 void restoreScreen(const ScreenImage& image);
 
+// Puts image back on the local screen alone (the rows of the door's window),
+// with the remembered cursor and colour: after something that covered only
+// the sysop's screen, for a caller whose screen restoreScreen cannot draw.
+void restoreLocalScreen(const ScreenImage& image);
+
 // Rewrites, on the caller's and the local screen, every cell of the door's
 // rows whose character or attribute differs between current and saved,
 // with the saved cell: only what something drawn over the screen covered.

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = parts[0];
     const std::string_view file = parts.size() > 1 ? parts[1] : std::string_view();
     const std::string_view language = parts.size() > 2 ? parts[2] : std::string_view();
-    // Files that may bring in themselves recurse without end; kept out.
+    // A file that brings itself in, however often, ends within the allowance
+    // of one display.
 
     fuzz::resetDoor();
     fuzz::clearScratchDir();

@@ -1,5 +1,6 @@
 #include "door/door_hooks.h"
 #include "door/door_state.h"
+#include "door/online_message.h"
 #include "door/status_line.h"
 #include "platform/services.h"
 #include "usered/field_editors.h"
@@ -36,6 +37,8 @@ void changeSecurity() {
     DoorState& st = doorState();
     if (st.callerRecord.name().empty() || SysopEditing::active()) return;
     const SysopEditing editing;
+    // A message box would be drawn into the bar rows and left on the caller's.
+    const OnlineMessagesHeld messagesWait;
     platform::LocalConsole& console = platform::localConsole();
     const platform::LocalConsole::Window window = console.window();
     const std::uint8_t attribute = console.attribute();

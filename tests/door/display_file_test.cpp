@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "door/door_output_fixture.h"
+#include "door/door_start.h"
+#include "door/door_test_support.h"
 #include "door/door_state.h"
 #include "door/output.h"
+#include "support/timing.h"
 
 namespace marq {
 namespace {
@@ -142,6 +146,67 @@ TEST_F(DisplayFileTest, NestingEndsAtASmallDepth) {
     show("ONE");
     EXPECT_EQ(sent(), "12321");
     EXPECT_EQ(view.plain, "");  // nothing was reported missing
+}
+
+// The depth alone does not bound the work: a file that brings itself in k
+// times costs k to the power of the depth. The whole display, includes of
+// every depth together, brings in a bounded number of texts.
+TEST_F(DisplayFileTest, AFileThatBringsItselfInManyTimesIsBoundedAsAWhole) {
+    std::string loop = "L";
+    for (int i = 0; i < 12; ++i) loop += "\x0b!LOOP|";
+    dir.write("TEXT/LOOP.ANS", loop);
+    show("LOOP");
+    const std::string out = sent();
+    const auto shown = static_cast<std::size_t>(std::count(out.begin(), out.end(), 'L'));
+    EXPECT_GT(shown, 12u) << "includes still work";
+    EXPECT_LE(shown, 257u);
+    EXPECT_EQ(out.find_first_not_of('L'), std::string::npos) << "dropped codes leave nothing behind";
+    // The next display has the whole allowance again.
+    clearSent();
+    show("LOOP");
+    EXPECT_EQ(sent(), out);
+}
+
+// No key is read during a display, but the key poll's checks go on: a
+// caller who hangs up, or whose time runs out, in a long display ends the
+// door then, not when the display is over.
+TEST_F(DisplayFileTest, AHangUpOrTheTimeLimitEndsALongDisplay) {
+    std::string lines, pauses;
+    for (int i = 10; i < 60; ++i) lines += "text " + std::to_string(i) + "\r\n";
+    for (int i = 10; i < 99; ++i) pauses += "w " + std::to_string(i) + "\x17\r\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool carrier;
+        std::uint16_t timeLeft;
+        std::int64_t before;  // ms that pass before the display
+        int exitCode;
+        const char* neverSent;
+    } cases[] = {
+        {"carrier lost", lines, false, 60, 2000, 6, "text 59"},
+        {"carrier lost in pauses of one block", std::string(60, '\x17') + "END", false, 60, 0, 6, "END"},
+        {"time limit", pauses, true, 1, 0, 0, "w 98"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir fresh;
+        doorState().textPath = fresh.path() + "/";
+        fresh.write("LONG.ASC", c.file);
+        line.setCarrier(c.carrier);
+        doorState().timeLeft = c.timeLeft;
+        doorState().lastClockMinute = callerClockMinute();
+        doorState().lastHousekeeping = hundredthsInHour();
+        clock.advanceMs(c.before);
+        const std::int64_t sleptBefore = clock.sleptMs();
+        clearSent();
+        const auto end = testing::endOf([&] { show("LONG"); });
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(end->exitCode, c.exitCode);
+        EXPECT_EQ(sent().find(c.neverSent), std::string::npos);
+        if (c.timeLeft > 1) {
+            EXPECT_LT(clock.sleptMs() - sleptBefore, 3000);
+        }
+    }
 }
 
 TEST_F(DisplayFileTest, RipCallerGetsTheRipFileWhileTheLocalScreenShowsTheAnsiOne) {

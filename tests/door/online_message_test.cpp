@@ -1,11 +1,17 @@
 #include "door/online_message.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/local_emulator.h"
 #include "door/door_hooks.h"
@@ -14,13 +20,16 @@
 #include "door/key_input.h"
 #include "door/output.h"
 #include "door/screen_save.h"
+#include "door/door_test_support.h"
 #include "fakes/temp_dir.h"
+#include "platform/system_log.h"
 
 namespace marq {
 namespace {
 
 using testing::DoorOutputTest;
 using testing::Emulation;
+using testing::endOf;
 using testing::esc;
 
 constexpr int kRows = 23;  // the door's window, above the status line
@@ -306,6 +315,206 @@ TEST_F(OnlineMessageTest, AMessageArrivesDuringAKeyWaitAndASecondWaitsItsTurn) {
     EXPECT_FALSE(secondShownTooEarly);
     EXPECT_FALSE(messageFileThere());
     EXPECT_EQ(screen().rowText(2), std::string(80, ' '));
+}
+
+// Occurrences of a text in the caller's stream.
+int countOf(const std::string& all, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The text comes from a caller on another node: only its colour codes act.
+// Every other code of the display files would let that caller hang up this
+// node, change the caller's record, freeze the door, show files or clear the
+// screen; here each of those bytes is a character, a control byte a blank.
+TEST_F(OnlineMessageTest, TheTextIsShownAsTextWithOnlyItsColourCodesAtWork) {
+    sem.write("NEWS.ASC", "NEWS FILE SHOWN");
+    doorState().textPath = sem.path() + "/";
+    const std::uint8_t attributesBefore = doorState().callerRecord.attributes1();
+    writeMessage(std::string("a\x0bXb\x04" "c\x05\x17\x17\x17" "d\x01" "e\x01" "f@CLS@g\x1b[2Jh\x0b!NEWS|i") +
+                 "@X1Ej@x0Fk\x07l\x06" "A\x0b[1E\x7fm\r\n");
+    std::vector<ScreenImage> pages, callerPages;
+    onWait = [&] {
+        feedCaller();
+        pages.push_back(localImage());
+        callerPages.push_back(callerImage());
+        line.type("\r");
+    };
+    const auto end = endOf([&] { showOnlineMessage(); });
+    onWait = nullptr;
+    EXPECT_FALSE(end.has_value()) << "the code of a hang-up ended the door";
+    ASSERT_EQ(pages.size(), 1u) << "one box, one wait for Enter";
+    const std::string text = "a Xb c    d e f@CLS@g [2Jh !NEWS|ij@x0Fk l A [1E m";
+    EXPECT_EQ(rowOf(pages[0], 2), framed(text));
+    EXPECT_EQ(rowOf(callerPages[0], 2), framed(text));
+    // "@X1E" coloured what follows it, to the end of its line.
+    const int j = static_cast<int>(text.find('j')) + 2;
+    EXPECT_EQ(pages[0].attributeAt(j - 1, 2), 15);
+    EXPECT_EQ(pages[0].attributeAt(j, 2), 0x1E);
+    EXPECT_EQ(pages[0].attributeAt(80, 2), 8);
+    EXPECT_EQ(doorState().callerRecord.attributes1(), attributesBefore);
+    EXPECT_EQ(clock.sleptMs(), 0) << "no pause";
+    const std::string all = sent();
+    EXPECT_EQ(all.find("NEWS FILE"), std::string::npos);
+    EXPECT_EQ(all.find(esc("[2J")), std::string::npos);
+    EXPECT_EQ(countOf(all, "ONLINE MESSAGE"), 1);
+    EXPECT_EQ(countOf(all, "\x07"), 1) << "the box's own bell only";
+    EXPECT_FALSE(messageFileThere());
+}
+
+// The box never scrolls either screen: a message taller than the window is
+// shown a page at a time, each with its own "HiT ENTER", and a line wider
+// than the box goes on in the next row. Afterwards the screens are as they
+// were, cell for cell.
+TEST_F(OnlineMessageTest, ATallMessageIsShownInPagesAndLongLinesGoOnInTheNextRow) {
+    for (int y = 1; y <= kRows; ++y) {
+        gotoXY(1, static_cast<std::uint8_t>(y));
+        setColor(static_cast<std::uint8_t>(y % 2 == 0 ? 0x1E : 0x07));
+        writeRaw("screen row " + std::to_string(y) + std::string(60, y % 2 == 0 ? '=' : '-'));
+    }
+    gotoXY(7, 5);
+    setColor(0x0A);
+    feedCaller();
+    const ScreenImage localBefore = localImage();
+    const ScreenImage callerBefore = callerImage();
+
+    std::string message;
+    for (int i = 1; i <= 29; ++i) message += "line " + std::to_string(i) + "\r\n";
+    std::string wide;
+    for (int i = 0; i < 10; ++i) wide += "0123456789";
+    message += wide + "\r\n";
+    writeMessage(message);
+
+    std::vector<ScreenImage> localPages, callerPages;
+    onWait = [&] {
+        feedCaller();
+        localPages.push_back(localImage());
+        callerPages.push_back(callerImage());
+        line.type("\r");
+    };
+    showOnlineMessage();
+    onWait = nullptr;
+    feedCaller();
+    ASSERT_EQ(localPages.size(), 2u);
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "local" : "caller");
+        const std::vector<ScreenImage>& pages = side == 0 ? localPages : callerPages;
+        const ScreenImage& before = side == 0 ? localBefore : callerBefore;
+        // 20 lines a page in a window of 23 rows: the bottom border is
+        // never on the last row, where its last cell would scroll.
+        EXPECT_EQ(rowOf(pages[0], 1), kTop);
+        EXPECT_EQ(rowOf(pages[0], 2), framed("line 1"));
+        EXPECT_EQ(rowOf(pages[0], 21), framed("line 20"));
+        EXPECT_EQ(rowOf(pages[0], 22), kBottom);
+        EXPECT_EQ(rowOf(pages[0], 23), rowOf(before, 23));
+        EXPECT_EQ(rowOf(pages[1], 1), kTop);
+        EXPECT_EQ(rowOf(pages[1], 2), framed("line 21"));
+        EXPECT_EQ(rowOf(pages[1], 10), framed("line 29"));
+        EXPECT_EQ(rowOf(pages[1], 11), "\xB3" + wide.substr(0, 78) + "\xB3");
+        EXPECT_EQ(rowOf(pages[1], 12), framed(wide.substr(78)));
+        EXPECT_EQ(pages[1].attributeAt(80, 11), 8);
+        EXPECT_EQ(rowOf(pages[1], 13), kBottom);
+        // The rows the first page covered below the second are back.
+        for (int y = 14; y <= kRows; ++y) EXPECT_EQ(rowOf(pages[1], y), rowOf(before, y)) << "row " << y;
+    }
+    EXPECT_EQ(firstDifference(localImage(), localBefore), "");
+    EXPECT_EQ(firstDifference(callerImage(), callerBefore), "");
+    EXPECT_EQ(screen().whereX(), 7);
+    EXPECT_EQ(screen().whereY(), 5);
+    EXPECT_EQ(callerScreen.whereX(), 7);
+    EXPECT_EQ(callerScreen.whereY(), 5);
+}
+
+// A plain-text caller's box cannot be placed: it starts on a line of its own.
+TEST_F(OnlineMessageTest, APlainTextCallersBoxStartsOnANewLine) {
+    setEmulation(Emulation::plain);
+    writeText("Your choice: ");
+    std::size_t mark = sent().size();
+    writeMessage("Hello\r\n");
+    showAndPressEnter();
+    EXPECT_EQ(sent().substr(mark, 3), "\r\n\xDA");
+    EXPECT_EQ(rowOf(shown, 2).substr(0, 2), "\xDA\xC4");
+    // At the start of a line already: no empty line first.
+    writeText("\r\n");
+    mark = sent().size();
+    writeMessage("Hello\r\n");
+    showAndPressEnter();
+    EXPECT_EQ(sent().substr(mark, 1), "\xDA");
+}
+
+// A directory whose entries cannot be removed, for the life of the object:
+// made immutable when the tests run as root (who may delete anything
+// otherwise), write-protected when not.
+class UndeletableEntries {
+public:
+    explicit UndeletableEntries(const std::string& dir) : dir_(dir) {
+        if (geteuid() != 0) {
+            held_ = chmod(dir.c_str(), 0555) == 0;
+            return;
+        }
+        const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            held_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0) close(fd);
+    }
+    ~UndeletableEntries() {
+        if (!held_) return;
+        if (geteuid() != 0) {
+            chmod(dir_.c_str(), 0755);
+            return;
+        }
+        const int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    }
+    UndeletableEntries(const UndeletableEntries&) = delete;
+    UndeletableEntries& operator=(const UndeletableEntries&) = delete;
+    bool held() const { return held_; }
+
+private:
+    std::string dir_;
+    bool held_ = false;
+};
+
+// A message file the door cannot delete would come back at every pass and
+// hold the caller in front of the same box. It is shown once, again only
+// when its text changes, and the log says once why it stays.
+TEST_F(OnlineMessageTest, AFileThatCannotBeDeletedIsShownOnceAndAgainOnlyWhenItChanges) {
+    std::vector<std::string> logged;
+    platform::setSystemLogSink([&](platform::LogLevel, std::string_view l) { logged.emplace_back(l); });
+    struct SinkOff {
+        ~SinkOff() { platform::setSystemLogSink(nullptr); }
+    } sinkOff;
+    writeMessage("From node 2\r\n");
+    const UndeletableEntries undeletable(sem.path());
+    if (!undeletable.held()) GTEST_SKIP() << "the directory's entries cannot be held here";
+    onWait = [&] { line.type("\r"); };
+
+    showOnlineMessage();
+    EXPECT_EQ(countOf(sent(), "ONLINE MESSAGE"), 1);
+    EXPECT_TRUE(messageFileThere());
+    for (int pass = 0; pass < 3; ++pass) showOnlineMessage();
+    EXPECT_EQ(countOf(sent(), "ONLINE MESSAGE"), 1) << "the same text again";
+
+    // The BBS writes a new message over it (in place: no new entry).
+    std::ofstream(sem.at("NODE1.RA"), std::ios::binary | std::ios::trunc) << "Second one\r\n";
+    showOnlineMessage();
+    showOnlineMessage();
+    EXPECT_EQ(countOf(sent(), "ONLINE MESSAGE"), 2);
+    EXPECT_EQ(countOf(sent(), "Second one"), 1);
+    onWait = nullptr;
+
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("NODE1.RA"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("could not be deleted"), std::string::npos) << logged[0];
 }
 
 }  // namespace

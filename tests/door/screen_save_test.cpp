@@ -7,7 +7,9 @@
 
 #include "console/local_emulator.h"
 #include "door/door_output_fixture.h"
+#include "door/door_hooks.h"
 #include "door/door_state.h"
+#include "door/hot_keys_second.h"
 #include "door/output.h"
 
 namespace marq {
@@ -170,6 +172,38 @@ TEST_F(ScreenSaveTest, BothScreensShowTheSavedScreenAgain) {
         EXPECT_EQ(screen().whereX(), 7);
         EXPECT_EQ(screen().whereY(), 9);
     }
+}
+
+// The user editor is drawn on the sysop's screen alone. A plain-text caller's
+// screen cannot be redrawn and needs nothing, but the sysop's must get its
+// picture back, or the editor stays on it under the text that follows.
+TEST_F(ScreenSaveTest, AfterTheUserEditorAPlainTextCallersLocalScreenComesBack) {
+    setEmulation(Emulation::plain);
+    writeText("Hello caller\r\nYour choice: ");
+    screen().putCell(1, 24, 'S', 0x70);  // the status line's rows are the editor's own
+    ScreenImage before;
+    saveScreen(before);
+    const std::size_t sentBefore = sent().size();
+    doorHooks().userEditor = [] {
+        screen().setAttribute(0x1F);
+        screen().clearWindow();
+        screen().gotoXY(30, 12);
+        screen().write("Name: John Smith");
+        screen().putCell(1, 24, 'E', 0x70);
+    };
+    userEditorWithScreenKept();
+    ScreenImage after;
+    saveScreen(after);
+    for (int y = 1; y <= 23; ++y)
+        for (int x = 1; x <= 80; ++x) {
+            ASSERT_EQ(after.charAt(x, y), before.charAt(x, y)) << "cell " << x << "," << y;
+            ASSERT_EQ(after.attributeAt(x, y), before.attributeAt(x, y)) << "cell " << x << "," << y;
+        }
+    EXPECT_EQ(after.charAt(1, 24), 'E');
+    EXPECT_EQ(screen().whereX(), 14);
+    EXPECT_EQ(screen().whereY(), 2);
+    EXPECT_EQ(screen().attribute(), 7);
+    EXPECT_EQ(sent().size(), sentBefore) << "nothing for the caller";
 }
 
 }  // namespace

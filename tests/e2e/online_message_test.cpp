@@ -114,5 +114,69 @@ TEST(OnlineMessageDoor, AMessageFromAnotherNodeIsShownAndTheScreenComesBack) {
     EXPECT_FALSE(fs::exists(message));
 }
 
+// A caller on another node writes the message, so its bytes must not act as
+// display-file codes on this node: a hang-up code, the page-pausing code,
+// waits for Enter, pauses, a display file, a clear and a raw escape
+// sequence, all shown as text.
+TEST(OnlineMessageDoor, AHostileMessageIsOnlyText) {
+    testing::TempDir dir;
+    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
+    const fs::path message = inst.root / "SEM/NODE1.RA";
+    tools::writeFile(inst.root / "TEXT/NEWS.ASC", "THE NEWS FILE");
+    const std::string exitInfoBefore = dir.read("NODE1/EXITINFO.BBS");
+    constexpr std::size_t kAttributes1 = 241 + 434;
+    ASSERT_GT(exitInfoBefore.size(), kAttributes1);
+
+    Invocation inv;
+    inv.args = {"/U"};
+    inv.cwd = inst.nodeDir;
+    inv.programDir = inst.doorDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    inv.withCallerSocket = true;
+    inv.timeout = 60s;
+
+    std::size_t boxStart = std::string::npos, boxEnd = 0;
+    std::chrono::steady_clock::duration untilBox{};
+    inv.caller = [&](CallerSession& c) {
+        if (!c.waitFor(" BaCK 2 BBS ", 20s)) return;
+        c.drain(500ms);
+        boxStart = c.received().size();
+        const auto written = std::chrono::steady_clock::now();
+        tools::writeFile(message, "Bye\x0bX now\x04\x01\x01" + std::string(20, '\x17') +
+                                      "@CLS@\x1b[2J\x0b!NEWS|end\r\n");
+        if (!c.waitFor("HiT ENTER", 30s) || !c.waitFor("\a", 10s)) return;
+        untilBox = std::chrono::steady_clock::now() - written;
+        c.send("\r");
+        if (!c.waitFor(esc("[19;1H"), 10s)) return;
+        // A few housekeeping passes: no second box.
+        c.drain(3s);
+        boxEnd = c.received().size();
+        c.send(esc("[C"));
+        c.waitFor(" BaCK 2 BBS ", 10s);
+        c.send("\r");
+        c.waitFor("THANX 4 USiNG VEXIM! MARQ v1.2", 10s);
+    };
+    const Result r = runMarq(inv);
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << "the door ended through the light bar, not by a hang-up";
+    ASSERT_GT(boxEnd, boxStart) << ::testing::PrintToString(r.callerReceived);
+    // From the message to the light bar's keys.
+    const std::string box = r.callerReceived.substr(boxStart, boxEnd - boxStart);
+    EXPECT_NE(box.find("Bye X now   " + std::string(20, ' ') + "@CLS@ [2J !NEWS|end"), std::string::npos)
+        << ::testing::PrintToString(box);
+    EXPECT_EQ(box.find("THE NEWS FILE"), std::string::npos);
+    EXPECT_EQ(box.find(esc("[2J")), std::string::npos);
+    std::size_t boxes = 0;
+    for (std::size_t at = box.find("ONLINE MESSAGE"); at != std::string::npos; at = box.find("ONLINE MESSAGE", at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, 1u);
+    EXPECT_LT(untilBox, 15s) << "the pauses were kept";
+    EXPECT_FALSE(fs::exists(message));
+    const std::string exitInfoAfter = dir.read("NODE1/EXITINFO.BBS");
+    ASSERT_GT(exitInfoAfter.size(), kAttributes1);
+    EXPECT_EQ(static_cast<int>(static_cast<std::uint8_t>(exitInfoAfter[kAttributes1])),
+              static_cast<int>(static_cast<std::uint8_t>(exitInfoBefore[kAttributes1])));
+}
+
 }  // namespace
 }  // namespace marq::e2e

@@ -5,6 +5,8 @@
 #include "door/door_hooks.h"
 #include "door/door_output_fixture.h"
 #include "door/hot_keys.h"
+#include "door/key_input.h"
+#include "door/online_message.h"
 #include "door/status_line.h"
 #include "key_script.h"
 #include "usered/user_editor.h"
@@ -81,6 +83,35 @@ TEST_F(ChangeSecurityTest, TheBarStaysThePromptWhileTimePassesDuringTheEdit) {
     EXPECT_EQ(doorState().callerRecord.level(), 99);
     EXPECT_NE(screen().rowText(24).find("John Smith"), std::string::npos);
     EXPECT_EQ(doorHooks().drawStatusLine, &drawStatusLine) << "the periodic redraw is back";
+}
+
+// A message from another node would be drawn into the bar rows and its box
+// left on the caller's top rows: it waits in its file until the level is
+// typed, as it does for the user editor, and comes up at the next pass.
+TEST_F(ChangeSecurityTest, AnOnlineMessageWaitsUntilTheLevelIsTyped) {
+    testing::TempDir sem;
+    DoorState& st = doorState();
+    st.semaphorePath = sem.path() + "/";
+    st.nodeNumber = 1;
+    st.doorReady = true;
+    st.yieldWhenIdle = true;
+    doorHooks().showOnlineMessage = &showOnlineMessage;
+    sem.write("NODE1.RA", "From node 2\r\n");
+    int waits = 0;
+    clock.onWait = [&] {
+        // Many housekeeping passes (every 0.9 s) go by during the edit.
+        if (++waits == 60) type("7" + k::Enter);
+    };
+    changeSecurity();
+    EXPECT_EQ(st.callerRecord.level(), 507);
+    EXPECT_EQ(sent(), "");
+    EXPECT_TRUE(sem.exists("NODE1.RA"));
+    // Afterwards the next pass shows it.
+    clock.onWait = [&] { line.type("\r"); };
+    KeyEvent key;
+    for (int i = 0; i < 200 && sem.exists("NODE1.RA"); ++i) pollKey(key);
+    clock.onWait = nullptr;
+    EXPECT_NE(sent().find("From node 2"), std::string::npos);
 }
 
 TEST_F(ChangeSecurityTest, EscKeepsTheLevelAndAHiddenStatusLineStaysHidden) {

@@ -125,6 +125,37 @@ TEST_F(CallerTerminalTest, TheKeysOfTodaysTerminalsEditTheLineAndUnknownOnesAreD
     EXPECT_NE(store().find(storedItem("ploaded by: John SmithZ!?.")), std::string::npos);
 }
 
+// The same keys from a DOS terminal and from today's: 7Fh is Delete or
+// Backspace as DOOR_ERASE_1 says; ESC [ 3 ~ is Delete either way.
+TEST_F(CallerTerminalTest, TheCallersDelIsDeleteOrBackspaceAsTheEraseSettingSays) {
+    struct Case {
+        const char* erase;
+        std::string edited;
+    };
+    for (const Case& c : {Case{nullptr, "ploaded by: John Smith"}, Case{"delete", "ploaded by: John Smith"},
+                          Case{"backspace", "ploaded by: John Smit"}}) {
+        SCOPED_TRACE(c.erase != nullptr ? c.erase : "(unset)");
+        // Each case starts without a stored line.
+        for (const auto& entry : fs::directory_iterator(inst.root / "MSGBASE"))
+            if (entry.path().filename().string().rfind("vxm_", 0) == 0) fs::remove(entry.path());
+        Invocation inv = invocation();
+        if (c.erase != nullptr) inv.env["DOOR_ERASE_1"] = c.erase;
+        inv.caller = [&](CallerSession& cs) {
+            if (!step(cs, "", kBarShown)) return;
+            if (!step(cs, "\r", esc("[14;28H"))) return;
+            // 7Fh at the end of the line, then Home and ESC [ 3 ~.
+            if (!step(cs, "\x7f" + esc("[1~") + esc("[3~"), esc("[14;5H") + c.edited)) return;
+            if (!step(cs, "\r", esc("[8;5H") + c.edited)) return;
+            if (!step(cs, esc("[C"), " BaCK 2 BBS ")) return;
+            step(cs, "\r", kFarewell);
+        };
+        Result r = runMarq(inv);
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(store().find(storedItem(c.edited)), std::string::npos);
+    }
+}
+
 TEST_F(CallerTerminalTest, AUtf8CallerSeesTheBoxCharactersAndTypesThem) {
     Invocation inv = invocation();
     inv.env["DOOR_CHARSET_1"] = "utf-8";

@@ -1,5 +1,8 @@
 #include "platform/terminal_view.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "platform/cp437.h"
 #include "platform/fd_output.h"
 
@@ -14,7 +17,15 @@ constexpr char kTake[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
 // Default colours, a visible cursor, the normal screen and its cursor back.
 constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// Screen cleared in default colours, for a redraw at a new size.
+constexpr char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
+
 }  // namespace
+
+bool inBackgroundOf(int fd) {
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground != -1 && foreground != getpgrp();
+}
 
 TtyScreenView::TtyScreenView(int outFd, int inFd) : outFd_(outFd) {
     mode_.capture(outFd, inFd);
@@ -28,10 +39,32 @@ void TtyScreenView::takeTerminal() {
     writeAll(outFd_, kTake);
     painter_.invalidate();
     drawing_ = 1;
+    followSize();
+}
+
+void TtyScreenView::followSize() {
+    winsize size{};
+    if (ioctl(outFd_, TIOCGWINSZ, &size) != 0) return;  // no size known: taken as 80 x 25
+    const int columns = size.ws_col, rows = size.ws_row;
+    if (columns == columns_ && rows == rows_) return;
+    const bool first = columns_ == 0 && rows_ == 0;
+    columns_ = columns;
+    rows_ = rows;
+    painter_.setTerminalSize(columns, rows);
+    if (!first) {
+        // What the old size left on the screen goes; everything is drawn anew.
+        writeAll(outFd_, kClear);
+        painter_.invalidate();
+    }
+    if (painter_.fits() || toldSize_) return;
+    toldSize_ = true;
+    plainText("The sysop's view needs a terminal of 80 x 25; this one is " + std::to_string(columns) + " x " +
+              std::to_string(rows) + ", so rows at the top or columns at the right were not shown.\n");
 }
 
 void TtyScreenView::present(const LocalConsole& console) {
     if (drawing_ == 0) return;
+    followSize();
     buffer_.clear();
     painter_.paint(console, buffer_);
     if (!buffer_.empty()) writeAll(outFd_, buffer_);

@@ -6,7 +6,10 @@
 // found, its normal screen with the sysop's shell on it, by restore() (at
 // every way out: normal end, fatal signal, destruction) and for the run of
 // a child program by suspend()/resume(). The image takes the top 80 x 25
-// cells of the terminal, which is expected to be at least that large.
+// cells of the terminal. A smaller terminal shows the image's bottom rows
+// (the status line whole) and its left columns; the sysop is told once,
+// with the standard-output text, what size the view needs. The size is
+// read again at every present(), so a resized terminal is redrawn to fit.
 //
 // What the program writes on its standard output (the usage text, the
 // sysop's messages, "þ EXITING...", the error report) is drawn into the
@@ -27,6 +30,13 @@
 #include "platform/terminal_mode.h"
 
 namespace marq::platform {
+
+// Whether fd is the process's controlling terminal and the process is not
+// in its foreground process group: a program started in the background
+// (with "&"), which must neither draw on the terminal nor change its mode
+// (the terminal would stop it). A terminal that is not the controlling one
+// has no say in this.
+bool inBackgroundOf(int fd);
 
 class TtyScreenView final : public ScreenView {
 public:
@@ -54,6 +64,10 @@ public:
 
 private:
     void takeTerminal();
+    // Follows the terminal's size: the painter is told, a new size clears
+    // the screen for a whole redraw, and the first time the view does not
+    // fit the sysop is told.
+    void followSize();
     // The kept standard-output lines on the normal screen, then forgotten.
     void printKept();
 
@@ -67,6 +81,9 @@ private:
     volatile sig_atomic_t drawing_ = 0;     // raw and ours: present() draws
     volatile sig_atomic_t restored_ = 0;
     volatile sig_atomic_t cursorStyled_ = 0;  // the terminal shows a cursor style of ours
+    int columns_ = 0;  // the terminal's size as last read
+    int rows_ = 0;
+    bool toldSize_ = false;
 };
 
 }  // namespace marq::platform

@@ -132,5 +132,68 @@ TEST(SysopTerminalCrash, TheReportBeepsAfterTheTerminalIsGivenBack) {
     EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 5);
 }
 
+// On xterm's default 80 x 24 the mirror of the caller's screen loses its
+// top row and the status line keeps both of its rows at the bottom; the
+// sysop is told once, on the normal screen, what size the view needs.
+TEST(SysopTerminalSize, OnAn80x24TerminalTheStatusLineStaysWhole) {
+    testing::TempDir dir;
+    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
+    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+    Invocation inv;
+    inv.args = {"/U"};
+    inv.cwd = inst.nodeDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    SysopTerminalRun run(inv, inst.doorDir / "marq", 0, SysopTerminalShape{24, 80, false});
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s));
+    // The status line: its first row names the node, its second the
+    // caller's time; both end at the terminal's last row.
+    ASSERT_TRUE(run.waitForScreen([](const platform::LocalConsole& s) {
+        return s.rowText(23).find("(Node 1)") != std::string::npos &&
+               s.rowText(24).find_first_not_of(' ') != std::string::npos;
+    }, 30s)) << run.screen().rowText(23) << "\n" << run.screen().rowText(24);
+    const platform::LocalConsole shown = run.screen();
+    // The frame's top row is the one that does not fit; its second row is
+    // the terminal's first.
+    EXPECT_EQ(shown.rowText(1).substr(0, 3), "\xba  ") << shown.rowText(1);
+    EXPECT_EQ(shown.rowText(25), std::string(80, ' '));
+    EXPECT_EQ(run.written().find("\x1b[25;"), std::string::npos);
+
+    run.type("\x1bx");
+    EXPECT_EQ(run.waitForExit(30s), 0);
+    const std::string written = run.written();
+    const std::string note = "The sysop's view needs a terminal of 80 x 25; this one is 80 x 24";
+    const std::size_t left = written.find("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_NE(written.find(note, left), std::string::npos);
+    EXPECT_EQ(written.find(note), written.rfind(note));
+    EXPECT_TRUE(sameMode(run.mode(), run.modeBefore()));
+}
+
+// Started with "&", the door is not stopped by its terminal: it draws
+// nothing there, changes nothing of its mode, reads none of the sysop's
+// keys (an Alt-X typed there is the shell's), and the caller is served.
+TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAView) {
+    testing::TempDir dir;
+    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
+    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+    Invocation inv;
+    inv.args = {"/U"};
+    inv.cwd = inst.nodeDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    SysopTerminalRun run(inv, inst.doorDir / "marq", 0, SysopTerminalShape{25, 80, true});
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s)) << ::testing::PrintToString(run.caller().received());
+    run.type("\x1bx");
+    run.caller().drain(1000ms);
+    pressRightAndEnter(run);
+    ASSERT_EQ(run.waitForExit(30s), 0) << "250: stopped by the terminal";
+    EXPECT_TRUE(run.caller().waitFor("THANX 4 USiNG VEXIM! MARQ v1.2", 5s));
+    EXPECT_EQ(run.written().find('\x1b'), std::string::npos) << ::testing::PrintToString(run.written());
+    termios expected = run.modeBefore();
+    expected.c_lflag |= TOSTOP;
+    EXPECT_TRUE(sameMode(run.mode(), expected));
+}
+
 }  // namespace
 }  // namespace marq::e2e

@@ -21,10 +21,11 @@ namespace marq::e2e {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& program, long fileSizeLimit) {
+SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& program, long fileSizeLimit,
+                                   SysopTerminalShape shape) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(shape.rows);
+    size.ws_col = static_cast<unsigned short>(shape.columns);
     int sock[2];
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
     fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -57,6 +58,29 @@ SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& progra
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (chdir(inv.cwd.c_str()) != 0) _exit(126);
+        if (shape.background) {
+            // This process plays the shell, in the terminal's foreground;
+            // the program is its job in a process group of its own.
+            termios t{};
+            tcgetattr(0, &t);
+            t.c_lflag |= TOSTOP;
+            tcsetattr(0, TCSANOW, &t);
+            const pid_t job = fork();
+            if (job == 0) {
+                setpgid(0, 0);
+                execve(argv[0], argv.data(), envp.data());
+                _exit(127);
+            }
+            setpgid(job, job);
+            int status = 0;
+            while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
+            }
+            if (WIFSTOPPED(status)) {
+                kill(job, SIGKILL);
+                _exit(kStoppedByTheTerminal);
+            }
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

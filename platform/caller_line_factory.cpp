@@ -129,6 +129,26 @@ private:
     static constexpr std::uint8_t kBackspace = 0x08;
 };
 
+// A caller's line on a terminal (the door run on stdio in a terminal, or
+// on a pty the BBS runs the call on): when the line goes, the terminal's
+// colours are reset and what comes next (the shell's prompt, the BBS)
+// starts on a line of its own, not bold behind the door's last words.
+class TerminalEndLine final : public LineDecorator {
+public:
+    using LineDecorator::LineDecorator;
+    ~TerminalEndLine() override {
+        inner().send(atLineStart_ ? "\x1b[0m" : "\x1b[0m\r\n");
+        inner().flush();
+    }
+    void send(std::string_view bytes) override {
+        if (!bytes.empty()) atLineStart_ = bytes.back() == '\n';
+        inner().send(bytes);
+    }
+
+private:
+    bool atLineStart_ = false;
+};
+
 // The line the setting names, without a character set on it.
 std::unique_ptr<CallerLine> openBareLine(int n, const CallerLineSetting& s, std::string* reason) {
     switch (s.kind) {
@@ -146,6 +166,8 @@ std::unique_ptr<CallerLine> openBareLine(int n, const CallerLineSetting& s, std:
                 setReason(reason, variableName(n) + "=stdio: standard input or output is closed");
                 return nullptr;
             }
+            if (isatty(STDOUT_FILENO) == 1)
+                return std::make_unique<TerminalEndLine>(std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO));
             return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO);
         case CallerLineSetting::Kind::Descriptor: {
             const std::string what = variableName(n) + "=fd:" + std::to_string(s.fd);
@@ -159,7 +181,7 @@ std::unique_ptr<CallerLine> openBareLine(int n, const CallerLineSetting& s, std:
                     setReason(reason, what + ": the socket is not a connected stream socket");
                     return nullptr;
                 case DescriptorKind::Terminal:
-                    return std::make_unique<StreamLine>(s.fd, s.fd);
+                    return std::make_unique<TerminalEndLine>(std::make_unique<StreamLine>(s.fd, s.fd));
                 case DescriptorKind::Other:
                     break;
             }

@@ -57,7 +57,8 @@ CallerErase parseCallerErase(const char* value);
 // character set, a DOOR_ERASE_<n> that is neither key), with the reason in
 // reason when given. The line comes with Telnet's framing, the UTF-8
 // conversion and the caller's Backspace on it when the settings ask for
-// them.
+// them. A line on a terminal (stdio, fd:N) gives the terminal back with
+// its colours reset and the cursor at the start of a line.
 std::unique_ptr<CallerLine> openCallerLine(int n, std::string* reason = nullptr);
 
 }  // namespace marq::platform

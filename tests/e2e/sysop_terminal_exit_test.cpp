@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/lib/run_marq.h"
@@ -193,6 +194,36 @@ TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAView) {
     termios expected = run.modeBefore();
     expected.c_lflag |= TOSTOP;
     EXPECT_TRUE(sameMode(run.mode(), expected));
+}
+
+// The door run with its caller on standard input and output, in a
+// terminal (the README's local walk-through): after the farewell, which
+// ends in bold white in the middle of a row, the terminal gets its colours
+// back and the shell's prompt a line of its own, in the terminal's mode.
+TEST(SysopTerminalStdio, TheStdioDoorLeavesTheTerminalInItsColoursWithThePromptOnALineOfItsOwn) {
+    testing::TempDir dir;
+    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
+    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+    Invocation inv;
+    inv.args = {"/U"};
+    inv.cwd = inst.nodeDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}, {"DOOR_COM1", "stdio"}};
+    SysopTerminalRun run(inv, inst.doorDir / "marq");
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (run.written().find(" BaCK 2 BBS ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_NE(run.written().find(" BaCK 2 BBS "), std::string::npos) << ::testing::PrintToString(run.written());
+    run.type("6\r");
+    ASSERT_EQ(run.waitForExit(30s), 0);
+    const std::string written = run.written();
+    // The banner's last step, the bright white blank at its end, then the
+    // terminal's own colours and a new line.
+    const std::string end = "\x1b[37m \x1b[0m\r\n";
+    ASSERT_GE(written.size(), end.size());
+    EXPECT_EQ(written.substr(written.size() - end.size()), end)
+        << ::testing::PrintToString(written.substr(written.size() - std::min<std::size_t>(written.size(), 100)));
+    EXPECT_TRUE(sameMode(run.mode(), run.modeBefore()));
 }
 
 }  // namespace

@@ -290,5 +290,39 @@ TEST(OpenCallerLine, AMissingDeviceOrABadValueIsNoLine) {
     }
 }
 
+// A caller on a terminal gets its colours reset when the line goes, and a
+// new line unless the door's last byte ended one; a socket gets nothing.
+TEST(OpenCallerLine, ATerminalIsLeftInItsOwnColoursOnALineOfItsOwn) {
+    struct Case {
+        const char* sent;
+        std::string atTheEnd;
+    };
+    for (const Case& c : {Case{"\x1b[1;37mbye", "\x1b[0m\r\n"}, Case{"bye\r\n", "\x1b[0m"}}) {
+        SCOPED_TRACE(c.sent);
+        int master, slave;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        {
+            ScopedEnv env("DOOR_COM1", ("fd:" + std::to_string(slave)).c_str());
+            auto line = openCallerLine(1);
+            ASSERT_TRUE(line);
+            line->send(c.sent);
+        }
+        EXPECT_EQ(readFar(master), c.sent + c.atTheEnd);
+        close(master);
+        close(slave);
+    }
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    {
+        ScopedEnv env("DOOR_COM1", ("fd:" + std::to_string(fds[0])).c_str());
+        auto line = openCallerLine(1);
+        ASSERT_TRUE(line);
+        line->send("\x1b[1;37mbye");
+    }
+    EXPECT_EQ(readFar(fds[1]), "\x1b[1;37mbye");
+    close(fds[0]);
+    close(fds[1]);
+}
+
 }  // namespace
 }  // namespace marq::platform

@@ -34,7 +34,8 @@ SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& progra
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0) throw std::runtime_error("socketpair");
     std::vector<std::string> args{program.string()};
     args.insert(args.end(), inv.args.begin(), inv.args.end());
-    std::vector<std::string> env{"PATH=/usr/bin:/bin", "LANG=C", "TERM=xterm", "DOOR_COM1=fd:3"};
+    std::vector<std::string> env{"PATH=/usr/bin:/bin", "LANG=C", "TERM=xterm"};
+    if (inv.env.count("DOOR_COM1") == 0) env.push_back("DOOR_COM1=fd:3");
     for (const auto& [k, v] : inv.env) env.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());

@@ -33,7 +33,8 @@ struct SysopTerminalShape {
 
 class SysopTerminalRun {
 public:
-    // Runs program with inv's words, environment and directory. A
+    // Runs program with inv's words, environment and directory (a
+    // DOOR_COM1 there replaces the socket pair's fd:3). A
     // fileSizeLimit above 0 caps the size of every file the program writes
     // (RLIMIT_FSIZE, SIGXFSZ ignored), so that a write fails as on a full
     // disk.

@@ -11,18 +11,18 @@
 namespace marq::platform {
 
 SysopTerminal openSysopTerminal(bool callerOnStdio) {
-    // The terminal never stops the program: started in the background (or
-    // put there), it writes and sets modes as if it were in the
-    // foreground, and a read gives an error instead of a stop. Child
-    // programs get both signals back in their default form.
+    // The terminal never stops the program: in the background the view and
+    // the keyboard leave it alone, and what is still written there (the
+    // end's text, a mode given back) goes through instead of stopping the
+    // program; a read would give an error. Child programs get both signals
+    // back in their default form.
     signal(SIGTTOU, SIG_IGN);
     signal(SIGTTIN, SIG_IGN);
     SysopTerminal t;
-    // In the background the terminal is the foreground job's: no view, no
-    // keys, as if standard output were not a terminal. The choice holds
-    // for the run: a view that appeared on a later "fg" would have to take
-    // the terminal's mode from under the shell in the middle of a call.
-    const bool drawn = !callerOnStdio && isatty(STDOUT_FILENO) == 1 && !inBackgroundOf(STDOUT_FILENO);
+    // Whether the program is in the terminal's foreground is the view's and
+    // the keyboard's to follow: in the background they draw and read
+    // nothing, and take the terminal when it is given to the program.
+    const bool drawn = !callerOnStdio && isatty(STDOUT_FILENO) == 1;
     const bool keys = drawn && isatty(STDIN_FILENO) == 1;
     if (drawn) {
         t.view = std::make_unique<TtyScreenView>(STDOUT_FILENO, keys ? STDIN_FILENO : -1);

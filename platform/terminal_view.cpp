@@ -27,16 +27,22 @@ bool inBackgroundOf(int fd) {
     return foreground != -1 && foreground != getpgrp();
 }
 
-TtyScreenView::TtyScreenView(int outFd, int inFd) : outFd_(outFd) {
-    mode_.capture(outFd, inFd);
-    takeTerminal();
+TtyScreenView::TtyScreenView(int outFd, int inFd) : outFd_(outFd), inFd_(inFd) {
+    // Started in the background, the view waits for the foreground.
+    if (!inBackgroundOf(outFd_)) takeTerminal();
 }
 
 TtyScreenView::~TtyScreenView() { restore(); }
 
 void TtyScreenView::takeTerminal() {
+    // The mode the sysop's shell had, read when the terminal is first ours.
+    if (!captured_) {
+        mode_.capture(outFd_, inFd_);
+        captured_ = true;
+    }
     mode_.enterRaw();
     writeAll(outFd_, kTake);
+    onAlternate_ = 1;
     painter_.invalidate();
     drawing_ = 1;
     followSize();
@@ -63,7 +69,18 @@ void TtyScreenView::followSize() {
 }
 
 void TtyScreenView::present(const LocalConsole& console) {
-    if (drawing_ == 0) return;
+    if (restored_ != 0 || suspended_) return;
+    const bool background = inBackgroundOf(outFd_);
+    if (drawing_ == 0) {
+        if (background) return;
+        // In the foreground at last ("fg"), or again: drawn whole.
+        takeTerminal();
+    } else if (background) {
+        // Stopped and sent on in the background: the terminal is the
+        // shell's until the program is in the foreground again.
+        drawing_ = 0;
+        return;
+    }
     followSize();
     buffer_.clear();
     painter_.paint(console, buffer_);
@@ -85,12 +102,16 @@ void TtyScreenView::plainText(std::string_view bytes) {
 void TtyScreenView::bell() { writeAll(outFd_, "\a"); }
 
 void TtyScreenView::suspend() {
-    if (drawing_ == 0) return;
+    if (suspended_ || restored_ != 0) return;
+    suspended_ = true;
     drawing_ = 0;
     // The child finds the normal screen, default colours, a visible cursor
     // in the terminal's own style and the mode the sysop's shell had.
-    writeAll(outFd_, kGiveBack);
-    if (cursorStyled_ != 0) writeAll(outFd_, kOwnCursorStyle);
+    if (onAlternate_ != 0) {
+        writeAll(outFd_, kGiveBack);
+        if (cursorStyled_ != 0) writeAll(outFd_, kOwnCursorStyle);
+        onAlternate_ = 0;
+    }
     cursorStyled_ = 0;
     mode_.leaveRaw();
     // What was written so far (the shell's " þ Shelling to DOS...") stands
@@ -109,17 +130,19 @@ void TtyScreenView::printKept() {
 }
 
 void TtyScreenView::resume() {
-    if (drawing_ != 0 || restored_ != 0) return;
-    // The alternate screen again, cleared and drawn anew.
-    takeTerminal();
+    if (!suspended_ || restored_ != 0) return;
+    suspended_ = false;
+    // The alternate screen again, cleared and drawn anew; in the
+    // background, once the program is in the foreground.
+    if (!inBackgroundOf(outFd_)) takeTerminal();
 }
 
 void TtyScreenView::restore() {
     if (restored_ != 0) return;
     restored_ = 1;
-    const bool wasDrawing = drawing_ != 0;
     drawing_ = 0;
-    if (wasDrawing) {
+    if (onAlternate_ != 0) {
+        onAlternate_ = 0;
         writeAllSignalSafe(outFd_, kGiveBack, sizeof kGiveBack - 1);
         if (cursorStyled_ != 0) writeAllSignalSafe(outFd_, kOwnCursorStyle, sizeof kOwnCursorStyle - 1);
     }

@@ -18,6 +18,11 @@
 // when the alternate screen has gone. Text that comes after restore() (the
 // report of a crash, which is drawn after the terminal was given back) is
 // printed there at once, as are its beeps.
+//
+// While the program is not in the terminal's foreground (started with "&",
+// or stopped and sent on with "bg") nothing is drawn and the terminal's
+// mode is left alone; once it is in the foreground ("fg") the view takes
+// the terminal and draws the whole image.
 #pragma once
 
 #include <signal.h>
@@ -72,13 +77,17 @@ private:
     void printKept();
 
     int outFd_;
+    int inFd_;
     TerminalMode mode_;
+    bool captured_ = false;   // mode_ holds the terminal's own mode
+    bool suspended_ = false;  // between suspend() and resume()
     ScreenPainter painter_;
     std::string buffer_;
     // Standard-output text as plain UTF-8 lines, for restore(); a fixed
     // buffer, so that restore() at the end of a signal allocates nothing.
     KeptLines<16384> kept_;
     volatile sig_atomic_t drawing_ = 0;     // raw and ours: present() draws
+    volatile sig_atomic_t onAlternate_ = 0;  // the terminal shows the alternate screen we put up
     volatile sig_atomic_t restored_ = 0;
     volatile sig_atomic_t cursorStyled_ = 0;  // the terminal shows a cursor style of ours
     int columns_ = 0;  // the terminal's size as last read

@@ -174,7 +174,8 @@ TEST(SysopTerminalSize, OnAn80x24TerminalTheStatusLineStaysWhole) {
 // Started with "&", the door is not stopped by its terminal: it draws
 // nothing there, changes nothing of its mode, reads none of the sysop's
 // keys (an Alt-X typed there is the shell's), and the caller is served.
-TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAView) {
+// Given the terminal ("fg"), it shows the view and takes the keys.
+TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAViewUntilItIsInTheForeground) {
     testing::TempDir dir;
     const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
     fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
@@ -184,16 +185,28 @@ TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAView) {
     inv.cwd = inst.nodeDir;
     inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
     SysopTerminalRun run(inv, inst.doorDir / "marq", 0, SysopTerminalShape{25, 80, true});
+    termios background = run.modeBefore();
+    background.c_lflag |= TOSTOP;
     ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s)) << ::testing::PrintToString(run.caller().received());
     run.type("\x1bx");
     run.caller().drain(1000ms);
-    pressRightAndEnter(run);
-    ASSERT_EQ(run.waitForExit(30s), 0) << "250: stopped by the terminal";
-    EXPECT_TRUE(run.caller().waitFor("THANX 4 USiNG VEXIM! MARQ v1.2", 5s));
+    run.caller().send("\x1b[C");
+    ASSERT_TRUE(run.caller().waitFor("\x1b[1;41m BaCK 2 BBS ", 10s)) << "the door ended or was stopped";
     EXPECT_EQ(run.written().find('\x1b'), std::string::npos) << ::testing::PrintToString(run.written());
-    termios expected = run.modeBefore();
-    expected.c_lflag |= TOSTOP;
-    EXPECT_TRUE(sameMode(run.mode(), expected));
+    EXPECT_TRUE(sameMode(run.mode(), background));
+
+    run.discardTyped();
+    run.bringToForeground();
+    ASSERT_TRUE(run.waitForScreen([](const platform::LocalConsole& s) {
+        return s.rowText(24).find("(Node 1)") != std::string::npos;
+    }, 30s)) << ::testing::PrintToString(run.written());
+    EXPECT_TRUE(run.terminal().onAlternateScreen());
+    run.type("\x1bx");
+    ASSERT_EQ(run.waitForExit(30s), 0) << "250: stopped by the terminal";
+    EXPECT_FALSE(run.terminal().onAlternateScreen());
+    // Behind the terminal's echo of the Alt-X typed in the background.
+    EXPECT_EQ(run.terminal().normal().rowText(1).rfind("^[x\xfe EXITING...", 0), 0u) << run.terminal().normal().rowText(1);
+    EXPECT_TRUE(sameMode(run.mode(), background));
 }
 
 // The door run with its caller on standard input and output, in a

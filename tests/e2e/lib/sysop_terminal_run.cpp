@@ -66,15 +66,26 @@ SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& progra
             tcgetattr(0, &t);
             t.c_lflag |= TOSTOP;
             tcsetattr(0, TCSANOW, &t);
+            // SIGUSR1 asks it for "fg": the terminal is given to the job.
+            sigset_t usr1, old;
+            sigemptyset(&usr1);
+            sigaddset(&usr1, SIGUSR1);
+            sigprocmask(SIG_BLOCK, &usr1, &old);
             const pid_t job = fork();
             if (job == 0) {
+                sigprocmask(SIG_SETMASK, &old, nullptr);
                 setpgid(0, 0);
                 execve(argv[0], argv.data(), envp.data());
                 _exit(127);
             }
             setpgid(job, job);
             int status = 0;
-            while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
+            for (;;) {
+                const pid_t done = waitpid(job, &status, WUNTRACED | WNOHANG);
+                if (done == job) break;
+                if (done < 0 && errno != EINTR) _exit(126);
+                const timespec wait{0, 20000000};
+                if (sigtimedwait(&usr1, nullptr, &wait) == SIGUSR1) tcsetpgrp(0, job);
             }
             if (WIFSTOPPED(status)) {
                 kill(job, SIGKILL);
@@ -121,6 +132,10 @@ SysopTerminalRun::~SysopTerminalRun() {
 void SysopTerminalRun::type(const std::string& keys) {
     if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "pty write";
 }
+
+void SysopTerminalRun::bringToForeground() { kill(pid_, SIGUSR1); }
+
+void SysopTerminalRun::discardTyped() { tcflush(slave_, TCIFLUSH); }
 
 TerminalModel SysopTerminalRun::terminal() {
     TerminalModel model;

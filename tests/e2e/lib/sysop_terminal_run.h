@@ -51,6 +51,10 @@ public:
     pid_t pid() const { return pid_; }
     // The sysop types on the terminal.
     void type(const std::string& keys);
+    // What was typed and not read is thrown away.
+    void discardTyped();
+    // A background job is given the terminal, as by the shell's "fg".
+    void bringToForeground();
     // The terminal as the bytes drawn so far leave it.
     TerminalModel terminal();
     // The screen shown now.

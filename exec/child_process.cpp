@@ -58,6 +58,8 @@ void closeAllBut(int keepA, int keepB, long openMax) {
     sigaction(SIGINT, savedInt.sa_handler == SIG_IGN ? &savedInt : &dfl, nullptr);
     sigaction(SIGQUIT, savedQuit.sa_handler == SIG_IGN ? &savedQuit : &dfl, nullptr);
     sigaction(SIGPIPE, &dfl, nullptr);
+    sigaction(SIGTTOU, &dfl, nullptr);  // the door's terminal never stops it; a child's may
+    sigaction(SIGTTIN, &dfl, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/descriptor_io.h"
+#include "platform/line_decorator.h"
 #include "platform/serial_device_line.h"
 #include "platform/socket_line.h"
 #include "platform/stream_line.h"
@@ -30,6 +31,7 @@ bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
 
 std::string variableName(int n) { return "DOOR_COM" + std::to_string(n); }
 std::string charsetVariableName(int n) { return "DOOR_CHARSET_" + std::to_string(n); }
+std::string eraseVariableName(int n) { return "DOOR_ERASE_" + std::to_string(n); }
 
 bool equalsIgnoringCase(std::string_view s, std::string_view lower) {
     return s.size() == lower.size() && startsWithIgnoringCase(s, lower);
@@ -100,9 +102,52 @@ CallerCharset parseCallerCharset(const char* value) {
     return CallerCharset::invalid;
 }
 
+CallerErase parseCallerErase(const char* value) {
+    const std::string_view v = value != nullptr ? std::string_view(value) : std::string_view();
+    if (v.empty() || equalsIgnoringCase(v, "delete")) return CallerErase::deleteKey;
+    if (equalsIgnoringCase(v, "backspace")) return CallerErase::backspaceKey;
+    return CallerErase::invalid;
+}
+
 CallerLineSetting callerLineSetting(int n) { return parseCallerLineSetting(n, std::getenv(variableName(n).c_str())); }
 
 namespace {
+
+// A terminal whose Backspace key sends 7Fh: the door reads that as 08h,
+// the byte a DOS terminal's Backspace sends. Its Delete key sends
+// ESC [ 3 ~, which the door's key reader knows.
+class BackspaceLine final : public LineDecorator {
+public:
+    using LineDecorator::LineDecorator;
+    std::uint8_t receive() override {
+        const std::uint8_t b = inner().receive();
+        return b == kDel ? kBackspace : b;
+    }
+
+private:
+    static constexpr std::uint8_t kDel = 0x7F;
+    static constexpr std::uint8_t kBackspace = 0x08;
+};
+
+// A caller's line on a terminal (the door run on stdio in a terminal, or
+// on a pty the BBS runs the call on): when the line goes, the terminal's
+// colours are reset and what comes next (the shell's prompt, the BBS)
+// starts on a line of its own, not bold behind the door's last words.
+class TerminalEndLine final : public LineDecorator {
+public:
+    using LineDecorator::LineDecorator;
+    ~TerminalEndLine() override {
+        inner().send(atLineStart_ ? "\x1b[0m" : "\x1b[0m\r\n");
+        inner().flush();
+    }
+    void send(std::string_view bytes) override {
+        if (!bytes.empty()) atLineStart_ = bytes.back() == '\n';
+        inner().send(bytes);
+    }
+
+private:
+    bool atLineStart_ = false;
+};
 
 // The line the setting names, without a character set on it.
 std::unique_ptr<CallerLine> openBareLine(int n, const CallerLineSetting& s, std::string* reason) {
@@ -121,6 +166,8 @@ std::unique_ptr<CallerLine> openBareLine(int n, const CallerLineSetting& s, std:
                 setReason(reason, variableName(n) + "=stdio: standard input or output is closed");
                 return nullptr;
             }
+            if (isatty(STDOUT_FILENO) == 1)
+                return std::make_unique<TerminalEndLine>(std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO));
             return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO);
         case CallerLineSetting::Kind::Descriptor: {
             const std::string what = variableName(n) + "=fd:" + std::to_string(s.fd);
@@ -134,7 +181,7 @@ std::unique_ptr<CallerLine> openBareLine(int n, const CallerLineSetting& s, std:
                     setReason(reason, what + ": the socket is not a connected stream socket");
                     return nullptr;
                 case DescriptorKind::Terminal:
-                    return std::make_unique<StreamLine>(s.fd, s.fd);
+                    return std::make_unique<TerminalEndLine>(std::make_unique<StreamLine>(s.fd, s.fd));
                 case DescriptorKind::Other:
                     break;
             }
@@ -166,8 +213,16 @@ std::unique_ptr<CallerLine> openCallerLine(int n, std::string* reason) {
         setReason(reason, charsetVariableName(n) + "=" + charsetValue + ": the caller's character set is cp437 or utf-8");
         return nullptr;
     }
+    const char* eraseValue = std::getenv(eraseVariableName(n).c_str());
+    const CallerErase erase = parseCallerErase(eraseValue);
+    if (erase == CallerErase::invalid) {
+        setReason(reason, eraseVariableName(n) + "=" + eraseValue +
+                              ": the caller's 7Fh is delete (DOS terminals) or backspace (today's terminals)");
+        return nullptr;
+    }
     std::unique_ptr<CallerLine> line = openBareLine(n, callerLineSetting(n), reason);
     if (line && charset == CallerCharset::utf8) line = std::make_unique<Utf8Line>(std::move(line));
+    if (line && erase == CallerErase::backspaceKey) line = std::make_unique<BackspaceLine>(std::move(line));
     return line;
 }
 

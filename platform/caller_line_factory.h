@@ -43,14 +43,22 @@ enum class CallerCharset { cp437, utf8, invalid };
 // cp437.
 CallerCharset parseCallerCharset(const char* value);
 
+enum class CallerErase { deleteKey, backspaceKey, invalid };
+
+// What the caller's 7Fh is, from a value of DOOR_ERASE_<n>; null or empty
+// is deleteKey.
+CallerErase parseCallerErase(const char* value);
+
 // Opens the line of COM port n (1-based): nullptr when it cannot be opened
 // (a device that fails to open or is not a tty, a descriptor that is not
 // open or is neither a connected stream socket nor a tty, closed standard
 // streams, a value that means none of these, a Telnet descriptor that is
 // not a connected stream socket, a DOOR_CHARSET_<n> that is neither
-// character set), with the reason in reason when given. The line comes
-// with Telnet's framing and the UTF-8 conversion on it when the settings
-// ask for them.
+// character set, a DOOR_ERASE_<n> that is neither key), with the reason in
+// reason when given. The line comes with Telnet's framing, the UTF-8
+// conversion and the caller's Backspace on it when the settings ask for
+// them. A line on a terminal (stdio, fd:N) gives the terminal back with
+// its colours reset and the cursor at the start of a line.
 std::unique_ptr<CallerLine> openCallerLine(int n, std::string* reason = nullptr);
 
 }  // namespace marq::platform

@@ -48,11 +48,22 @@ void ScreenPainter::invalidate() {
     shape_ = LocalConsole::CursorShape::TerminalDefault;
 }
 
+void ScreenPainter::setTerminalSize(int columns, int rows) {
+    const int c = columns > 0 ? std::min(columns, kColumns) : kColumns;
+    const int first = rows > 0 && rows < kRows ? kRows - rows + 1 : 1;
+    if (c == columns_ && first == firstRow_) return;
+    columns_ = c;
+    firstRow_ = first;
+    invalidate();
+}
+
 void ScreenPainter::paint(const LocalConsole& console, std::string& out) {
     const std::uint8_t* image = console.memory();
     bool drew = false;
-    for (int y = 1; y <= kRows; ++y) {
-        for (int x = 1; x <= kColumns; ++x) {
+    // Image row y is the terminal's row y - firstRow_ + 1.
+    const int rowShift = firstRow_ - 1;
+    for (int y = firstRow_; y <= kRows; ++y) {
+        for (int x = 1; x <= columns_; ++x) {
             const std::size_t at = static_cast<std::size_t>((y - 1) * 160 + (x - 1) * 2);
             const std::size_t mine = static_cast<std::size_t>(((y - 1) * kColumns + (x - 1)) * 2);
             const std::uint8_t ch = image[at];
@@ -62,7 +73,7 @@ void ScreenPainter::paint(const LocalConsole& console, std::string& out) {
                 out += "\x1b[?25l";  // no cursor flicker while cells are drawn
                 drew = true;
             }
-            if (cursorX_ != x || cursorY_ != y) appendMove(out, x, y);
+            if (cursorX_ != x || cursorY_ != y) appendMove(out, x, y - rowShift);
             if (pen_ != attr) {
                 appendColours(out, attr);
                 pen_ = attr;
@@ -72,17 +83,17 @@ void ScreenPainter::paint(const LocalConsole& console, std::string& out) {
             shown_[mine + 1] = attr;
             // After the last column the terminal waits to wrap; where its
             // cursor is then differs between terminals, so it is unknown.
-            cursorX_ = x < kColumns ? x + 1 : 0;
+            cursorX_ = x < columns_ ? x + 1 : 0;
             cursorY_ = y;
         }
     }
     valid_ = true;
 
     const LocalConsole::Window w = console.window();
-    const int tx = std::clamp(w.left + console.whereX() - 1, 1, kColumns);
-    const int ty = std::clamp(w.top + console.whereY() - 1, 1, kRows);
+    const int tx = std::clamp(w.left + console.whereX() - 1, 1, columns_);
+    const int ty = std::clamp(w.top + console.whereY() - 1, firstRow_, kRows);
     if (drew || cursorX_ != tx || cursorY_ != ty) {
-        appendMove(out, tx, ty);
+        appendMove(out, tx, ty - rowShift);
         cursorX_ = tx;
         cursorY_ = ty;
     }

@@ -13,6 +13,10 @@
 // The cursor's shape goes as the terminal's cursor style (DECSCUSR,
 // ESC [ n SP q): 4 a steady underline, 2 a steady block, 0 the terminal's
 // own style.
+//
+// On a terminal smaller than the image the bottom rows are kept, so that
+// the status line at the bottom stays whole: the rows at the top and the
+// columns at the right that do not fit are not drawn.
 #pragma once
 
 #include <array>
@@ -38,7 +42,13 @@ public:
     // terminal already shows it all.
     void paint(const LocalConsole& console, std::string& out);
 
-    // The column the terminal's cursor was last put at (1..80).
+    // The terminal's size; 0 or less for either is taken as the image's.
+    // A change invalidates what the terminal shows.
+    void setTerminalSize(int columns, int rows);
+    // Whether the whole image fits on the terminal.
+    bool fits() const { return columns_ == kColumns && firstRow_ == 1; }
+
+    // The image column the terminal's cursor was last put at (1..80).
     int cursorColumn() const { return cursorX_; }
     // Whether the terminal's cursor has a style of the program's.
     bool cursorStyled() const { return shape_ != LocalConsole::CursorShape::TerminalDefault; }
@@ -49,6 +59,10 @@ private:
     int pen_ = -1;    // attribute the terminal draws in; -1 unknown
     int cursorX_ = 0;  // terminal cursor; 0 unknown
     int cursorY_ = 0;
+    // The image's part on the terminal: columns 1..columns_, rows
+    // firstRow_..kRows, the latter at the terminal's rows from 1.
+    int columns_ = kColumns;
+    int firstRow_ = 1;
     LocalConsole::CursorShape shape_ = LocalConsole::CursorShape::TerminalDefault;
 };
 

@@ -4,6 +4,9 @@
 //  - Standard output a terminal that is not the caller's line: the screen
 //    is drawn on it (TtyScreenView); the keys come from standard input when
 //    that is a terminal too and not the caller's line (TerminalKeyboard).
+//    While the program is not in that terminal's foreground (started with
+//    "&"), the view draws nothing and the keyboard reads nothing, until it
+//    is ("fg").
 //  - Otherwise nothing is drawn and no key arrives; the standard-output text
 //    is printed as plain lines (PlainTextView), except when standard output
 //    is the caller's line, where nothing of the sysop's may go.

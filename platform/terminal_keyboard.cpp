@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/terminal_view.h"
+
 namespace marq::platform {
 
 namespace {
@@ -20,7 +22,8 @@ TerminalKeyboard::TerminalKeyboard(int fd, std::function<std::int64_t()> nowMs)
     : fd_(fd), nowMs_(nowMs ? std::move(nowMs) : std::function<std::int64_t()>(monotonicMs)) {}
 
 void TerminalKeyboard::pump() {
-    if (fd_ >= 0) {
+    // In the background the terminal's keys are the shell's.
+    if (fd_ >= 0 && !inBackgroundOf(fd_)) {
         pollfd pfd{fd_, POLLIN, 0};
         int ready = ::poll(&pfd, 1, 0);
         if (ready > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -41,6 +44,8 @@ bool TerminalKeyboard::keyReady() {
     if (!decoder_.hasKey()) pump();
     return decoder_.hasKey();
 }
+
+int TerminalKeyboard::inputFd() const { return fd_ >= 0 && !inBackgroundOf(fd_) ? fd_ : -1; }
 
 std::uint16_t TerminalKeyboard::readKey() { return decoder_.takeKey(); }
 

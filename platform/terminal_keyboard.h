@@ -6,7 +6,8 @@
 // and output usually share one open file, and O_NONBLOCK on one would make
 // the screen's writes fail with EAGAIN. At end of file or a read error (the
 // terminal hung up) the keyboard goes quiet and inputFd() becomes -1, so
-// that a wait does not wake up for it again and again.
+// that a wait does not wake up for it again and again. While the program
+// is not in the terminal's foreground nothing is read.
 //
 // The terminal is put in raw mode by the view (TtyScreenView's inFd).
 #pragma once
@@ -27,7 +28,8 @@ public:
 
     bool keyReady() override;
     std::uint16_t readKey() override;
-    int inputFd() const override { return fd_; }
+    // -1 as well while the program is in the terminal's background.
+    int inputFd() const override;
 
 private:
     void pump();

@@ -6,7 +6,10 @@
 // found, its normal screen with the sysop's shell on it, by restore() (at
 // every way out: normal end, fatal signal, destruction) and for the run of
 // a child program by suspend()/resume(). The image takes the top 80 x 25
-// cells of the terminal, which is expected to be at least that large.
+// cells of the terminal. A smaller terminal shows the image's bottom rows
+// (the status line whole) and its left columns; the sysop is told once,
+// with the standard-output text, what size the view needs. The size is
+// read again at every present(), so a resized terminal is redrawn to fit.
 //
 // What the program writes on its standard output (the usage text, the
 // sysop's messages, "þ EXITING...", the error report) is drawn into the
@@ -15,6 +18,11 @@
 // when the alternate screen has gone. Text that comes after restore() (the
 // report of a crash, which is drawn after the terminal was given back) is
 // printed there at once, as are its beeps.
+//
+// While the program is not in the terminal's foreground (started with "&",
+// or stopped and sent on with "bg") nothing is drawn and the terminal's
+// mode is left alone; once it is in the foreground ("fg") the view takes
+// the terminal and draws the whole image.
 #pragma once
 
 #include <signal.h>
@@ -27,6 +35,13 @@
 #include "platform/terminal_mode.h"
 
 namespace marq::platform {
+
+// Whether fd is the process's controlling terminal and the process is not
+// in its foreground process group: a program started in the background
+// (with "&"), which must neither draw on the terminal nor change its mode
+// (the terminal would stop it). A terminal that is not the controlling one
+// has no say in this.
+bool inBackgroundOf(int fd);
 
 class TtyScreenView final : public ScreenView {
 public:
@@ -54,19 +69,30 @@ public:
 
 private:
     void takeTerminal();
+    // Follows the terminal's size: the painter is told, a new size clears
+    // the screen for a whole redraw, and the first time the view does not
+    // fit the sysop is told.
+    void followSize();
     // The kept standard-output lines on the normal screen, then forgotten.
     void printKept();
 
     int outFd_;
+    int inFd_;
     TerminalMode mode_;
+    bool captured_ = false;   // mode_ holds the terminal's own mode
+    bool suspended_ = false;  // between suspend() and resume()
     ScreenPainter painter_;
     std::string buffer_;
     // Standard-output text as plain UTF-8 lines, for restore(); a fixed
     // buffer, so that restore() at the end of a signal allocates nothing.
     KeptLines<16384> kept_;
     volatile sig_atomic_t drawing_ = 0;     // raw and ours: present() draws
+    volatile sig_atomic_t onAlternate_ = 0;  // the terminal shows the alternate screen we put up
     volatile sig_atomic_t restored_ = 0;
     volatile sig_atomic_t cursorStyled_ = 0;  // the terminal shows a cursor style of ours
+    int columns_ = 0;  // the terminal's size as last read
+    int rows_ = 0;
+    bool toldSize_ = false;
 };
 
 }  // namespace marq::platform

@@ -334,12 +334,17 @@ std::string sampleTagEditorScreen() {
     const std::string esc = "\x1b[";
     auto at = [&esc](int row, int column) { return esc + std::to_string(row) + ";" + std::to_string(column) + "H"; };
     std::string s = esc + "0m" + esc + "2J";
-    std::string bar(78, static_cast<char>(0xCD));
-    s += at(1, 1) + esc + "1;34m" + static_cast<char>(0xC9) + bar + static_cast<char>(0xBB);
-    for (int row = 2; row <= 21; ++row)
-        s += at(row, 1) + static_cast<char>(0xBA) + at(row, 80) + static_cast<char>(0xBA);
-    s += at(22, 1) + static_cast<char>(0xC8) + bar + static_cast<char>(0xBC);
-    s += at(3, 28) + esc + "1;33m" + "VeXIM! MARQ - your upload tag";
+    // The boxes leave open the rows the door draws on (the tag line on row
+    // 8, the editor on row 14, the light bar on row 19), which it clears
+    // to the end and starts with a blank: a border there would be wiped.
+    auto box = [&](int top, int bottom, const char* colour, const char* c) {
+        s += at(top, 1) + esc + colour + "m" + c[0] + std::string(78, c[1]) + c[2];
+        for (int row = top + 1; row < bottom; ++row) s += at(row, 1) + c[3] + at(row, 80) + c[3];
+        s += at(bottom, 1) + c[4] + std::string(78, c[1]) + c[5];
+    };
+    box(1, 4, "1;34", "\xc9\xcd\xbb\xba\xc8\xbc");
+    for (int top : {5, 11, 16}) box(top, top + 2, "0;34", "\xda\xc4\xbf\xb3\xc0\xd9");
+    s += at(3, 26) + esc + "1;33m" + "VeXIM! MARQ - your upload tag";
     s += at(6, 5) + esc + "0;36m" + "Your tag line, as it will appear under your uploads:";
     // The code reader takes "@X" and two hex digits as a colour; "@X" and
     // another character shows "@X" and drops that character, hence the

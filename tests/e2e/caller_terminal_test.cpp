@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/lib/run_marq.h"
+#include "e2e/lib/terminal_model.h"
 #include "fakes/byte_spelling.h"
 #include "fakes/temp_dir.h"
 #include "tools/bbs_builder.h"
@@ -123,6 +124,82 @@ TEST_F(CallerTerminalTest, TheKeysOfTodaysTerminalsEditTheLineAndUnknownOnesAreD
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(store().find(storedItem("ploaded by: John SmithZ!?.")), std::string::npos);
+}
+
+// The same keys from a DOS terminal and from today's: 7Fh is Delete or
+// Backspace as DOOR_ERASE_1 says; ESC [ 3 ~ is Delete either way.
+TEST_F(CallerTerminalTest, TheCallersDelIsDeleteOrBackspaceAsTheEraseSettingSays) {
+    struct Case {
+        const char* erase;
+        std::string edited;
+    };
+    for (const Case& c : {Case{nullptr, "ploaded by: John Smith"}, Case{"delete", "ploaded by: John Smith"},
+                          Case{"backspace", "ploaded by: John Smit"}}) {
+        SCOPED_TRACE(c.erase != nullptr ? c.erase : "(unset)");
+        // Each case starts without a stored line.
+        for (const auto& entry : fs::directory_iterator(inst.root / "MSGBASE"))
+            if (entry.path().filename().string().rfind("vxm_", 0) == 0) fs::remove(entry.path());
+        Invocation inv = invocation();
+        if (c.erase != nullptr) inv.env["DOOR_ERASE_1"] = c.erase;
+        inv.caller = [&](CallerSession& cs) {
+            if (!step(cs, "", kBarShown)) return;
+            if (!step(cs, "\r", esc("[14;28H"))) return;
+            // 7Fh at the end of the line, then Home and ESC [ 3 ~.
+            if (!step(cs, "\x7f" + esc("[1~") + esc("[3~"), esc("[14;5H") + c.edited)) return;
+            if (!step(cs, "\r", esc("[8;5H") + c.edited)) return;
+            if (!step(cs, esc("[C"), " BaCK 2 BBS ")) return;
+            step(cs, "\r", kFarewell);
+        };
+        Result r = runMarq(inv);
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(store().find(storedItem(c.edited)), std::string::npos);
+    }
+}
+
+// The sample screen as it comes with the program, through a whole
+// session: the light bar and the editor as the door draws them, a line
+// stored, stored again after Esc. Every frame character the screen file
+// draws is still on the caller's screen when the caller leaves.
+TEST_F(CallerTerminalTest, TheSampleScreensFrameStaysWholeThroughASession) {
+    const fs::path dist = fs::path(MARQ_SOURCE_DIR) / "dist";
+    fs::copy_file(dist / "MARQ!.CTL", inst.doorDir / "MARQ!.CTL", fs::copy_options::overwrite_existing);
+    fs::copy_file(dist / "TAGEDIT.ANS", inst.doorDir / "TAGEDIT.ANS", fs::copy_options::overwrite_existing);
+    Invocation inv = invocation();
+    inv.caller = [&](CallerSession& c) {
+        if (!step(c, "", kBarShown)) return;
+        if (!step(c, "\r", esc("[14;28H"))) return;
+        if (!step(c, " xy", "John Smith xy")) return;
+        if (!step(c, "\r", esc("[8;5H") + "Uploaded by: John Smith xy")) return;
+        if (!step(c, esc("[C"), " BaCK 2 BBS ")) return;
+        if (!step(c, esc("[D") + "\r", esc("[14;31H"))) return;
+        if (!step(c, "\x1b", esc("[8;5H") + "Uploaded by: John Smith xy")) return;
+        if (!step(c, esc("[C"), " BaCK 2 BBS ")) return;
+        step(c, "\r", kFarewell);
+    };
+    Result r = runMarq(inv);
+    ASSERT_FALSE(r.timedOut) << r.out;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+
+    TerminalModel frame(TerminalModel::Encoding::cp437);
+    frame.feed(dir.read("DOOR/TAGEDIT.ANS"));
+    // The caller's screen up to the farewell, which clears it.
+    const std::size_t farewell = r.callerReceived.rfind(esc("[2J"));
+    ASSERT_NE(farewell, std::string::npos);
+    ASSERT_GT(farewell, 0u);
+    TerminalModel session(TerminalModel::Encoding::cp437);
+    session.feed(r.callerReceived.substr(0, farewell));
+    int frameCells = 0;
+    for (int y = 1; y <= 25; ++y) {
+        for (int x = 1; x <= 80; ++x) {
+            const auto ch = static_cast<unsigned char>(frame.shown().rowText(y)[static_cast<std::size_t>(x - 1)]);
+            if (ch < 0xB3 || ch > 0xDA) continue;  // the box-drawing characters
+            ++frameCells;
+            EXPECT_EQ(session.shown().rowText(y)[static_cast<std::size_t>(x - 1)], static_cast<char>(ch))
+                << "frame cell at column " << x << ", row " << y << " is gone";
+        }
+    }
+    EXPECT_GT(frameCells, 600);
 }
 
 TEST_F(CallerTerminalTest, AUtf8CallerSeesTheBoxCharactersAndTypesThem) {

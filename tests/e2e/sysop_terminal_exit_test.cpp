@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/lib/run_marq.h"
@@ -130,6 +131,112 @@ TEST(SysopTerminalCrash, TheReportBeepsAfterTheTerminalIsGivenBack) {
     const std::string after = written.substr(left);
     EXPECT_NE(after.find("ERROR: General Protection fault (216)"), std::string::npos);
     EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 5);
+}
+
+// On xterm's default 80 x 24 the mirror of the caller's screen loses its
+// top row and the status line keeps both of its rows at the bottom; the
+// sysop is told once, on the normal screen, what size the view needs.
+TEST(SysopTerminalSize, OnAn80x24TerminalTheStatusLineStaysWhole) {
+    testing::TempDir dir;
+    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
+    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+    Invocation inv;
+    inv.args = {"/U"};
+    inv.cwd = inst.nodeDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    SysopTerminalRun run(inv, inst.doorDir / "marq", 0, SysopTerminalShape{24, 80, false});
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s));
+    // The status line: its first row names the node, its second the
+    // caller's time; both end at the terminal's last row.
+    ASSERT_TRUE(run.waitForScreen([](const platform::LocalConsole& s) {
+        return s.rowText(23).find("(Node 1)") != std::string::npos &&
+               s.rowText(24).find_first_not_of(' ') != std::string::npos;
+    }, 30s)) << run.screen().rowText(23) << "\n" << run.screen().rowText(24);
+    const platform::LocalConsole shown = run.screen();
+    // The frame's top row is the one that does not fit; its second row is
+    // the terminal's first.
+    EXPECT_EQ(shown.rowText(1).substr(0, 3), "\xba  ") << shown.rowText(1);
+    EXPECT_EQ(shown.rowText(25), std::string(80, ' '));
+    EXPECT_EQ(run.written().find("\x1b[25;"), std::string::npos);
+
+    run.type("\x1bx");
+    EXPECT_EQ(run.waitForExit(30s), 0);
+    const std::string written = run.written();
+    const std::string note = "The sysop's view needs a terminal of 80 x 25; this one is 80 x 24";
+    const std::size_t left = written.find("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_NE(written.find(note, left), std::string::npos);
+    EXPECT_EQ(written.find(note), written.rfind(note));
+    EXPECT_TRUE(sameMode(run.mode(), run.modeBefore()));
+}
+
+// Started with "&", the door is not stopped by its terminal: it draws
+// nothing there, changes nothing of its mode, reads none of the sysop's
+// keys (an Alt-X typed there is the shell's), and the caller is served.
+// Given the terminal ("fg"), it shows the view and takes the keys.
+TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAViewUntilItIsInTheForeground) {
+    testing::TempDir dir;
+    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
+    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+    Invocation inv;
+    inv.args = {"/U"};
+    inv.cwd = inst.nodeDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    SysopTerminalRun run(inv, inst.doorDir / "marq", 0, SysopTerminalShape{25, 80, true});
+    termios background = run.modeBefore();
+    background.c_lflag |= TOSTOP;
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s)) << ::testing::PrintToString(run.caller().received());
+    run.type("\x1bx");
+    run.caller().drain(1000ms);
+    run.caller().send("\x1b[C");
+    ASSERT_TRUE(run.caller().waitFor("\x1b[1;41m BaCK 2 BBS ", 10s)) << "the door ended or was stopped";
+    EXPECT_EQ(run.written().find('\x1b'), std::string::npos) << ::testing::PrintToString(run.written());
+    EXPECT_TRUE(sameMode(run.mode(), background));
+
+    run.discardTyped();
+    run.bringToForeground();
+    ASSERT_TRUE(run.waitForScreen([](const platform::LocalConsole& s) {
+        return s.rowText(24).find("(Node 1)") != std::string::npos;
+    }, 30s)) << ::testing::PrintToString(run.written());
+    EXPECT_TRUE(run.terminal().onAlternateScreen());
+    run.type("\x1bx");
+    ASSERT_EQ(run.waitForExit(30s), 0) << "250: stopped by the terminal";
+    EXPECT_FALSE(run.terminal().onAlternateScreen());
+    // Behind the terminal's echo of the Alt-X typed in the background.
+    EXPECT_EQ(run.terminal().normal().rowText(1).rfind("^[x\xfe EXITING...", 0), 0u) << run.terminal().normal().rowText(1);
+    EXPECT_TRUE(sameMode(run.mode(), background));
+}
+
+// The door run with its caller on standard input and output, in a
+// terminal (the README's local walk-through): after the farewell, which
+// ends in bold white in the middle of a row, the terminal gets its colours
+// back and the shell's prompt a line of its own, in the terminal's mode.
+TEST(SysopTerminalStdio, TheStdioDoorLeavesTheTerminalInItsColoursWithThePromptOnALineOfItsOwn) {
+    testing::TempDir dir;
+    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
+    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
+    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
+    Invocation inv;
+    inv.args = {"/U"};
+    inv.cwd = inst.nodeDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}, {"DOOR_COM1", "stdio"}};
+    SysopTerminalRun run(inv, inst.doorDir / "marq");
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (run.written().find(" BaCK 2 BBS ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_NE(run.written().find(" BaCK 2 BBS "), std::string::npos) << ::testing::PrintToString(run.written());
+    run.type("6\r");
+    ASSERT_EQ(run.waitForExit(30s), 0);
+    const std::string written = run.written();
+    // The banner's last step, the bright white blank at its end, then the
+    // terminal's own colours and a new line.
+    const std::string end = "\x1b[37m \x1b[0m\r\n";
+    ASSERT_GE(written.size(), end.size());
+    EXPECT_EQ(written.substr(written.size() - end.size()), end)
+        << ::testing::PrintToString(written.substr(written.size() - std::min<std::size_t>(written.size(), 100)));
+    EXPECT_TRUE(sameMode(run.mode(), run.modeBefore()));
 }
 
 }  // namespace

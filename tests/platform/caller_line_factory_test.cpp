@@ -68,6 +68,66 @@ TEST(CallerCharset, IsCp437UnlessUtf8IsAsked) {
     EXPECT_EQ(parseCallerCharset("utf-8 "), CallerCharset::invalid);
 }
 
+TEST(CallerErase, IsDeleteUnlessBackspaceIsAsked) {
+    EXPECT_EQ(parseCallerErase(nullptr), CallerErase::deleteKey);
+    EXPECT_EQ(parseCallerErase(""), CallerErase::deleteKey);
+    EXPECT_EQ(parseCallerErase("Delete"), CallerErase::deleteKey);
+    EXPECT_EQ(parseCallerErase("BACKSPACE"), CallerErase::backspaceKey);
+    EXPECT_EQ(parseCallerErase("bs"), CallerErase::invalid);
+    EXPECT_EQ(parseCallerErase("backspace "), CallerErase::invalid);
+}
+
+// The bytes the door reads for a caller's 7Fh, 08h and ESC [ 3 ~ under
+// each setting, on a plain socket, under Telnet's framing and under the
+// UTF-8 conversion.
+TEST(OpenCallerLine, TheCallersDelIsDeleteOrBackspaceAsTheSettingSays) {
+    struct Case {
+        const char* erase;
+        const char* kind;
+        const char* charset;
+        std::string received;
+    };
+    const std::string typed = std::string("a\x7f\x08\x1b[3~", 7);
+    const Case cases[] = {
+        {nullptr, "fd:", nullptr, typed},
+        {"delete", "telnet:", nullptr, typed},
+        {"backspace", "fd:", nullptr, std::string("a\x08\x08\x1b[3~", 7)},
+        {"backspace", "telnet:", "utf-8", std::string("a\x08\x08\x1b[3~", 7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.erase != nullptr ? c.erase : "(unset)") + " " + c.kind);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        ScopedEnv env("DOOR_COM2", (c.kind + std::to_string(fds[0])).c_str());
+        ScopedEnv erase("DOOR_ERASE_2", c.erase);
+        ScopedEnv charset("DOOR_CHARSET_2", c.charset);
+        std::string reason;
+        auto line = openCallerLine(2, &reason);
+        ASSERT_TRUE(line) << reason;
+        ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        std::string got;
+        while (line->charReady()) got.push_back(static_cast<char>(line->receive()));
+        EXPECT_EQ(got, c.received);
+        // What goes to the caller is not touched.
+        line->send("\x7f");
+        line->flush();
+        EXPECT_EQ(readFar(fds[1]), "\x7f");
+        line.reset();
+        close(fds[0]);
+        close(fds[1]);
+    }
+}
+
+TEST(OpenCallerLine, AnUnknownEraseSettingIsNoLineAndSaysWhatItTakes) {
+    ScopedEnv env("DOOR_COM1", "stdio");
+    ScopedEnv erase("DOOR_ERASE_1", "rubout");
+    std::string reason;
+    EXPECT_FALSE(openCallerLine(1, &reason));
+    EXPECT_NE(reason.find("DOOR_ERASE_1=rubout"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("delete"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("backspace"), std::string::npos) << reason;
+}
+
 TEST(OpenCallerLine, ATelnetSocketGetsTheFramingAndAUtf8CallerTheConversion) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -228,6 +288,40 @@ TEST(OpenCallerLine, AMissingDeviceOrABadValueIsNoLine) {
         EXPECT_FALSE(openCallerLine(1, &reason));
         EXPECT_NE(reason.find("fd:one"), std::string::npos) << reason;
     }
+}
+
+// A caller on a terminal gets its colours reset when the line goes, and a
+// new line unless the door's last byte ended one; a socket gets nothing.
+TEST(OpenCallerLine, ATerminalIsLeftInItsOwnColoursOnALineOfItsOwn) {
+    struct Case {
+        const char* sent;
+        std::string atTheEnd;
+    };
+    for (const Case& c : {Case{"\x1b[1;37mbye", "\x1b[0m\r\n"}, Case{"bye\r\n", "\x1b[0m"}}) {
+        SCOPED_TRACE(c.sent);
+        int master, slave;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        {
+            ScopedEnv env("DOOR_COM1", ("fd:" + std::to_string(slave)).c_str());
+            auto line = openCallerLine(1);
+            ASSERT_TRUE(line);
+            line->send(c.sent);
+        }
+        EXPECT_EQ(readFar(master), c.sent + c.atTheEnd);
+        close(master);
+        close(slave);
+    }
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    {
+        ScopedEnv env("DOOR_COM1", ("fd:" + std::to_string(fds[0])).c_str());
+        auto line = openCallerLine(1);
+        ASSERT_TRUE(line);
+        line->send("\x1b[1;37mbye");
+    }
+    EXPECT_EQ(readFar(fds[1]), "\x1b[1;37mbye");
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace marq::platform {
@@ -96,6 +97,34 @@ TEST_F(PainterTest, InvalidateRedrawsEverything) {
     const std::string out = paint();
     EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 2000);
     EXPECT_EQ(paint(), "");
+}
+
+// An 80 x 24 terminal shows image rows 2..25 at its rows 1..24, so the two
+// status rows at the bottom stay whole; a narrower one loses the columns
+// at the right. The cursor stays within what is shown.
+TEST_F(PainterTest, ASmallerTerminalKeepsTheBottomRowsAndTheLeftColumns) {
+    painter.setTerminalSize(80, 24);
+    EXPECT_FALSE(painter.fits());
+    std::string out = paint();
+    EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 80 * 24);
+    EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);
+    con.putCell(1, 1, 'T', 7);   // not shown
+    con.putCell(5, 24, 'S', 7);  // the status line's first row
+    con.putCell(80, 25, 'E', 7);
+    con.gotoXY(3, 1);            // on the row not shown: at the top row
+    EXPECT_EQ(paint(), std::string(kHide) + "\x1b[23;5HS\x1b[24;80HE\x1b[1;3H" + kShow);
+
+    painter.setTerminalSize(60, 30);  // taller than the image: all its rows
+    out = paint();
+    EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 60 * 25 - 2);
+    EXPECT_NE(out.find("\x1b[24;1H    S"), std::string::npos);
+    EXPECT_EQ(out.find('E'), std::string::npos);
+    con.putCell(61, 3, 'R', 7);
+    EXPECT_EQ(paint(), "");
+
+    painter.setTerminalSize(0, 0);  // no size known: the whole image
+    EXPECT_TRUE(painter.fits());
+    EXPECT_NE(paint().find(std::string(79, ' ') + "E"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -236,6 +237,37 @@ TEST_F(TerminalViewTest, BellRingsAtOnce) {
     pty.drain();
     view.bell();
     EXPECT_EQ(pty.drain(), "\a");
+}
+
+// A terminal of 80 x 24 shows the image from its second row on; the sysop
+// is told once, on the normal screen, what size the view needs. A terminal
+// resized to fit is cleared and drawn whole.
+TEST_F(TerminalViewTest, ASmallerTerminalIsToldOnceAndAResizeRedrawsWhole) {
+    auto resize = [this](int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
+    };
+    resize(80, 24);
+    TtyScreenView view(pty.slave);
+    con.putCell(1, 25, 'S', 7);
+    view.present(con);
+    std::string drawn = pty.drain();
+    EXPECT_EQ(drawn.find("\x1b[25;"), std::string::npos);
+    EXPECT_NE(drawn.find("\x1b[24;1HS"), std::string::npos);
+    resize(100, 30);
+    view.present(con);
+    drawn = pty.drain();
+    EXPECT_EQ(drawn.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+    EXPECT_NE(drawn.find("\x1b[25;1HS"), std::string::npos);
+    resize(80, 24);
+    view.present(con);
+    pty.drain();
+    view.restore();
+    EXPECT_EQ(pty.drain(), std::string(kGiveBack) +
+                               "The sysop's view needs a terminal of 80 x 25; this one is 80 x 24, so rows at the top "
+                               "or columns at the right were not shown.\r\n");
 }
 
 }  // namespace

@@ -21,10 +21,11 @@ namespace marq::e2e {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& program, long fileSizeLimit) {
+SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& program, long fileSizeLimit,
+                                   SysopTerminalShape shape) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(shape.rows);
+    size.ws_col = static_cast<unsigned short>(shape.columns);
     int sock[2];
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
     fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -33,7 +34,8 @@ SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& progra
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0) throw std::runtime_error("socketpair");
     std::vector<std::string> args{program.string()};
     args.insert(args.end(), inv.args.begin(), inv.args.end());
-    std::vector<std::string> env{"PATH=/usr/bin:/bin", "LANG=C", "TERM=xterm", "DOOR_COM1=fd:3"};
+    std::vector<std::string> env{"PATH=/usr/bin:/bin", "LANG=C", "TERM=xterm"};
+    if (inv.env.count("DOOR_COM1") == 0) env.push_back("DOOR_COM1=fd:3");
     for (const auto& [k, v] : inv.env) env.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -57,6 +59,40 @@ SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& progra
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (chdir(inv.cwd.c_str()) != 0) _exit(126);
+        if (shape.background) {
+            // This process plays the shell, in the terminal's foreground;
+            // the program is its job in a process group of its own.
+            termios t{};
+            tcgetattr(0, &t);
+            t.c_lflag |= TOSTOP;
+            tcsetattr(0, TCSANOW, &t);
+            // SIGUSR1 asks it for "fg": the terminal is given to the job.
+            sigset_t usr1, old;
+            sigemptyset(&usr1);
+            sigaddset(&usr1, SIGUSR1);
+            sigprocmask(SIG_BLOCK, &usr1, &old);
+            const pid_t job = fork();
+            if (job == 0) {
+                sigprocmask(SIG_SETMASK, &old, nullptr);
+                setpgid(0, 0);
+                execve(argv[0], argv.data(), envp.data());
+                _exit(127);
+            }
+            setpgid(job, job);
+            int status = 0;
+            for (;;) {
+                const pid_t done = waitpid(job, &status, WUNTRACED | WNOHANG);
+                if (done == job) break;
+                if (done < 0 && errno != EINTR) _exit(126);
+                const timespec wait{0, 20000000};
+                if (sigtimedwait(&usr1, nullptr, &wait) == SIGUSR1) tcsetpgrp(0, job);
+            }
+            if (WIFSTOPPED(status)) {
+                kill(job, SIGKILL);
+                _exit(kStoppedByTheTerminal);
+            }
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -96,6 +132,10 @@ SysopTerminalRun::~SysopTerminalRun() {
 void SysopTerminalRun::type(const std::string& keys) {
     if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "pty write";
 }
+
+void SysopTerminalRun::bringToForeground() { kill(pid_, SIGUSR1); }
+
+void SysopTerminalRun::discardTyped() { tcflush(slave_, TCIFLUSH); }
 
 TerminalModel SysopTerminalRun::terminal() {
     TerminalModel model;

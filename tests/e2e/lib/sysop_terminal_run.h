@@ -22,13 +22,27 @@
 
 namespace marq::e2e {
 
+// The sysop's terminal: its size, and whether the program runs on it as a
+// background job (started with "&" by a job-control shell, with TOSTOP
+// set, so that any write or mode change would stop it).
+struct SysopTerminalShape {
+    int rows = 25;
+    int columns = 80;
+    bool background = false;
+};
+
 class SysopTerminalRun {
 public:
-    // Runs program with inv's words, environment and directory. A
+    // Runs program with inv's words, environment and directory (a
+    // DOOR_COM1 there replaces the socket pair's fd:3). A
     // fileSizeLimit above 0 caps the size of every file the program writes
     // (RLIMIT_FSIZE, SIGXFSZ ignored), so that a write fails as on a full
     // disk.
-    SysopTerminalRun(const Invocation& inv, const std::filesystem::path& program, long fileSizeLimit = 0);
+    // The exit code of a background job the terminal stopped.
+    static constexpr int kStoppedByTheTerminal = 250;
+
+    SysopTerminalRun(const Invocation& inv, const std::filesystem::path& program, long fileSizeLimit = 0,
+                     SysopTerminalShape shape = {});
     ~SysopTerminalRun();
     SysopTerminalRun(const SysopTerminalRun&) = delete;
     SysopTerminalRun& operator=(const SysopTerminalRun&) = delete;
@@ -37,6 +51,10 @@ public:
     pid_t pid() const { return pid_; }
     // The sysop types on the terminal.
     void type(const std::string& keys);
+    // What was typed and not read is thrown away.
+    void discardTyped();
+    // A background job is given the terminal, as by the shell's "fg".
+    void bringToForeground();
     // The terminal as the bytes drawn so far leave it.
     TerminalModel terminal();
     // The screen shown now.

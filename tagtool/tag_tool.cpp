@@ -133,7 +133,8 @@ int runTagTool(const std::vector<std::string>& words, std::istream& in, std::ost
         err << "marq-tags: " << text << "\n" << help;
         return kUsage;
     };
-    if (words.empty()) return usageError("a command is missing", programHelp());
+    const std::string programUsage = "Usage: marq-tags COMMAND [WORDS] (marq-tags --help lists the commands)\n";
+    if (words.empty()) return usageError("a command is missing", programUsage);
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         out << (words.size() > 1 && findCommand(words[1]) != nullptr ? commandHelp(words[1]) : programHelp());
         return kDone;
@@ -143,7 +144,7 @@ int runTagTool(const std::vector<std::string>& words, std::istream& in, std::ost
         return kDone;
     }
     const Command* command = findCommand(words[0]);
-    if (command == nullptr) return usageError("no command \"" + words[0] + "\"", programHelp());
+    if (command == nullptr) return usageError("no command \"" + words[0] + "\"", programUsage);
 
     CommandLine cl;
     bool optionsEnd = false;

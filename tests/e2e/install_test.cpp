@@ -35,7 +35,7 @@ TEST(Install, TheTreeHoldsTheProgramAndTheSamplesAndALinkFindsItsControlFile) {
     const std::string command = std::string("\"") + CMAKE_COMMAND + "\" --install \"" + MARQ_BUILD_DIR +
                                 "\" --prefix \"" + prefix.string() + "\" > \"" + dir.at("install.log") + "\" 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("install.log");
-    EXPECT_EQ(filesUnder(prefix), (std::set<std::string>{"bin/marq", "share/marq/MARQ!.CTL", "share/marq/TAGEDIT.ANS",
+    EXPECT_EQ(filesUnder(prefix), (std::set<std::string>{"bin/marq", "bin/marq-tags", "share/marq/MARQ!.CTL", "share/marq/TAGEDIT.ANS",
                                                          "share/marq/TAGEDIT.ASC",
                                                          "share/marq/examples/door-node.sh",
                                                          "share/marq/examples/scan-upload.sh",

@@ -56,6 +56,9 @@ TEST_F(Safety, ADoorSavingOnAnotherNodeWhileImportRunsLosesNothing) {
         if (child == 0) {
             close(started[0]);
             (void)!write(started[1], "x", 1);
+            // The door's save takes its time between its writes: a change
+            // made meanwhile without the lock would land in the middle.
+            setTagStoreWriteHook([](int) { usleep(200); });
             int failed = 0;
             for (int i = 1; i <= kDoorSaves; ++i) {
                 UserTagStore store(d, false);

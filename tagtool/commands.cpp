@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "support/replace_file.h"
+#include "tagtool/host_output.h"
 #include "tagtool/import_file.h"
 #include "tagtool/store_access.h"
 #include "tagtool/store_walk.h"
@@ -204,10 +204,8 @@ int exportCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
         io.out << text;
         return kDone;
     }
-    // A new file renamed over the old one: a backup cut short never
-    // replaces the last good one.
-    if (const int error = replaceFile(cl.words[0], text); error != 0) {
-        io.err << kTool << cl.words[0] << ": " << dosErrorText(error) << "\n";
+    if (const std::string error = replaceHostFile(cl.words[0], text); !error.empty()) {
+        io.err << kTool << error << "; nothing written\n";
         return kNotFound;
     }
     return kDone;

@@ -17,6 +17,8 @@ ImportPlan planImport(std::string_view file, const UserFinder& findUser) {
     ImportPlan plan;
     std::map<std::uint32_t, std::size_t> lineOfKey;
     auto refuse = [&plan](std::size_t line, std::string text) { plan.errors.push_back({line, std::move(text)}); };
+    // A byte order mark, as some editors put in front of a UTF-8 file.
+    if (file.starts_with("\xEF\xBB\xBF")) file.remove_prefix(3);
     std::size_t number = 0;
     while (!file.empty()) {
         ++number;

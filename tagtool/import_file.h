@@ -5,7 +5,7 @@
 // tab, the tag line, each character the glyph of its code page 437 byte.
 // Lines starting with "#" and a blank (and a lone "#") are comments; empty
 // lines are passed over; a CR before the LF (a file saved on DOS or
-// Windows) is no part of the line.
+// Windows) is no part of the line, nor is a byte order mark in front.
 #pragma once
 
 #include <cstdint>

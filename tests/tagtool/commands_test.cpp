@@ -234,6 +234,24 @@ TEST_F(Commands, ExportWritesTheListWithAHeaderAndImportIntoAnEmptyStoreGivesEve
     EXPECT_EQ(checkStore(*after).damage.size(), 0u);
 }
 
+// The backup goes where the sysop says, however long the path, and takes
+// the old backup's place only when it is whole.
+TEST_F(Commands, ExportReplacesTheFileOfAnyPathAndKeepsItsPermissions) {
+    const std::string deep = tmp_.path() + "/" + std::string(60, 'd') + "/" + std::string(40, 'e');
+    std::filesystem::create_directories(deep);
+    const std::string file = deep + "/tags.txt";
+    tmp_.write(file.substr(tmp_.path().size() + 1), "the old backup");
+    std::filesystem::permissions(file, std::filesystem::perms(0640));
+    ASSERT_EQ(run(&exportCommand, {file}).code, 0);
+    EXPECT_EQ(tmp_.read(file.substr(tmp_.path().size() + 1)), run(&exportCommand, {}).out);
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deep), std::filesystem::directory_iterator()), 1);
+
+    const Run r = run(&exportCommand, {deep + "/missing/tags.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "marq-tags: " + deep + "/missing/tags.txt: No such file or directory; nothing written\n");
+}
+
 TEST_F(Commands, ImportRefusesABadFileWholeWithTheNumberOfEveryBadLine) {
     std::filesystem::remove(tmp_.at("vxm_idx.bbs"));
     std::filesystem::remove(tmp_.at("vxm_usr.bbs"));
@@ -261,8 +279,8 @@ TEST_F(Commands, ImportRefusesABadFileWholeWithTheNumberOfEveryBadLine) {
     EXPECT_FALSE(tmp_.exists("vxm_usr.bbs"));
 }
 
-TEST_F(Commands, ImportTakesDosLineEndsAndCommentsAndADryRunStoresNothing) {
-    tmp_.write("in.txt", "# marq-tags export\r\n#\r\nJOHN SMITH\tfrom DOS\r\n\r\n#0BADF00D\tkey\r\n");
+TEST_F(Commands, ImportTakesDosLineEndsAByteOrderMarkAndCommentsAndADryRunStoresNothing) {
+    tmp_.write("in.txt", "\xEF\xBB\xBF# marq-tags export\r\n#\r\nJOHN SMITH\tfrom DOS\r\n\r\n#0BADF00D\tkey\r\n");
     const std::string indexBefore = index(), dataBefore = data();
     const Run dry = run(&importCommand, {tmp_.at("in.txt")}, {"--dry-run"});
     EXPECT_EQ(dry.code, 0) << dry.err;

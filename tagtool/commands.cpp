@@ -67,6 +67,8 @@ std::string findUser(std::string_view name, const UserNames& names, Target& t) {
             return keyForm(*key) + " marks abandoned entries; no user has it";
         const UserName* u = names.byKey(*key);
         t = Target{u != nullptr ? u->name : nameOfKey(*key), keyForm(*key), *key};
+        // An empty name would load the abandoned entries' key.
+        if (t.loadName.empty()) return "no name reaches the key " + keyForm(*key);
         return {};
     }
     const UserName* u = names.byName(name);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/lib/run_marq.h"
+#include "e2e/lib/sysop_terminal_run.h"
 #include "fakes/temp_dir.h"
 #include "tools/bbs_builder.h"
 
@@ -71,6 +72,32 @@ TEST(MarqTags, ListRemoveExportAndImportIntoAnotherBbs) {
     r = tags(fresh, {"check"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("no damage found"), std::string::npos);
+}
+
+// On a terminal the lines are shown in their colours too, unless NO_COLOR
+// is set.
+TEST(MarqTags, ListOnATerminalIsInColourWithoutNoColor) {
+    testing::TempDir dir;
+    tools::SampleOptions o;
+    o.storedTagLines = {{"John Smith", "@X1FSmithy"}};
+    const auto bbs = tools::buildSampleInstallation(fs::path(dir.path()) / "bbs", o);
+    for (const char* noColor : {"", "1"}) {
+        SCOPED_TRACE(std::string("NO_COLOR=") + noColor);
+        Invocation inv;
+        inv.args = {"list"};
+        inv.cwd = bbs.root;
+        inv.env = {{"DOOR_DRIVE_C", bbs.root.string()}, {"RA", bbs.raPath}};
+        if (*noColor != '\0') inv.env["NO_COLOR"] = noColor;
+        SysopTerminalRun run(inv, MARQ_TAGS);
+        ASSERT_EQ(run.waitForExit(), 0);
+        const std::string shown = run.written();
+        if (*noColor == '\0') {
+            EXPECT_NE(shown.find("John Smith\t@X1F\x1b[0;97;44mSmithy\x1b[0m"), std::string::npos) << shown;
+        } else {
+            EXPECT_NE(shown.find("John Smith\t@X1FSmithy"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+        }
+    }
 }
 
 TEST(MarqTags, ExitCodesForHelpUsageAndAMissingBbs) {

@@ -51,6 +51,26 @@ void startUp() {
     doorHooks().changeSecurity = &changeSecurity;
 }
 
+// A word that is a switch the way -L and -D are written: "-" or "/", the
+// letter in either case, perhaps a value ("-D+", "/l", "-Lxyz"), and no
+// separator after its first character (that is a path: /local/x.zip).
+bool isLeadingSwitch(const std::string& word) {
+    if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) return false;
+    const char letter = static_cast<char>(word[1] & ~0x20);
+    if (letter != 'L' && letter != 'D') return false;
+    return word.find_first_of("/\\", 1) == std::string::npos;
+}
+
+}  // namespace
+
+std::size_t leadingSwitchCount(const std::vector<std::string>& words) {
+    std::size_t n = 0;
+    while (n < words.size() && isLeadingSwitch(words[n])) ++n;
+    return n;
+}
+
+namespace {
+
 RunRecord::Mode modeOf(const std::vector<std::string>& words) {
     if (words.empty()) return RunRecord::Mode::Usage;
     return upperText(words[0]) == "/U" ? RunRecord::Mode::Door : RunRecord::Mode::Tagging;
@@ -68,42 +88,71 @@ void dispatch(const std::vector<std::string>& words) {
         tagEditorScreen();
         endProgram(0, "light bar");
     }
-    endProgram(runTaggingMode(controlSettings().executeCommand.view()));
+    endProgram(runTaggingMode(controlSettings().executeCommand.view(), words));
 }
+
+// What the command line asks for before anything starts.
+enum class Question { None, Version, Help, Unknown };
 
 // A sysop at the shell asking what the program is: answered on standard
 // output and nothing else, before anything starts (no RA needed, no file,
 // no line, no terminal mode touched). No BBS passes an upload path that
-// starts with "-", so the first word is free for these.
-bool answeredAQuestion(const std::vector<std::string>& words) {
-    if (words.empty()) return false;
+// starts with "-", so the first word is free for these; any other first
+// word starting "--" is a mistyped option, never an upload to tag.
+Question questionOf(const std::vector<std::string>& words) {
+    if (words.empty()) return Question::None;
     const std::string& w = words[0];
-    if (w == "--version" || w == "-V") {
-        platform::writeAll(STDOUT_FILENO, std::string(versionText()) + "\n");
-        return true;
+    if (w == "--version" || w == "-V") return Question::Version;
+    if (w == "--help" || w == "-h") return Question::Help;
+    if (w.rfind("--", 0) == 0) return Question::Unknown;
+    return Question::None;
+}
+
+constexpr int kUsageError = 2;
+
+// The exit code when the command line was a question (or a mistake), else
+// -1: the run goes on.
+int answerOf(const std::vector<std::string>& words) {
+    switch (questionOf(words)) {
+        case Question::Version:
+            platform::writeAll(STDOUT_FILENO, std::string(versionText()) + "\n");
+            return 0;
+        case Question::Help:
+            platform::writeAll(STDOUT_FILENO, helpText());
+            return 0;
+        case Question::Unknown:
+            platform::writeAll(STDERR_FILENO, "marq: unknown option " + words[0] +
+                                                  "\nmarq --help lists what marq takes.\n");
+            return kUsageError;
+        case Question::None:
+            break;
     }
-    if (w == "--help" || w == "-h") {
-        platform::writeAll(STDOUT_FILENO, helpText());
-        return true;
-    }
-    return false;
+    return -1;
 }
 
 }  // namespace
 
 int runMarq(int argc, char** argv) {
     platform::noteProgramStart(argc > 0 ? argv[0] : nullptr);
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-    if (answeredAQuestion(words)) return 0;
+    std::vector<std::string> all;
+    for (int i = 1; i < argc; ++i) all.emplace_back(argv[i]);
+    // Switches in front of the first word are switches only: the word
+    // after them is the upload (or /U), and they are no words of the mode.
+    const std::size_t leading = leadingSwitchCount(all);
+    std::vector<std::string> words(all.begin() + static_cast<std::ptrdiff_t>(leading), all.end());
+    if (const int answer = answerOf(words); answer >= 0) return answer;
     runRecord() = RunRecord{};
     runRecord().mode = modeOf(words);
     if (!words.empty()) runRecord().file = words[0];
     ProgramEnd end;
     try {
         startUp();
-        // Kept whole for the switches; the modes look at the first four.
-        doorState().commandWords = words;
+        // Kept whole for the switches, the leading ones behind the mode's
+        // words, so that the first word is the upload wherever it is read;
+        // the modes look at the first four.
+        std::vector<std::string> kept = words;
+        kept.insert(kept.end(), all.begin(), all.begin() + static_cast<std::ptrdiff_t>(leading));
+        doorState().commandWords = std::move(kept);
         if (words.size() > kWordsUsed) words.resize(kWordsUsed);
         dispatch(words);
     } catch (const ProgramEnd& e) {

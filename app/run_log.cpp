@@ -80,6 +80,9 @@ std::string runLogLine(const RunRecord& record, const ProgramEnd& end) {
     }
     if (st.doorReady) {
         line += " node=" + std::to_string(st.nodeNumber);
+        // A remote call on a node that the BBS did not name: every node
+        // without DOOR.SYS is node 1 and shares node 1's presence files.
+        if (st.nodeAssumed && !st.localMode) line += " (assumed: DOOR.SYS names no node)";
         if (st.localMode) line += " local";
         line += " caller=" + quoted(st.callerRecord.name().view());
     }

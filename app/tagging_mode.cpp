@@ -8,6 +8,7 @@
 #include "app/run_log.h"
 #include "door/door_state.h"
 #include "door/external_command.h"
+#include "exec/run_failure.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"
 #include "support/text_routines.h"
@@ -45,14 +46,14 @@ std::uint16_t exitLevelOf(std::string_view command, std::uint16_t result, bool c
     platform::LocalConsole& console = platform::localConsole();
     console.setAttribute(12);
     console.writeStdout("! Unable to run " + std::string(command.substr(0, 79)) + " (" +
-                        std::string(wordToHex(result).view()) + "h)\r\n");
+                        std::string(wordToHex(result).view()) + "h): " + runFailureReason(command.substr(0, 79), result) +
+                        "\r\n");
     return kCommandNotRun;
 }
 }  // namespace
 
-std::uint8_t runTaggingMode(std::string_view executeCommand) {
+std::uint8_t runTaggingMode(std::string_view executeCommand, const std::vector<std::string>& words) {
     std::uint16_t exitLevel = 0;
-    const std::vector<std::string>& words = doorState().commandWords;
     // An empty program name would start the command interpreter and leave
     // the node waiting on a shell: with no command configured nothing runs.
     if (words.size() >= 2 && !trimmedSpaces(executeCommand).empty()) {

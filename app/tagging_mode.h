@@ -3,17 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace marq {
 
-// With at least two command-line words and a non-empty executeCommand (the
-// control file's EXECUTE), runs that command with the first four words as
-// its arguments, the upload's path first, each word one argument as the BBS
+// words: the command line's words from the upload's path on (switches in
+// front of it are none of them). With at least two of them and a non-empty
+// executeCommand (the control file's EXECUTE), runs that command with the
+// first four words as its arguments, the upload's path first, each word one argument as the BBS
 // gave it, except that a path on a mapped drive (C:\...) goes as the file's
 // host path. Then tags the upload. The result is the exit code: the low byte
 // of the command's result, 0 when no command is configured, 127 (with a
 // message to the sysop) when the command could not be run.
-std::uint8_t runTaggingMode(std::string_view executeCommand);
+std::uint8_t runTaggingMode(std::string_view executeCommand, const std::vector<std::string>& words);
 
 }  // namespace marq

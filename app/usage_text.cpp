@@ -33,8 +33,27 @@ std::string helpText() {
            "  -h, --help                  this text\n"
            "  -V, --version               the program's name and version\n"
            "\n"
-           "Run it in the node's directory; RA names the BBS system directory, and\n"
-           "MARQ!.CTL lives beside the program.\n";
+           "Switches go in front of the first word (marq -L <file>, marq -D /U) or\n"
+           "behind it; behind it they are also words for the EXECUTE command.\n"
+           "\n"
+           "Run it in the node's directory: the drop files are read there, and the\n"
+           "node number comes from line 4 of DOOR.SYS (node 1 without it).\n"
+           "MARQ!.CTL lives beside the program.\n"
+           "\n"
+           "Settings (environment):\n"
+           "  RA                  the BBS system directory (CONFIG.RA), e.g. C:\\RA\n"
+           "  DOOR_DRIVE_<X>      the host directory of DOS drive X:, e.g. /srv/bbs for C:\n"
+           "  DOOR_COM<n>         how COMn reaches the caller: a device (/dev/ttyS0, the\n"
+           "                      default for COM1), fd:N, telnet:N or stdio\n"
+           "  DOOR_CHARSET_<n>    the caller's terminal on COMn: cp437 (default) or utf-8\n"
+           "  DOOR_ERASE_<n>      the caller's 7Fh on COMn: delete (default, DOS terminals)\n"
+           "                      or backspace (Linux telnet, PuTTY, xterm)\n"
+           "  COMSPEC             the command interpreter (else SHELL, else /bin/sh)\n"
+           "  PATH, TMP, TEMP     the search path for commands; temporary files\n"
+           "\n"
+           "Exit codes: 0 done, 1 start-up failure, 2 unknown option (--...), 5 locked out,\n"
+           "6 carrier lost, 127 the EXECUTE command could not be run; after an upload\n"
+           "otherwise the EXECUTE command's own code. man marq has the rest.\n";
 }
 
 }  // namespace marq

@@ -13,8 +13,11 @@ USERDOES=Editing the upload tag
 ; The pass-through command of tagging mode, run before the upload is tagged
 ; when the BBS passes two or more words. It gets the words as its arguments,
 ; the upload first (as its host path when it is on a mapped drive), and its
-; exit code is the one the BBS sees. Empty: no command.
-;EXECUTE=C:\DOOR\SCAN-UPLOAD.SH
+; exit code is the one the BBS sees. Empty: no command. It names one
+; program, without options (put options into a wrapper script). For the
+; virus scanner example, copy share/marq/examples/scan-upload.sh into this
+; directory as SCAN-UPLOAD.SH and write C:\DOOR\SCAN-UPLOAD.SH (its DOS
+; name; or its host path) behind the "=" of the one EXECUTE line below.
 EXECUTE=
 ;
 ; Where the screen has room for the stored line, the line editor and the

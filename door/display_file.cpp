@@ -42,6 +42,11 @@ std::string chosenVariant(const std::string& base) {
     consider(!st.plainAscii && st.avatarOn, "AVT");
     consider(!st.plainAscii, "PCB");
     consider(!st.plainAscii && st.ripOn, "RIP");
+    // No variant at all: the open fails and names the file this caller's
+    // emulation wanted (TAGEDIT.ANS for an ANSI caller), not the plain-text
+    // fall-back nobody drew.
+    if (ext == "ASC" && !st.plainAscii && !fileExists(base + ext))
+        return base + (st.ripOn ? "RIP" : st.avatarOn ? "AVT" : st.ansiOn ? "ANS" : "ASC");
     return base + ext;
 }
 

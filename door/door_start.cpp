@@ -187,6 +187,7 @@ void openDoor(bool readDropFile) {
     } else {
         st.comPort = 0;
     }
+    st.nodeAssumed = st.nodeNumber == 0;
     if (st.nodeNumber == 0) st.nodeNumber = 1;
 
     if (st.connectSpeed > 0) {

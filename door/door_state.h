@@ -81,6 +81,9 @@ struct DoorState {
     ByteImage<466> languageRecord;
     ByteImage<1159> modemConfig;
     ExitInfo exitInfo;
+    // EXITINFO.BBS was deleted (by the sysop's shell) or spoilt (by a
+    // child program) and not written since.
+    bool exitInfoGone = false;
     UserRecord callerRecord;
     ByteImage<80> limitsRecord;
     ByteImage<19> nextEvent;
@@ -89,6 +92,7 @@ struct DoorState {
     std::uint16_t connectSpeed = 0;
     std::uint8_t comPort = 0;
     std::uint8_t nodeNumber = 0;
+    bool nodeAssumed = false;  // no DOOR.SYS (or no number in it): node 1 taken
     bool remoteActive = false;
     bool localMode = false;
     bool doorReady = false;
@@ -107,7 +111,9 @@ struct DoorState {
 
     // Time.
     std::uint16_t timeLeft = 0;
-    std::int16_t creditedMinutes = 0;
+    // Wider than the record's 16 bits: a time left above 32767 taken down
+    // to a few minutes is a credit beyond them.
+    std::int32_t creditedMinutes = 0;
     bool clockRunning = false;
     std::uint16_t lastClockMinute = 0;
     // The caller's minutes are counted on the steady clock, which never

@@ -1,5 +1,6 @@
 #include "door/drop_files.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/door_start.h"
@@ -85,8 +86,11 @@ std::string_view lastName(std::string_view name) {
 
 class Lines {
 public:
+    // A text of the record never ends its line: a CR or LF in it would
+    // make the next lines (the security level) whatever the text says.
+    // Control bytes go as blanks.
     void add(std::string_view line) {
-        text_.append(line);
+        for (char c : line) text_ += static_cast<unsigned char>(c) < 32 ? ' ' : c;
         text_.append("\r\n");
     }
     void add(std::int32_t number) { add(longToText(number).view()); }
@@ -145,28 +149,67 @@ Text getSwitch(std::string_view letter) {
     return Text("-");
 }
 
+namespace {
+
+// The caller, the call and the time from st.exitInfo as it was just read.
+void takeExitInfo(DoorState& st) {
+    std::copy_n(st.exitInfo.data() + ExitInfo::kUserRecord, UserRecord::size, st.callerRecord.data());
+    if (st.callerRecord.language() == 0) st.callerRecord.setLanguage(1);
+    findLimitsRecord(st);
+    st.callerRows = st.callerRecord.screenLength();
+    st.creditedMinutes = 0;
+    st.timeLeft = st.exitInfo.u16(ExitInfo::kTimeLimit);
+    st.iemsiCall = st.exitInfo.u8(ExitInfo::kIemsiCall) != 0;
+    st.ansiOn = testBit(st.callerRecord.data() + UserRecord::kAttributes1, UserRecord::kAttr1Ansi);
+    st.avatarOn = testBit(st.callerRecord.data() + UserRecord::kAttributes2, UserRecord::kAttr2Avatar);
+    st.ripOn = st.exitInfo.u8(ExitInfo::kRipOn) != 0;
+    st.errorFreeConnect = st.exitInfo.u8(ExitInfo::kErrorFree) != 0;
+    st.connectSpeed = getSwitch("L") == "-" ? st.exitInfo.u16(ExitInfo::kConnectSpeed) : 0;
+    st.plainAscii = !(st.ansiOn || st.avatarOn);
+    st.downloadLimitK = st.limitsRecord.u16(limits_record::downloadLimitOffset(st.connectSpeed));
+    st.localMode = false;
+}
+
+// The time limit as writeExitInfo writes it: the BBS's with the credit.
+std::int32_t creditedTimeLimit(const DoorState& st) {
+    return std::clamp<std::int32_t>(st.exitInfo.u16(ExitInfo::kTimeLimit) + st.creditedMinutes, 0, 65535);
+}
+
+}  // namespace
+
 void readExitInfo() {
     DoorState& st = doorState();
     if (fileExists(kExitInfoName) && readFirstRecord(kExitInfoName, st.exitInfo)) {
-        std::copy_n(st.exitInfo.data() + ExitInfo::kUserRecord, UserRecord::size, st.callerRecord.data());
-        if (st.callerRecord.language() == 0) st.callerRecord.setLanguage(1);
-        findLimitsRecord(st);
-        st.callerRows = st.callerRecord.screenLength();
-        st.creditedMinutes = 0;
-        st.timeLeft = st.exitInfo.u16(ExitInfo::kTimeLimit);
-        st.iemsiCall = st.exitInfo.u8(ExitInfo::kIemsiCall) != 0;
-        st.ansiOn = testBit(st.callerRecord.data() + UserRecord::kAttributes1, UserRecord::kAttr1Ansi);
-        st.avatarOn = testBit(st.callerRecord.data() + UserRecord::kAttributes2, UserRecord::kAttr2Avatar);
-        st.ripOn = st.exitInfo.u8(ExitInfo::kRipOn) != 0;
-        st.errorFreeConnect = st.exitInfo.u8(ExitInfo::kErrorFree) != 0;
-        st.connectSpeed = getSwitch("L") == "-" ? st.exitInfo.u16(ExitInfo::kConnectSpeed) : 0;
-        st.plainAscii = !(st.ansiOn || st.avatarOn);
-        st.downloadLimitK = st.limitsRecord.u16(limits_record::downloadLimitOffset(st.connectSpeed));
-        st.localMode = false;
+        takeExitInfo(st);
     } else {
         setUpLocalMode(st);
     }
     if (getSwitch("D") == "+") st.setStatusPage(10);
+}
+
+void readExitInfoBack() {
+    DoorState& st = doorState();
+    ExitInfo back;
+    if (!fileExists(kExitInfoName) || !readFirstRecord(kExitInfoName, back)) {
+        // Deleted or cut short by the child: the call goes on with the
+        // record it had, and the door's end writes it.
+        st.exitInfoGone = true;
+        return;
+    }
+    if (st.localMode) {
+        // A drop file that a child made for the local session.
+        st.exitInfo = back;
+        takeExitInfo(st);
+        return;
+    }
+    // The minutes the door counted are its own; the child's change to the
+    // limit it was given is added to them.
+    const std::int32_t change = back.u16(ExitInfo::kTimeLimit) - creditedTimeLimit(st);
+    const std::int32_t timeLeft = st.timeLeft;
+    st.exitInfo = back;
+    takeExitInfo(st);
+    st.timeLeft = static_cast<std::uint16_t>(std::clamp<std::int32_t>(timeLeft + change, 0, 65535));
+    st.exitInfoGone = false;
 }
 
 void writeExitInfo() {
@@ -175,14 +218,24 @@ void writeExitInfo() {
     // The credit goes into the copies that are written, not into the state:
     // the file is written before every child program and again at the end.
     UserRecord record = st.callerRecord;
-    record.setMinutesUsedToday(static_cast<std::int16_t>(record.minutesUsedToday() - st.creditedMinutes));
+    // Each within its field: a credit wider than the minutes used can hold
+    // stops at the field's end instead of wrapping round.
+    const std::int32_t used = record.minutesUsedToday() - st.creditedMinutes;
+    record.setMinutesUsedToday(static_cast<std::int16_t>(std::clamp(used, -32768, 32767)));
     ExitInfo out = st.exitInfo;
-    out.setU16(ExitInfo::kTimeLimit, static_cast<std::uint16_t>(out.u16(ExitInfo::kTimeLimit) + st.creditedMinutes));
+    out.setU16(ExitInfo::kTimeLimit, static_cast<std::uint16_t>(creditedTimeLimit(st)));
     std::copy_n(record.data(), UserRecord::size, out.data() + ExitInfo::kUserRecord);
     out.setU16(ExitInfo::kConnectSpeed, st.connectSpeed);
     int result = replaceFile(kExitInfoWriteName,
                              std::string_view(reinterpret_cast<const char*>(out.data()), ExitInfo::size));
-    if (result != 0) reportIoError(kExitInfoWriteName, result, 0);
+    if (result != 0)
+        reportIoError(kExitInfoWriteName, result, 0);
+    else
+        st.exitInfoGone = false;
+}
+
+void writeExitInfoIfGone() {
+    if (doorState().exitInfoGone) writeExitInfo();
 }
 
 void writeDorinfo(bool useHandle) {

@@ -43,6 +43,13 @@ Text getSwitch(std::string_view letter);
 // mode; then -D hides the status line.
 void readExitInfo();
 
+// EXITINFO.BBS read again after a child program, which may have changed
+// it. The time left goes on from the door's own count, moved by what the
+// child changed in the limit it was given. A file the child deleted or cut
+// short is no record: the call goes on with the one it had, and
+// exitInfoGone tells the door's end to write it.
+void readExitInfoBack();
+
 // EXITINFO.BBS with the current caller record, speed and time; nothing for
 // the local "Sysop". Minutes the sysop gave or the stopped clock saved
 // (creditedMinutes) are taken off the minutes used today and added to the
@@ -50,6 +57,11 @@ void readExitInfo();
 // so writing again (before each child program and at the end) never counts
 // them twice. A failing create is reported; nothing is written then.
 void writeExitInfo();
+
+// writeExitInfo, when EXITINFO.BBS is known to be gone (the sysop's shell
+// deletes it, a child may have): for the ends that leave the BBS its own
+// copy, which is then no longer there.
+void writeExitInfoIfGone();
 
 // DORINFO1.DEF; with useHandle the caller's handle stands for the first and
 // last name. Nothing in local mode, nothing (and no message) when the file

@@ -1,6 +1,7 @@
 #include "door/error_report.h"
 
 #include "door/door_state.h"
+#include "door/drop_files.h"
 #include "door/fossil.h"
 #include "door/node_presence.h"
 #include "platform/host_file.h"
@@ -132,6 +133,7 @@ void installDoorExitProc() {
 
 void doorExitProc(const ProgramEnd& end) {
     installExitProcedure(gPrevious);
+    if (!end.runtimeError) writeExitInfoIfGone();
     freeTheNode();
     if (!end.runtimeError) return;
     showReport(end);

@@ -94,7 +94,7 @@ std::uint16_t runCommandMacros(std::string_view command, std::string_view parame
         fossilInit(st.comPort);
         fossilSetLine(st.comPort, st.modemConfig.u32(modem_config::kLockedSpeed), 8, 'N', 1);
     }
-    readExitInfo();
+    readExitInfoBack();
     writeUseron("");
     writeUserDoes("");
     return result;

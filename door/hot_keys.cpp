@@ -32,7 +32,7 @@ void changeTime(int minutes) {
     st.setStatusPage(1);
     if (minutes > 0 ? st.timeLeft < kMostMinutes : st.timeLeft > 0) {
         st.timeLeft = static_cast<std::uint16_t>(st.timeLeft + minutes);
-        st.creditedMinutes = static_cast<std::int16_t>(st.creditedMinutes + minutes);
+        st.creditedMinutes += minutes;
     }
     drawStatusLine();
 }

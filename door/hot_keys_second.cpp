@@ -7,6 +7,7 @@
 #include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "door/external_command.h"
+#include "door/key_input.h"
 #include "door/output.h"
 #include "door/screen_save.h"
 #include "door/status_line.h"
@@ -66,6 +67,9 @@ void sysopChat() {
         showIfThere(st.textPath + "ENDCHT");
     }
     restoreScreen(screen);
+    // The external program's minutes are counted now, while the clock is
+    // still stopped (when the chat stops it), not at the next poll after.
+    if (!external.command.empty()) checkTime();
 }
 
 void shellWithScreenKept() {
@@ -78,10 +82,17 @@ void shellWithScreenKept() {
 
 void userEditorWithScreenKept() {
     if (doorState().localMode) return;
+    DoorState& st = doorState();
     ScreenImage screen;
     saveScreen(screen);
+    const std::uint16_t rows = st.callerRows;
     if (doorHooks().userEditor != nullptr) doorHooks().userEditor();
+    // The screen goes back with the rows the caller had when it was saved;
+    // the editor's screen length counts from then on.
+    const std::uint16_t rowsNow = st.callerRows;
+    st.callerRows = rows;
     restoreScreen(screen);
+    st.callerRows = rowsNow;
 }
 
 void actOnHotKeysSecond(KeyEvent& event) {

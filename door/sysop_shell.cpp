@@ -53,6 +53,9 @@ std::uint16_t sysopShell() {
         result = runProgram(Text(), Text(), st.swapMethods, st.swapThreshold, st.environmentChoice);
     }
     if (fileExists(kExitInfoName)) eraseFile(kExitInfoName);
+    // Every end of the door writes it again from here on, also those that
+    // otherwise leave the BBS its own copy.
+    st.exitInfoGone = true;
 
     local.setWindow(window.left, window.top, window.right, window.bottom);
     return result;

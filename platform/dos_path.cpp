@@ -246,6 +246,19 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
     return matchPart(pn, nn) && matchPart(pe, ne);
 }
 
+char unmappedDrive(std::string_view dosPath) {
+    if (dosPath.size() < 2 || dosPath[1] != ':' || !std::isalpha(static_cast<unsigned char>(dosPath[0]))) return 0;
+    std::string var = "DOOR_DRIVE_";
+    var.push_back(asciiUpper(dosPath[0]));
+    const char* mapped = std::getenv(var.c_str());
+    return mapped == nullptr || *mapped == '\0' ? asciiUpper(dosPath[0]) : 0;
+}
+
+bool isDosPathText(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return true;
+    return separatorToAppend(path) == '\\';
+}
+
 int dosErrorFromErrno(int err) {
     switch (err) {
         case ENOENT:

@@ -42,6 +42,15 @@ inline char separatorToAppend(std::string_view path) {
     return path.find('/') != std::string_view::npos && path.find('\\') == std::string_view::npos ? '/' : '\\';
 }
 
+// The drive letter (upper case) of a path on a drive that no DOOR_DRIVE_<X>
+// maps ("C:\RA\" without DOOR_DRIVE_C), else 0.
+char unmappedDrive(std::string_view dosPath);
+
+// Whether a path is a DOS text rather than a native Linux one: it has a
+// drive, or a "\", or no "/" at all (a bare name). Native paths are shown
+// as written; the DOS texts of the BBS are shown in upper case, as DOS does.
+bool isDosPathText(std::string_view path);
+
 // Host path of an entry that is expected to exist.
 HostPath hostPathOf(std::string_view dosPath);
 

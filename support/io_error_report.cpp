@@ -22,8 +22,11 @@ std::string_view directoryPart(std::string_view path) {
 }  // namespace
 
 void reportIoError(std::string_view path, int errorCode, int stopCode) {
+    // The BBS's DOS texts are shown in upper case, as DOS shows them; a
+    // native path as written, since its case is part of the name.
     CountedString<79> upper(path);
-    for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = asciiUpper(upper[i]);
+    if (platform::isDosPathText(path))
+        for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = asciiUpper(upper[i]);
     if (errorCode == 0) return;
 
     CountedString<80> message("ERROR ");
@@ -55,6 +58,10 @@ void reportIoError(std::string_view path, int errorCode, int stopCode) {
     platform::LocalConsole& console = platform::localConsole();
     console.setAttribute(kLightRed);
     console.writeStdout("! " + message + "\r\n");
+    // What a sysop on Linux must set for such a path to be found at all.
+    if (const char drive = platform::unmappedDrive(path); drive != 0 && (errorCode == 2 || errorCode == 3))
+        console.writeStdout(std::string("! Drive ") + drive + ": is not mapped: set DOOR_DRIVE_" + drive +
+                            " to its host directory\r\n");
 
     beepFrames(1000, 10);
 

@@ -9,7 +9,9 @@ namespace marq {
 // (standard output, light red; the colour stays for later plain writes),
 // beeps, and ends the program with stopCode as exit code when that is not 0.
 // Code 0 shows nothing. The path (its first 79 characters) is shown upper-
-// cased; the message is cut to 80 characters:
+// cased when it is a DOS text, as written when it is a native Linux path
+// (/srv/bbs/Door/MARQ!.CTL); the message is cut to 80 characters. A path
+// on a drive no DOOR_DRIVE_<X> maps gets a second line naming the setting.
 //   2   path NOT FOUND            3   PATH directory NOT FOUND
 //   4   TOO MANY OPEN FILES       5   ACCESS TO path DENIED
 //   100 READING path              101 WRITING path

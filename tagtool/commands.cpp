@@ -2,8 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <sstream>
 
 #include "tagtool/host_output.h"
 #include "tagtool/import_file.h"
@@ -37,13 +35,13 @@ void readNamesIfThere(const ToolContext& ctx, UserNames& names, Io& io) {
 
 bool requireStore(const ToolContext& ctx, Io& io) {
     if (storeExists(ctx.storeDirectory)) return true;
-    io.err << kTool << "no tag store in " << ctx.storeDirectory
+    io.err << kTool << "no tag store in " << glyphForm(ctx.storeDirectory)
            << " (vxm_idx.bbs and vxm_usr.bbs not found): no tag line has been stored there yet\n";
     return false;
 }
 
 void notOpened(const ToolContext& ctx, Io& io) {
-    io.err << kTool << "the tag store in " << ctx.storeDirectory
+    io.err << kTool << "the tag store in " << glyphForm(ctx.storeDirectory)
            << " could not be opened: another node kept it locked through every attempt, or the reason above\n";
 }
 
@@ -91,7 +89,7 @@ int targetOf(const ToolContext& ctx, const std::string& word, Target& t, Io& io)
     if (error.empty()) return kDone;
     io.err << kTool << error;
     if (!parseKeyForm(name.bytes))
-        io.err << " (" << usersPath(ctx) << "); a user the store knows only by the key is named #XXXXXXXX, as list shows";
+        io.err << " (" << glyphForm(usersPath(ctx)) << "); a user the store knows only by the key is named #XXXXXXXX, as list shows";
     io.err << "\n";
     return parseKeyForm(name.bytes) ? kUsage : kNotFound;
 }

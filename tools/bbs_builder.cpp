@@ -352,6 +352,18 @@ std::string sampleTagEditorScreen() {
 
 }  // namespace
 
+std::string doorSysFile(int node, std::uint16_t connectSpeed, const UserFields& caller) {
+    const std::string speed = std::to_string(connectSpeed);
+    const std::vector<std::string> lines = {
+        connectSpeed > 0 ? "COM1:" : "COM0:", speed, "8", std::to_string(node), connectSpeed > 0 ? "38400" : "0",
+        "Y", "N", "N", "N", caller.name, caller.location, caller.homePhone, caller.dataPhone, "",
+        std::to_string(caller.level), std::to_string(caller.callCount), caller.lastDate, "1800", "30",
+        (caller.attributes1 & 0x08) != 0 ? "GR" : "NG", std::to_string(caller.screenLength)};
+    std::string text;
+    for (std::size_t i = 0; i < 52; ++i) text += (i < lines.size() ? lines[i] : std::string()) + "\r\n";
+    return text;
+}
+
 SampleInstallation buildSampleInstallation(const fs::path& root, const SampleOptions& o) {
     SampleInstallation inst;
     inst.root = fs::absolute(root);
@@ -406,9 +418,29 @@ SampleInstallation buildSampleInstallation(const fs::path& root, const SampleOpt
     UserFields sysopUser;
     sysopUser.name = "John Doe";
     sysopUser.level = 32000;
-    writeFile(r / "MSGBASE/USERS.BBS", usersBbs({sysopUser, o.exitInfo.user}).data());
+    std::vector<UserFields> users{sysopUser, o.exitInfo.user};
 
     if (o.withExitInfo) writeFile(r / "NODE1/EXITINFO.BBS", exitInfoBbs(o.exitInfo).data());
+    inst.nodeDirs.push_back(inst.nodeDir);
+    if (o.doorSys) writeFile(r / "NODE1/DOOR.SYS", doorSysFile(1, o.exitInfo.connectSpeed, o.exitInfo.user));
+    for (int node = 2; node <= o.nodes; ++node) {
+        ExitInfoFields call = o.exitInfo;
+        const std::size_t extra = static_cast<std::size_t>(node - 2);
+        if (extra < o.extraCallers.size()) {
+            call.user = o.extraCallers[extra];
+        } else {
+            call.user.name = "Caller " + std::to_string(node);
+            call.user.handle = "Node" + std::to_string(node);
+        }
+        call.userRecordNumber = static_cast<std::int16_t>(node);
+        const fs::path dir = r / ("NODE" + std::to_string(node));
+        fs::create_directories(dir);
+        inst.nodeDirs.push_back(dir);
+        if (o.withExitInfo) writeFile(dir / "EXITINFO.BBS", exitInfoBbs(call).data());
+        if (o.doorSys) writeFile(dir / "DOOR.SYS", doorSysFile(node, call.connectSpeed, call.user));
+        users.push_back(call.user);
+    }
+    writeFile(r / "MSGBASE/USERS.BBS", usersBbs(users).data());
     if (!o.storedTagLines.empty()) {
         TagStoreFiles store = tagStore(o.storedTagLines);
         writeFile(r / "MSGBASE/vxm_idx.bbs", store.index.data());

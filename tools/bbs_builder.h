@@ -168,6 +168,10 @@ struct ExitInfoFields {
 // EXITINFO.BBS: 2363 bytes.
 Bytes exitInfoBbs(const ExitInfoFields& f);
 
+// DOOR.SYS as a BBS writes it for a call: 52 lines, the port on line 1, the
+// node number on line 4.
+std::string doorSysFile(int node, std::uint16_t connectSpeed, const UserFields& caller);
+
 // MODEM.RA: 1159 bytes.
 Bytes modemRa(std::uint8_t port, std::uint32_t lockedSpeed);
 
@@ -219,11 +223,19 @@ struct SampleOptions {
     std::vector<FileEntry> newFiles{{"TOOL.ZIP", "Fine tool"}, {"GAME.ARJ", "A game\r\nfor two players"}};
     // Tag lines already in the store (name, line); none: no store files.
     std::vector<std::pair<std::string, std::string>> storedTagLines;
+    // Node directories NODE1..NODEn; node k > 1 has a caller of its own
+    // (extraCallers[k - 2], else a made-up one), also in USERS.BBS.
+    int nodes = 1;
+    std::vector<UserFields> extraCallers;
+    // A DOOR.SYS in every node directory, naming the node (line 4) and COM1,
+    // as a multi-node BBS writes it; without one every node is node 1.
+    bool doorSys = false;
 };
 struct SampleInstallation {
     std::filesystem::path root;
     std::string raPath;  // the value for RA
-    std::filesystem::path nodeDir;
+    std::filesystem::path nodeDir;  // NODE1
+    std::vector<std::filesystem::path> nodeDirs;  // NODE1..NODEn
     std::filesystem::path doorDir;
     std::string uploadDosDir;  // as stored in FILES.RA for area 1
 };

@@ -5,6 +5,7 @@
 #include "platform/services.h"
 #include "door/status_line.h"
 #include "support/text_routines.h"
+#include "usered/field_editors.h"
 
 namespace marq {
 
@@ -92,7 +93,7 @@ Text fieldValueText(const UserRecord& record, const EditorField& field, std::uin
         case FieldKind::Password: return Text("NOT ViSiBLE  ");
         case FieldKind::Byte: return number(record.u8(field.offset), 3);
         case FieldKind::Word: return number(record.u16(field.offset), 5);
-        case FieldKind::Long: return number(record.i32(field.offset), 8);
+        case FieldKind::Long: return number(record.i32(field.offset), kLongFieldWidth);
         case FieldKind::TimeLeft: return number(timeLeft, 5);
         case FieldKind::FlagSet: return Text(flagSetText(record.u8(field.offset)).view());
         case FieldKind::Sex: return sexText(record.sex());
@@ -112,8 +113,23 @@ Text fieldValueText(const UserRecord& record, const EditorField& field, std::uin
 void drawEditorValues(const UserRecord& record, std::uint16_t timeLeft, const EditorLists& lists) {
     platform::LocalConsole& console = platform::localConsole();
     for (const EditorField& field : editorFields()) {
-        const Text value = fieldValueText(record, field, timeLeft, lists);
-        const int x = valueColumn(field);
+        Text value = fieldValueText(record, field, timeLeft, lists);
+        int x = valueColumn(field);
+        const int room = 81 - x;
+        if (field.kind == FieldKind::Long && room < kLongFieldWidth) {
+            // A long number near the row's end: the cells in front of the
+            // value are the screen's, unless a value too long for the room
+            // behind them covers them, so that its digits show whole.
+            for (int left = x - (kLongFieldWidth - room); left < x; ++left) {
+                const auto at = static_cast<std::size_t>((field.row - 1) * 160 + (left - 1) * 2);
+                const std::uint8_t background = console.attributeAt(left, field.row) & ~kForegroundBits;
+                console.putCell(left, field.row, editorImage()[at],
+                                static_cast<std::uint8_t>(editorImage()[at + 1] | background));
+            }
+            while (value.size() > static_cast<std::size_t>(room) && value.view().back() == ' ')
+                value.cut(value.size() - 1);
+            x = std::min(x, 81 - static_cast<int>(value.size()));
+        }
         for (std::size_t i = 0; i < value.size() && x + static_cast<int>(i) <= 80; ++i)
             console.putCell(x + static_cast<int>(i), field.row, value.byte(i), kWhite);
     }

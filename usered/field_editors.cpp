@@ -1,9 +1,12 @@
 #include "usered/field_editors.h"
 
+#include <algorithm>
+
 #include "door/door_hooks.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/status_line.h"
+#include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -28,6 +31,13 @@ platform::LocalConsole& local() { return platform::localConsole(); }
 struct FieldStart {
     int x = local().window().left + local().whereX() - 1;
     int y = local().window().top + local().whereY() - 1;
+
+    // A field that would run past the row's end starts further left, so
+    // that every position of it can be seen.
+    FieldStart() = default;
+    explicit FieldStart(std::uint8_t width) {
+        x = std::max(1, std::min(x, platform::LocalConsole::kColumns + 1 - width));
+    }
 
     // The field's cells from the start, then the cursor on its position
     // (from 1).
@@ -65,10 +75,10 @@ void showNumber(const NumberText& digits, std::uint8_t width, const FieldStart& 
 }
 
 template <typename T, typename Read>
-void editUnsigned(T& value, std::uint8_t width, Read read) {
-    const FieldStart at;
+void editNumber(T& value, std::uint8_t width, const CharSet& allowed, Read read) {
+    const FieldStart at(width);
     Text text(longToText(static_cast<std::int32_t>(value)).view());
-    runLineEditor(text, width, digitCharacters(), false, at);
+    runLineEditor(text, width, allowed, false, at);
     value = read(text.view());
     showNumber(longToText(static_cast<std::int32_t>(value)), width, at);
 }
@@ -93,6 +103,11 @@ std::uint16_t nextSysopKey() {
         // caller afterwards, which here would show the caller the editor.
         checkTime();
         readKeyRaw(event);
+        // The sysop's commands too: they clear the caller's screen and
+        // draw this one back on it, the caller's record and all.
+        if (event.fromLocal && event.code >= platform::keys::altFunction(1) &&
+            event.code <= platform::keys::altFunction(10))
+            continue;
         if (event.code != 0 && event.fromLocal && doorHooks().actOnHotKeysFirst != nullptr)
             doorHooks().actOnHotKeysFirst(event);
         if (event.code != 0 && event.fromLocal) return event.code;
@@ -104,9 +119,11 @@ void editText(Text& text, std::uint8_t maximum, const CharSet& allowed, bool mas
     runLineEditor(text, maximum, allowed, masked, FieldStart{});
 }
 
-void editByte(std::uint8_t& value) { editUnsigned(value, 3, byteFromText); }
-void editWord(std::uint16_t& value) { editUnsigned(value, 5, wordFromText); }
-void editLong(std::int32_t& value) { editUnsigned(value, 8, longFromText); }
+void editByte(std::uint8_t& value) { editNumber(value, 3, digitCharacters(), byteFromText); }
+void editWord(std::uint16_t& value) { editNumber(value, 5, digitCharacters(), wordFromText); }
+void editLong(std::int32_t& value) {
+    editNumber(value, kLongFieldWidth, signedDigitCharacters(), longFromText);
+}
 
 void editSigned(std::int16_t& value) {
     constexpr std::uint8_t kWidth = 5;
@@ -143,8 +160,10 @@ void editDateTime(CountedString<8>& text, bool isTime) {
         at.draw(editor.shown().view(), static_cast<std::size_t>(editor.position()));
         result = editor.apply(nextSysopKey());
     }
-    text = editor.text();
-    at.draw(editor.shown().view(), text.size() + 1);
+    // Esc gives back the text as it came, not the form's blanks and
+    // separators that an empty text is edited in.
+    if (result == EditResult::Accepted) text = editor.text();
+    at.draw(editor.shown().view(), editor.text().size() + 1);
 }
 
 void editFlagSet(std::uint8_t& flags) {

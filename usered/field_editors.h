@@ -31,10 +31,12 @@ std::uint16_t nextSysopKey();
 // field is left showing the text followed by blanks up to the maximum.
 void editText(Text& text, std::uint8_t maximum, const CharSet& allowed, bool masked = false);
 
-// Number editors of 3, 5, 5 and 8 positions. A byte or word above its range
-// is stored as the largest value, an empty text as 0. The signed editor
+// Number editors of 3, 5, 5 and 11 positions (the long one takes every
+// value of its 32 bits, "-2147483648" too). A number above its range is
+// stored as the largest value, an empty or invalid text as 0. The signed editor
 // beeps and edits again until the text is a number; Esc leaves the value
 // as it was. The field behind the digits is blanked afterwards.
+inline constexpr std::uint8_t kLongFieldWidth = 11;
 void editByte(std::uint8_t& value);
 void editWord(std::uint16_t& value);
 void editSigned(std::int16_t& value);

@@ -7,8 +7,8 @@
 
 namespace marq {
 
-// Digits read as a number, an empty or invalid text as 0, a value above
-// the type's range as its largest value.
+// Digits (for the long one with a "-" in front) read as a number, an empty
+// or invalid text as 0, a value beyond the type's range as its nearest.
 std::uint8_t byteFromText(std::string_view text);
 std::uint16_t wordFromText(std::string_view text);
 std::int32_t longFromText(std::string_view text);

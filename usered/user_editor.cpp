@@ -94,9 +94,10 @@ void editTimeLeft(const EditorField& field) {
     editSigned(minutes);
     if (minutes == shown) return;
     // Minutes left cannot be fewer than none: a negative entry takes all.
-    const int now = std::max<int>(minutes, 0);
-    const int credited = st.creditedMinutes - (shown - now);
-    st.creditedMinutes = static_cast<std::int16_t>(std::clamp(credited, -32768, 32767));
+    // The credit is the change from the real time left, which can be
+    // above what the field shows.
+    const std::int32_t now = std::max<std::int32_t>(minutes, 0);
+    st.creditedMinutes -= static_cast<std::int32_t>(st.timeLeft) - now;
     st.timeLeft = static_cast<std::uint16_t>(now);
 }
 
@@ -223,7 +224,9 @@ void editCallerRecord() {
     lists->protocols = loadProtocolList();
     showEditorScreen();
     fieldLoop(*lists);
-    st.callerRows = st.callerRecord.screenLength();
+    // A screen length of none is the sysop's to keep in the record; the
+    // door goes on with the rows the caller has.
+    if (st.callerRecord.screenLength() != 0) st.callerRows = st.callerRecord.screenLength();
 }
 
 }  // namespace marq

@@ -7,14 +7,16 @@
 #
 # marq tags the file's description with the uploader's line and ends with
 # the pass-through command's exit code (0 when none ran), which is what the
-# BBS should see. Adjust the three settings below to your installation.
+# BBS should see. Adjust the three settings below to your installation, or
+# set them in the environment (BBS=/srv/bbs upload-processor.sh ...).
 set -eu
 BBS=${BBS:-/srv/bbs}         # the BBS tree; drive C: in the BBS's own paths
 DOOR=${DOOR:-$BBS/DOOR}      # marq (or a link to it) and MARQ!.CTL
+[ -n "${RA:-}" ] || RA='C:\RA'   # the BBS system directory, as the BBS names it
 node=$1
 shift
 
-export DOOR_DRIVE_C="$BBS" RA='C:\RA'
+export DOOR_DRIVE_C="$BBS" RA
 cd "$BBS/NODE$node"          # the node's drop files are read here
 # -L: the BBS runs its upload processor after the transfer, outside the
 # call, so no line is opened. Leave it out where the BBS runs the processor

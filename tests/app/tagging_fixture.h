@@ -21,9 +21,12 @@ inline std::string bytesOf(const std::vector<std::uint8_t>& v) { return std::str
 
 // The DOS error text that reportIoError shows for a missing file.
 inline std::string notFoundText(const std::string& path) {
-    std::string upper;
-    for (char c : path) upper.push_back(asciiUpper(c));
-    return "! ERROR 002 : " + upper + " NOT FOUND\r\n";
+    // A native path (these installations store host paths) is shown as
+    // written; a DOS one upper-cased.
+    const bool native = path.find('/') != std::string::npos && path.find('\\') == std::string::npos;
+    std::string shown;
+    for (char c : path) shown.push_back(native ? c : asciiUpper(c));
+    return "! ERROR 002 : " + shown + " NOT FOUND\r\n";
 }
 
 class TaggingFixture : public ::testing::Test {

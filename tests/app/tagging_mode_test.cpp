@@ -49,7 +49,7 @@ protected:
     }
     std::uint8_t run(const std::string& execute, const std::vector<std::string>& words) {
         doorState().commandWords = words;
-        return runTaggingMode(execute);
+        return runTaggingMode(execute, words);
     }
     // Every entry under the installation and the current directory whose
     // name holds the marker.
@@ -112,15 +112,22 @@ TEST_F(TaggingMode, ACommandThatCouldNotRunEndsWithOneCodeAndAMessage) {
     // even where its result word is the same as a failure's (SIGHUP: 0201h).
     putFile("DOOR/garbage", "this is no program\n");
     chmod((root() + "DOOR/garbage").c_str(), 0755);
+    putFile("DOOR/notexec", "#!/bin/sh\nexit 0\n");
+    chmod((root() + "DOOR/notexec").c_str(), 0644);
     testing::ScopedEnv unmapped("DOOR_DRIVE_R", nullptr);
     struct Case {
         std::string command;
         std::uint8_t exitCode;
         std::string message;  // empty: none
     } cases[] = {
-        {root() + "DOOR/none", 127, "(0200h)"},
-        {"R:\\SCAN", 127, "(0201h)"},
-        {root() + "DOOR/garbage", 127, "(030Bh)"},
+        {root() + "DOOR/none", 127, "(0200h): not found"},
+        {root() + "DOOR/notexec", 127, "(0200h): not a program (not executable: chmod +x " + root() + "DOOR/notexec)"},
+        {root() + "DOOR", 127, "(0200h): not a program (a directory)"},
+        // Options in EXECUTE make the whole text the program's name.
+        {"/bin/true --no-summary", 127,
+         "(0200h): not found: EXECUTE names one program, without options; put the options into a wrapper script"},
+        {"R:\\SCAN", 127, "(0201h): drive R: is not mapped (set DOOR_DRIVE_R)"},
+        {root() + "DOOR/garbage", 127, "(030Bh): not a program (no format this system can run)"},
         {passThrough("sh", "kill -HUP $$"), 1, ""},
         {passThrough("", "exit 11"), 11, ""},
     };

@@ -64,10 +64,27 @@ TEST_F(DisplayFileTest, ADotInADirectoryNameIsNoExtension) {
     EXPECT_EQ(sent(), "welcome");
 }
 
-TEST_F(DisplayFileTest, MissingFileIsReportedAndShowsNothing) {
-    EXPECT_EQ(show("NOWHERE"), 0);
-    EXPECT_EQ(sent(), "");
-    EXPECT_NE(view.plain.find("! ERROR 002"), std::string::npos);
+TEST_F(DisplayFileTest, MissingFileIsReportedByTheVariantTheCallerNeededAndShowsNothing) {
+    const struct {
+        Emulation emulation;
+        bool rip;
+        const char* named;
+    } cases[] = {
+        {Emulation::plain, false, "NOWHERE.ASC"},
+        {Emulation::ansi, false, "NOWHERE.ANS"},
+        {Emulation::avatar, false, "NOWHERE.AVT"},
+        {Emulation::ansi, true, "NOWHERE.RIP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        setEmulation(c.emulation);
+        doorState().ripOn = c.rip;
+        view.plain.clear();
+        clearSent();
+        EXPECT_EQ(show("NOWHERE"), 0);
+        EXPECT_EQ(sent(), "");
+        EXPECT_EQ(view.plain, "! ERROR 002 : " + std::string(doorState().textPath.view()) + c.named + " NOT FOUND\r\n");
+    }
     view.plain.clear();
     EXPECT_EQ(displayFile("", {}, {}), 0);
     EXPECT_EQ(view.plain, "");

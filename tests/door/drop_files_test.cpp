@@ -212,6 +212,23 @@ TEST_F(DropFilesTest, WriteBackChangesOnlyTheCreditedTimeAndTheSpeed) {
     EXPECT_EQ(entriesOf(inst.nodeDir), (std::set<std::string>{"EVENTS.RA", "EXITINFO.BBS"}));
 }
 
+// A time limit above 32767 set down to 100 minutes left: the limit the BBS
+// reads is 100, and the minutes used stop at their field's end.
+TEST_F(DropFilesTest, ACreditWiderThanSixteenBitsIsWrittenWithinTheFields) {
+    tools::ExitInfoFields f;
+    f.timeLimit = 40000;
+    readWith(f);
+    doorState().creditedMinutes = 100 - 40000;
+    writeExitInfo();
+    const std::string after = file("NODE1/EXITINFO.BBS");
+    auto word = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(after[at]) |
+                                          static_cast<std::uint8_t>(after[at + 1]) << 8);
+    };
+    EXPECT_EQ(word(1293), 100);
+    EXPECT_EQ(word(241 + 480), 32767);
+}
+
 // The sysop's shell deletes the drop file; the one written afterwards (at a
 // lock-out, at the door's end) must carry the name the BBS looks for on a
 // file system that tells the cases apart.
@@ -322,6 +339,28 @@ TEST_F(DoorSysTest, DorinfoNamesTheSysopAndTheCaller) {
         writeDorinfo(c.useHandle);
         EXPECT_EQ(linesOf(file("NODE1/DORINFO1.DEF")), c.lines);
     }
+}
+
+// A line end in a text of the record would end its line early and make
+// the next lines of the file (the security level) whatever the text says.
+TEST_F(DoorSysTest, ControlBytesInATextNeverEndItsLine) {
+    doorState().callerRecord.setLocation("Town\r\n\r\n\r\n\r\n32000");
+    doorState().callerRecord.setHandle(std::string("A\x1a\0\tB", 5));
+    writeDoorSys();
+    const std::vector<std::string> lines = linesOf(file("NODE1/DOOR.SYS"));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[10], "Town        32000");
+    EXPECT_EQ(lines[14], "50");
+    EXPECT_EQ(lines[35], "A   B");
+    writeDorinfo(true);
+    const std::vector<std::string> dorinfo = linesOf(file("NODE1/DORINFO1.DEF"));
+    ASSERT_EQ(dorinfo.size(), 12u);
+    EXPECT_EQ(dorinfo[8], "Town        32000");
+    EXPECT_EQ(dorinfo[10], "50");
+    EXPECT_EQ(dorinfo[6], "A   B");
+    // EXITINFO.BBS is the record's bytes.
+    writeExitInfo();
+    EXPECT_EQ(file("NODE1/EXITINFO.BBS").substr(241 + 36, 18), std::string("\x11Town\r\n\r\n\r\n\r\n32000"));
 }
 
 TEST_F(DoorSysTest, DorinfoGivesTheBbsNameAsLongAsTheRecordStoresIt) {

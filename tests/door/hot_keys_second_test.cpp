@@ -46,6 +46,20 @@ TEST_F(EditorHotKeysTest, AltERunsTheEditorOverTheSavedScreen) {
     EXPECT_EQ(screen().charAt(1, 1), 'c') << "the covered screen is drawn again";
 }
 
+// The editor leaves the caller's rows at the record's new screen length;
+// what the caller had on screen goes back with the rows it had.
+TEST_F(EditorHotKeysTest, TheCallersScreenComesBackWithTheRowsItHad) {
+    doorHooks().userEditor = [] {
+        platform::localConsole().putCell(1, 20, 'E', 0x1F);
+        doorState().callerRows = 10;
+    };
+    screen().putCell(1, 20, 'r', 7);
+    sysopKey(keys::kAltE);
+    EXPECT_EQ(screen().charAt(1, 20), 'r');
+    EXPECT_NE(sent().find(testing::esc("[20;1Hr")), std::string::npos) << sent();
+    EXPECT_EQ(doorState().callerRows, 10);
+}
+
 TEST_F(EditorHotKeysTest, AltEDoesNothingInLocalMode) {
     doorState().localMode = true;
     sysopKey(keys::kAltE);

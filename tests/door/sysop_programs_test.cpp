@@ -9,7 +9,10 @@
 #include "door/door_start.h"
 #include "door/door_test_support.h"
 #include "door/drop_files.h"
+#include "door/error_report.h"
 #include "door/external_command.h"
+#include "door/hot_keys_second.h"
+#include "door/key_input.h"
 #include "door/node_presence.h"
 #include "door/sysop_shell.h"
 #include "exec/command_interpreter.h"
@@ -120,10 +123,12 @@ TEST_F(SysopProgramsTest, StarAWritesTheHandleIntoDorinfoAndIsTakenOutOfTheParam
 TEST_F(SysopProgramsTest, TheRunFindsTheDropFilesAndTheDoorReadsThemBackAndFreesTheNode) {
     writeUserDoes("Editing the upload tag");
     doorState().creditedMinutes = 5;
+    doorState().timeLeft = 33;  // 30 at the start, 5 given and 2 gone
     EXPECT_EQ(runCommandMacros(script_, ""), 0);
     EXPECT_EQ(seen(), "[]\n" + inst.nodeDir.string() + "\nEXITINFO.BBS\nDOOR.SYS\nDORINFO1.DEF\n");
-    // What the child left in EXITINFO.BBS is the door's now.
-    EXPECT_EQ(doorState().timeLeft, 45);
+    // What the child left in EXITINFO.BBS is the door's now: the limit
+    // written, 35, went up by 10, and so does the time left.
+    EXPECT_EQ(doorState().timeLeft, 43);
     EXPECT_EQ(doorState().creditedMinutes, 0);
     EXPECT_EQ(file("SEM/USERDOES.1"), "\r\n");
     const std::string useron = file("RA/USERON.BBS");
@@ -154,6 +159,125 @@ TEST_F(SysopProgramsTest, TheShellTellsTheCallerRunsTheInterpreterAndLeavesNoExi
     EXPECT_EQ(fake.view.resumes, 1);
     // The door's window is its own again.
     EXPECT_EQ(local.window().bottom, 23);
+}
+
+// The BBS takes the caller back with the EXITINFO.BBS it finds; after the
+// shell deleted it, every end of the door writes it again.
+TEST_F(SysopProgramsTest, AfterTheShellEveryEndWritesTheDropFileAgain) {
+    ScopedEnv comspec("COMSPEC", script_.c_str());
+    for (int code : {0, 6}) {  // Alt-X, Alt-H, SIGTERM; carrier lost
+        SCOPED_TRACE(code);
+        readExitInfo();
+        doorState().callerRecord.setLevel(77);
+        sysopShell();
+        ASSERT_FALSE(dir.exists("NODE1/EXITINFO.BBS"));
+        installDoorExitProc();
+        EXPECT_EQ(runExitProcedures(ProgramEnd{code, false, 0, "sysop exit (Alt-X)"}), code);
+        const std::string written = file("NODE1/EXITINFO.BBS");
+        ASSERT_EQ(written.size(), 2363u);
+        EXPECT_EQ(written.substr(241, 11), "\x0aJohn Smith");
+        EXPECT_EQ(static_cast<std::uint8_t>(written[241 + 450]), 77);
+    }
+}
+
+TEST_F(SysopProgramsTest, WithoutTheShellAnEndLeavesTheBbsItsOwnDropFile) {
+    const std::string before = file("NODE1/EXITINFO.BBS");
+    doorState().callerRecord.setLevel(77);
+    installDoorExitProc();
+    runExitProcedures(ProgramEnd{0, false, 0, "sysop exit (Alt-X)"});
+    EXPECT_EQ(file("NODE1/EXITINFO.BBS"), before);
+}
+
+// The external chat program of CONFIG.RA, run by the sysop's chat key.
+class ExternalChatTest : public SysopProgramsTest {
+protected:
+    // Sysop's terminal that lets the chat take its time: while the child
+    // has the terminal the clock moves on.
+    class ChatView final : public platform::ScreenView {
+    public:
+        explicit ChatView(testing::FakeClock& clock) : clock_(clock) {}
+        void present(const platform::LocalConsole&) override {}
+        void plainText(std::string_view) override {}
+        void bell() override {}
+        void suspend() override { clock_.advanceMs(chatMs); }
+        void resume() override {}
+        void restore() override {}
+        std::int64_t chatMs = 0;
+
+    private:
+        testing::FakeClock& clock_;
+    };
+
+    void SetUp() override {
+        SysopProgramsTest::SetUp();
+        platform::services().view = &view_;
+        DoorState& st = doorState();
+        st.clockRunning = true;
+        st.lastClockMinute = callerClockMinute();
+        st.bbsConfig.setText<60>(BbsConfig::kExternalChat, dir.at("chat"));
+    }
+    void TearDown() override {
+        platform::services().view = &fake.view;
+        SysopProgramsTest::TearDown();
+    }
+    void chatProgram(const std::string& body) {
+        put("chat", "#!/bin/sh\n" + body);
+        chmod(dir.at("chat").c_str(), 0755);
+    }
+    std::uint16_t writtenWord(std::size_t at) const {
+        const std::string f = file("NODE1/EXITINFO.BBS");
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(f.at(at)) |
+                                          static_cast<std::uint8_t>(f.at(at + 1)) << 8);
+    }
+
+    ChatView view_{fake.clock};
+};
+
+TEST_F(ExternalChatTest, AChatThatLosesTheDropFileLeavesTheCallAsItWas) {
+    for (const char* body : {"rm EXITINFO.BBS\n", "head -c 100 EXITINFO.BBS > x; mv x EXITINFO.BBS\n"}) {
+        SCOPED_TRACE(body);
+        readExitInfo();
+        chatProgram(body);
+        doorState().callerRecord.setLevel(77);
+        sysopChat();
+        const DoorState& st = doorState();
+        EXPECT_FALSE(st.localMode);
+        EXPECT_EQ(st.callerRecord.name().view(), "John Smith");
+        EXPECT_EQ(st.connectSpeed, 2400);
+        EXPECT_EQ(st.timeLeft, 30);
+        // The door's end writes the record back.
+        installDoorExitProc();
+        runExitProcedures(ProgramEnd{0, false, 0, "sysop exit (Alt-X)"});
+        const std::string written = file("NODE1/EXITINFO.BBS");
+        ASSERT_EQ(written.size(), 2363u);
+        EXPECT_EQ(written.substr(241, 11), "\x0aJohn Smith");
+        EXPECT_EQ(static_cast<std::uint8_t>(written[241 + 450]), 77);
+    }
+}
+
+TEST_F(ExternalChatTest, TheTimeLeftIsCarriedAcrossTheChat) {
+    chatProgram("true\n");
+    fake.clock.advanceMs(60'000);
+    checkTime();
+    ASSERT_EQ(doorState().timeLeft, 29);
+    sysopChat();
+    EXPECT_EQ(doorState().timeLeft, 29) << "no minute given back";
+}
+
+TEST_F(ExternalChatTest, WithTheStopClockTheChatsMinutesAreNotCharged) {
+    chatProgram("true\n");
+    doorState().bbsConfig.setU8(BbsConfig::kStopClockInChat, 1);
+    fake.clock.advanceMs(55'000);
+    view_.chatMs = 65'000;  // 10:00:55 to 10:02:00
+    sysopChat();
+    checkTime();
+    const DoorState& st = doorState();
+    EXPECT_EQ(st.timeLeft, 30);
+    EXPECT_TRUE(st.clockRunning);
+    EXPECT_EQ(st.creditedMinutes, 2);
+    writeExitInfo();
+    EXPECT_EQ(writtenWord(1293), 32);
+    EXPECT_EQ(writtenWord(241 + 480), 8);
 }
 
 TEST_F(SysopProgramsTest, TheShellOfALocalSessionSendsTheCallerNothing) {

@@ -16,12 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
 class DoorCallTest : public ::testing::Test {
 public:
     void SetUp() override { inst = tools::buildSampleInstallation(dir.path()); }
@@ -68,7 +62,15 @@ TEST_F(DoorCallTest, EachStartUpFailureShowsItsMessageAndEndsWithExitCode1) {
              fs::create_directory(t.inst.doorDir / "MARQ!.CTL");
              inv.args.push_back("-L");
          },
-         [](const DoorCallTest& t) { return "! ERROR 005 : ACCESS TO " + upper(t.controlFilePath()) + " DENIED\n"; }},
+         // A native path is shown as written.
+         [](const DoorCallTest& t) { return "! ERROR 005 : ACCESS TO " + t.controlFilePath() + " DENIED\n"; }},
+        {"RA on an unmapped drive", [](DoorCallTest&, Invocation& inv) { inv.env.erase("DOOR_DRIVE_C"); },
+         [](const DoorCallTest&) {
+             return std::string("! ERROR 003 : PATH C:\\RA\\ NOT FOUND\n"
+                                "! Drive C: is not mapped: set DOOR_DRIVE_C to its host directory\n");
+         }},
+        {"RA a native path that does not exist", [](DoorCallTest&, Invocation& inv) { inv.env["RA"] = "/nonexistent/Ra"; },
+         [](const DoorCallTest&) { return std::string("! ERROR 003 : PATH /nonexistent/Ra/ NOT FOUND\n"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

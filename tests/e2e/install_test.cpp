@@ -3,9 +3,12 @@
 // directory reads the control file beside the link.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "e2e/lib/run_marq.h"
@@ -29,17 +32,31 @@ std::set<std::string> filesUnder(const fs::path& root) {
     return files;
 }
 
+// What the install puts under its prefix: every program in bin/ has its
+// manual page.
+const std::set<std::string> kInstalledFiles{"bin/marq",
+                                            "bin/marq-tags",
+                                            "share/man/man1/marq.1",
+                                            "share/man/man1/marq-tags.1",
+                                            "share/marq/MARQ!.CTL",
+                                            "share/marq/TAGEDIT.ANS",
+                                            "share/marq/TAGEDIT.ASC",
+                                            "share/marq/examples/door-node.sh",
+                                            "share/marq/examples/scan-upload.sh",
+                                            "share/marq/examples/upload-processor.sh"};
+
+int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(Install, TheTreeHoldsTheProgramAndTheSamplesAndALinkFindsItsControlFile) {
     testing::TempDir dir;
     const fs::path prefix = fs::path(dir.path()) / "prefix";
     const std::string command = std::string("\"") + CMAKE_COMMAND + "\" --install \"" + MARQ_BUILD_DIR +
                                 "\" --prefix \"" + prefix.string() + "\" > \"" + dir.at("install.log") + "\" 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("install.log");
-    EXPECT_EQ(filesUnder(prefix), (std::set<std::string>{"bin/marq", "bin/marq-tags", "share/marq/MARQ!.CTL", "share/marq/TAGEDIT.ANS",
-                                                         "share/marq/TAGEDIT.ASC",
-                                                         "share/marq/examples/door-node.sh",
-                                                         "share/marq/examples/scan-upload.sh",
-                                                         "share/marq/examples/upload-processor.sh"}));
+    EXPECT_EQ(filesUnder(prefix), kInstalledFiles);
     EXPECT_TRUE((fs::status(prefix / "bin/marq").permissions() & fs::perms::owner_exec) != fs::perms::none);
 
     // The door directory as the README sets it up: the sample control file
@@ -131,6 +148,77 @@ TEST(Install, TheExampleWrappersTagAnUploadThroughTheScannerAndRunTheDoor) {
     r = runMarq(door);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.callerReceived.find(" EDiT STRiNG "), std::string::npos);
+}
+
+// The example scanner fails closed: an upload it could not scan (no
+// scanner, a scanner that cannot read its signatures or fails) is never
+// reported clean to the BBS.
+TEST(Install, TheExampleScannerReportsCleanOnlyForAScanThatFoundNothing) {
+    testing::TempDir dir;
+    const fs::path bin = fs::path(dir.path()) / "bin";
+    fs::create_directory(bin);
+    tools::writeFile(fs::path(dir.path()) / "upload.zip", std::string("sample upload\n"));
+    const struct {
+        const char* what;
+        const char* clamscan;  // the fake scanner's body; nullptr: none on PATH
+        int exitCode;
+    } cases[] = {
+        {"no scanner", nullptr, 2},
+        {"no signature database", "echo 'LibClamAV Error: cli_loaddbdir(): No supported database files found' >&2\nexit 2", 2},
+        {"killed", "kill -TERM $$", 2},
+        {"a virus", "echo \"$3: Eicar-Signature FOUND\"\nexit 1", 1},
+        {"clean", "[ \"$1 $2\" = '--no-summary --' ] && [ -f \"$3\" ] || exit 9\nexit 0", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(bin / "clamscan");
+        if (c.clamscan != nullptr) {
+            tools::writeFile(bin / "clamscan", std::string("#!/bin/sh\n") + c.clamscan + "\n");
+            fs::permissions(bin / "clamscan", fs::perms::owner_all);
+        }
+        Invocation inv;
+        inv.program = "/bin/sh";
+        inv.args = {std::string(MARQ_SOURCE_DIR) + "/dist/examples/scan-upload.sh", dir.at("upload.zip"), "2400"};
+        inv.cwd = dir.path();
+        inv.env = {{"PATH", bin.string()}};
+        const Result r = runMarq(inv);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode == 2) {
+            EXPECT_NE(r.err.find("scan-upload.sh: "), std::string::npos) << r.err;
+        }
+    }
+}
+
+// The Debian package holds the same tree as the install, under /usr, and
+// every program in it has its manual page.
+TEST(Install, TheDebianPackageInstallsTheSameTree) {
+    if (shell("command -v dpkg-deb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no dpkg-deb";
+    testing::TempDir dir;
+    const std::string cpack = (fs::path(CMAKE_COMMAND).parent_path() / "cpack").string();
+    const std::string build = "cd \"" + std::string(MARQ_BUILD_DIR) + "\" && \"" + cpack + "\" -G DEB -B \"" +
+                              dir.path() + "\" > \"" + dir.at("cpack.log") + "\" 2>&1";
+    ASSERT_EQ(shell(build), 0) << dir.read("cpack.log");
+    fs::path deb;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() == ".deb") deb = e.path();
+    ASSERT_FALSE(deb.empty()) << dir.read("cpack.log");
+    ASSERT_EQ(shell("dpkg-deb -c \"" + deb.string() + "\" > \"" + dir.at("contents") + "\""), 0);
+    // Lines of "mode owner size date time ./path"; directories end in "/".
+    std::set<std::string> files;
+    std::istringstream lines(dir.read("contents"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(" ./");
+        if (at == std::string::npos || line.back() == '/') continue;
+        const std::string path = line.substr(at + 3);
+        ASSERT_EQ(path.rfind("usr/", 0), 0u) << line;
+        files.insert(path.substr(4));
+        if (path == "usr/bin/marq") {
+            EXPECT_EQ(line.substr(0, 10), "-rwxr-xr-x") << line;
+        }
+    }
+    EXPECT_EQ(files, kInstalledFiles);
+    ASSERT_EQ(shell("dpkg-deb -f \"" + deb.string() + "\" Package Depends > \"" + dir.at("fields") + "\""), 0);
+    EXPECT_EQ(dir.read("fields"), "Package: marq\nDepends: libc6\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // pty. The sysop chats (split screen and line by line), runs a configured
 // command, shells out and comes back, overrides the paging and locks the
 // caller out; the BBS's files are checked afterwards.
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -173,6 +175,28 @@ TEST_F(SysopAtTheKeyboard, AConfiguredCommandRunsWithItsParametersAndTheScreenCo
     EXPECT_EQ(run->waitForExit(), 0);
 }
 
+// Inside the user editor a sysop command would clear the caller's screen
+// and draw the editor's back on it: those keys do nothing there.
+TEST_F(SysopAtTheKeyboard, TheCommandKeysDoNothingInTheUserEditor) {
+    build({}, [this](tools::ConfigFields& c) { c.sysopCommands[1] = "C:\\SEER"; });
+    auto run = start();
+    run->type("\x1b" "e");
+    EXPECT_TRUE(run->waitForScreen(
+        [](const platform::LocalConsole& s) { return s.rowText(1).find("Messages posted") != std::string::npos; }));
+    run->type(kAltF2);
+    run->type("\r");  // Enter on Name, and again to leave it
+    run->type("\r");
+    run->type("\x1b");
+    EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
+        return s.rowText(19).find("EDiT STRiNG") != std::string::npos && rowStartsWith(s, 24, "John Smith");
+    }));
+    run->type(kAltX);
+    EXPECT_EQ(run->waitForExit(), 0);
+    EXPECT_FALSE(dir.exists("seen.txt")) << "the command did not run";
+    const std::string received = run->caller().received();
+    EXPECT_EQ(received.find("ViSiBLE"), std::string::npos) << "the editor's screen";
+}
+
 TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
     build();
     auto run = start({{"SHELL", dir.at("seer")}, {"SEER_INTERACTIVE", "1"}, {"PS1", "shell$ "}});
@@ -208,6 +232,48 @@ TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
     // The door takes keys again.
     run->type(kAltX);
     EXPECT_EQ(run->waitForExit(), 0);
+}
+
+// The shell deletes EXITINFO.BBS; the ends that otherwise leave the BBS
+// its own copy write it back then, with what the door changed (Alt-S).
+TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
+    constexpr const char* kAltH = "\x1b" "h";
+    constexpr const char* kAltS = "\x1b" "s";
+    struct End {
+        const char* name;
+        std::function<void(SysopTerminalRun&)> end;
+        int code;
+    };
+    const End ends[] = {
+        {"Alt-X", [&](SysopTerminalRun& r) { r.type(kAltX); }, 0},
+        {"Alt-H", [&](SysopTerminalRun& r) { r.type(kAltH); }, 0},
+        {"hang-up", [](SysopTerminalRun& r) { r.caller().close(); }, 6},
+        {"SIGTERM", [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.name);
+        build();
+        auto run = start({{"SHELL", dir.at("seer")}});
+        run->type(kAltS);
+        EXPECT_TRUE(
+            run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "New security"); }));
+        run->type("7\r");
+        run->type(kAltJ);
+        for (int i = 0; i < 200 && !dir.exists("seen.txt"); ++i) std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(
+            run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "John Smith"); }));
+        EXPECT_TRUE(run->waitForScreen([&](const platform::LocalConsole&) {
+            return !fs::exists(inst.nodeDir / "EXITINFO.BBS");
+        }));
+        e.end(*run);
+        EXPECT_EQ(run->waitForExit(), e.code);
+        const std::string exitInfo = file("NODE1/EXITINFO.BBS");
+        ASSERT_EQ(exitInfo.size(), 2363u);
+        EXPECT_EQ(exitInfo.substr(242, 10), "John Smith");
+        EXPECT_EQ(static_cast<std::uint8_t>(exitInfo[kLevelInExitInfo]), 507 & 0xFF);
+        EXPECT_EQ(static_cast<std::uint8_t>(exitInfo[kLevelInExitInfo + 1]), 507 >> 8);
+        fs::remove(dir.path() + "/seen.txt");
+    }
 }
 
 TEST_F(SysopAtTheKeyboard, PagingOverrideWritesPagestat) {

@@ -46,7 +46,9 @@ protected:
     tools::SampleInstallation inst;
 };
 
-const std::string kCaller = " node=1 caller=\"John Smith\"";
+// The sample's node directory has no DOOR.SYS: node 1, which the line says
+// was assumed.
+const std::string kCaller = " node=1 (assumed: DOOR.SYS names no node) caller=\"John Smith\"";
 
 TEST_F(SystemLogTest, EachTaggingOutcomeGetsOneLine) {
     const fs::path scan = inst.doorDir / "SCAN.SH";
@@ -89,6 +91,32 @@ TEST_F(SystemLogTest, ACommandThatDidNotRunIsAWarning) {
     EXPECT_EQ(logged().rfind(expected, 0), 0u) << logged();
 }
 
+// The node number comes from DOOR.SYS (line 4); without it, or with no
+// number there, the node is node 1 and the line says it was assumed.
+TEST_F(SystemLogTest, TheNodeComesFromDoorSysAndAnAssumedOneIsSaidSo) {
+    const struct {
+        const char* doorSys;  // nullptr: none
+        std::string node;
+    } cases[] = {
+        {"COM1:\r\n2400\r\n8\r\n2\r\n2400\r\nY\r\nN\r\n", " node=2 caller="},
+        {"COM1:\r\n2400\r\n8\r\n0\r\n2400\r\nY\r\nN\r\n", " node=1 (assumed: DOOR.SYS names no node) caller="},
+        {nullptr, " node=1 (assumed: DOOR.SYS names no node) caller="},
+    };
+    for (const auto& c : cases) {
+        fs::remove(log());
+        fs::remove(inst.nodeDir / "DOOR.SYS");
+        if (c.doorSys != nullptr) tools::writeFile(inst.nodeDir / "DOOR.SYS", std::string(c.doorSys));
+        runMarq(invocation({"C:\\FILES\\NEW\\TOOL.ZIP"}));
+        EXPECT_NE(logged().find(c.node), std::string::npos) << logged();
+    }
+    // A local session has no node of its own to mix up: nothing is said.
+    fs::remove(log());
+    fs::remove(inst.nodeDir / "DOOR.SYS");
+    fs::remove(inst.nodeDir / "EXITINFO.BBS");
+    runMarq(invocation({"C:\\FILES\\NEW\\TOOL.ZIP"}));
+    EXPECT_NE(logged().find(" node=1 local caller="), std::string::npos) << logged();
+}
+
 TEST_F(SystemLogTest, UsageAndStartUpFailuresGetALineToo) {
     Invocation usage = invocation({});
     runMarq(usage);
@@ -98,6 +126,10 @@ TEST_F(SystemLogTest, UsageAndStartUpFailuresGetALineToo) {
     noRa.env.erase("RA");
     EXPECT_EQ(runMarq(noRa).exitCode, 1);
     EXPECT_EQ(logged(), "warning mode=tagging file=\"C:\\FILES\\NEW\\TOOL.ZIP\" outcome=\"not tagged\" exit=1\n");
+    // A mistyped option is refused before anything starts: no tagging run.
+    fs::remove(log());
+    EXPECT_EQ(runMarq(invocation({"--verison"})).exitCode, 2);
+    EXPECT_EQ(logged(), "");
 }
 
 TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {

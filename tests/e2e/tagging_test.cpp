@@ -157,5 +157,87 @@ TEST_F(TaggingRun, PassThroughCommandGetsTheWordsWholeAndGivesTheExitCode) {
     EXPECT_FALSE(fs::exists(inst.root / "ARGS.TXT"));
 }
 
+// Where the switches stand: in front of the first word they are switches
+// only, and the word after them is the upload (or /U); behind it they are
+// switches and words for the command as well. A first word "--..." that is
+// no question the program answers is a mistake, never an upload.
+TEST_F(TaggingRun, SwitchWordsInFrontOfTheUploadAreSwitchesAndAnUnknownOptionIsRefused) {
+    const fs::path scan = inst.doorDir / "SCAN.SH";
+    const std::string args = (inst.root / "ARGS.TXT").string();
+    tools::writeFile(scan, "#!/bin/sh\nprintf '[%s]\\n' \"$@\" > \"" + args + "\"\nexit 0\n");
+    chmod(scan.c_str(), 0755);
+    setExecute("C:\\DOOR\\SCAN.SH");
+    const std::string tool = "C:\\FILES\\NEW\\TOOL.ZIP";
+    const std::string toolHost = (inst.root / "FILES/NEW/TOOL.ZIP").string();
+    const std::string tagged = "Fine tool\r\n\x1b[0mUploaded by: Smithy\r\n";
+    enum class Then { Tagged, Door, Usage, Refused };
+    const struct Case {
+        std::vector<std::string> words;
+        Then then;
+        std::string command;  // the scanner's arguments; empty: it did not run
+    } cases[] = {
+        {{"-L", tool}, Then::Tagged, ""},
+        {{"/l", tool}, Then::Tagged, ""},
+        {{"-D", "-Lxyz", tool, "2"}, Then::Tagged, "[" + toolHost + "]\n[2]\n"},
+        {{tool, "-L"}, Then::Tagged, "[" + toolHost + "]\n[-L]\n"},
+        {{"-D", "/U"}, Then::Door, ""},
+        {{"/d+", "/u"}, Then::Door, ""},
+        {{"-L"}, Then::Usage, ""},
+        {{"--verison"}, Then::Refused, ""},
+        {{"--bogus", tool}, Then::Refused, ""},
+        {{"-L", "--bogus"}, Then::Refused, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        SetUp();
+        setExecute("C:\\DOOR\\SCAN.SH");
+        tools::writeFile(scan, "#!/bin/sh\nprintf '[%s]\\n' \"$@\" > \"" + args + "\"\nexit 0\n");
+        chmod(scan.c_str(), 0755);
+        const auto before = snapshot(inst.root);  // the program is not copied in yet
+        const std::string txt = db("TXT/FDB1.TXT");
+        Invocation inv = invocation(c.words);
+        if (c.then == Then::Door)
+            inv.caller = [](CallerSession& s) {
+                if (!s.waitFor(" BaCK 2 BBS ")) return;
+                s.send("6\r");
+                s.waitFor("THANX 4 USiNG");
+            };
+        Result r = runMarq(inv);
+        ASSERT_FALSE(r.timedOut);
+        switch (c.then) {
+            case Then::Tagged:
+                EXPECT_EQ(r.exitCode, 0) << r.out;
+                EXPECT_EQ(r.out.find("AREA not found"), std::string::npos) << r.out;
+                EXPECT_EQ(db("TXT/FDB1.TXT").substr(txt.size()), tagged + std::string(1, '\0'));
+                break;
+            case Then::Door:
+                EXPECT_EQ(r.exitCode, 0) << r.out;
+                EXPECT_NE(r.callerReceived.find("THANX 4 USiNG"), std::string::npos);
+                EXPECT_EQ(db("TXT/FDB1.TXT"), txt);
+                break;
+            case Then::Usage:
+                EXPECT_EQ(r.exitCode, 0);
+                EXPECT_EQ(r.out.rfind("VeXIM! MARQ v1.2\n\nMARQ! /U", 0), 0u) << r.out;
+                break;
+            case Then::Refused: {
+                EXPECT_EQ(r.exitCode, 2);
+                const std::string& word = c.words[c.words[0] == "-L" ? 1 : 0];
+                EXPECT_NE(r.err.find("unknown option " + word), std::string::npos) << r.err;
+                EXPECT_EQ(r.callerReceived, "");
+                auto after = snapshot(inst.root);
+                after.erase(inst.doorDir / "marq");
+                EXPECT_TRUE(after == before) << "files changed";
+                break;
+            }
+        }
+        if (c.command.empty())
+            EXPECT_FALSE(fs::exists(args));
+        else
+            EXPECT_EQ(fileText(args), c.command);
+    }
+}
+
 }  // namespace
 }  // namespace marq::e2e

@@ -33,6 +33,7 @@ TEST(ToolOptions, HelpIsAnsweredAndAnUnknownOptionRefused) {
         {std::string("\"") + MAKE_SAMPLE_BBS + "\" -h", 0, "usage: make-sample-bbs DIR"},
         {std::string("\"") + MAKE_SAMPLE_BBS + "\" --bogus", 2, "unknown option --bogus"},
         {std::string("\"") + MAKE_SAMPLE_BBS + "\" bbs --bogus", 2, "unknown option --bogus"},
+        {std::string("\"") + MAKE_SAMPLE_BBS + "\" bbs --nodes 0", 2, "--nodes takes 1 to 9"},
         {std::string("\"") + MAKE_SAMPLE_BBS + "\"", 2, "usage: make-sample-bbs DIR"},
         {std::string("\"") + FDB_SHOW + "\" --help", 0, "usage: fdb-show FDB_DIR AREA FILE"},
         {std::string("\"") + FDB_SHOW + "\" -x FDB 1 TOOL.ZIP", 2, "unknown option -x"},

@@ -69,5 +69,17 @@ TEST(Usage, HelpAndVersionAnswerWithoutTouchingAnything) {
     EXPECT_EQ(runMarq(version).out, "VeXIM! MARQ v1.2\n");
 }
 
+// --help names every setting the program reads, so that a message about
+// one of them can be looked up there.
+TEST(Usage, HelpListsEverySettingAndWhereTheSwitchesGo) {
+    Invocation help;
+    help.args = {"--help"};
+    const Result r = runMarq(help);
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* setting : {"  RA ", "DOOR_DRIVE_<X>", "DOOR_COM<n>", "DOOR_CHARSET_<n>", "DOOR_ERASE_<n>",
+                                "COMSPEC", "PATH", "TMP", "marq -L <file>", "DOOR.SYS"})
+        EXPECT_NE(r.out.find(setting), std::string::npos) << setting;
+}
+
 }  // namespace
 }  // namespace marq::e2e

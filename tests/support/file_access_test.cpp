@@ -75,7 +75,9 @@ TEST_F(FileAccessTest, UnmappedDriveIsAMissingPath) {
     ScopedEnv none("DOOR_DRIVE_Q", nullptr);
     DosFile f;
     EXPECT_FALSE(openFile(f, "q:\\x.dat", 1, OpenMode::ExistingOrCreate));
-    expectReport("ERROR 003 : PATH Q:\\ NOT FOUND");
+    // The report names the setting that is missing.
+    EXPECT_EQ(fake.view.plain,
+              "! ERROR 003 : PATH Q:\\ NOT FOUND\r\n! Drive Q: is not mapped: set DOOR_DRIVE_Q to its host directory\r\n");
 }
 
 TEST_F(FileAccessTest, DirectoryOpenedAsFileIsAccessDenied) {
@@ -92,7 +94,11 @@ TEST_F(FileAccessTest, ErrorTextsByCode) {
     } cases[] = {
         {2, "c:\\ra\\files.ra", "ERROR 002 : C:\\RA\\FILES.RA NOT FOUND"},
         {3, "c:\\ra\\sub\\x.y", "ERROR 003 : PATH C:\\RA\\SUB\\ NOT FOUND"},
-        {3, "/srv/bbs/x.y", "ERROR 003 : PATH /SRV/BBS/ NOT FOUND"},
+        // A native path is shown as written: its case is part of the name.
+        {3, "/srv/bbs/x.y", "ERROR 003 : PATH /srv/bbs/ NOT FOUND"},
+        {5, "/srv/bbs/Door/MARQ!.CTL", "ERROR 005 : ACCESS TO /srv/bbs/Door/MARQ!.CTL DENIED"},
+        {2, "Door/tagedit.ans", "ERROR 002 : Door/tagedit.ans NOT FOUND"},
+        {2, "c:/ra/x.y", "ERROR 002 : C:/RA/X.Y NOT FOUND"},
         {3, "c:x.y", "ERROR 003 : PATH C: NOT FOUND"},
         {3, "x.y", "ERROR 003 : PATH  NOT FOUND"},
         {4, "c:\\ra\\files.ra", "ERROR 004 : TOO MANY OPEN FILES"},

@@ -4,6 +4,7 @@
 
 #include "door/door_hooks.h"
 #include "door/door_output_fixture.h"
+#include "door/hot_keys.h"
 #include "door/status_line.h"
 #include "key_script.h"
 #include "usered/user_editor.h"
@@ -12,6 +13,7 @@ namespace marq {
 namespace {
 
 namespace k = testing::k;
+using testing::KeyScript;
 
 class ChangeSecurityTest : public testing::DoorOutputTest {
 protected:
@@ -87,6 +89,17 @@ TEST_F(ChangeSecurityTest, EscKeepsTheLevelAndAHiddenStatusLineStaysHidden) {
     changeSecurity();
     EXPECT_EQ(doorState().callerRecord.level(), 50);
     EXPECT_EQ(screen().rowText(24), std::string(80, ' '));
+}
+
+TEST_F(ChangeSecurityTest, TheSysopsCommandKeysDoNothingWhileTheLevelIsEdited) {
+    doorState().bbsConfig.setText<60>(BbsConfig::kSysopCommands + 61 * 2, "NOSUCHPROGRAM.EXE");
+    doorHooks().actOnHotKeysFirst = &actOnHotKeysFirst;
+    screen().putCell(1, 3, 'r', 7);
+    type(KeyScript{platform::keys::altFunction(3)} + "1" + k::Enter);
+    changeSecurity();
+    EXPECT_EQ(doorState().callerRecord.level(), 501);
+    EXPECT_EQ(sent(), "") << "nothing is cleared or drawn again for the caller";
+    EXPECT_EQ(screen().charAt(1, 3), 'r');
 }
 
 TEST_F(ChangeSecurityTest, NothingWithoutACallerRecord) {

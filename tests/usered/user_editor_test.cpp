@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const UserRecord& r) { EXPECT_EQ(r.flags(1), 0x03); }, {437}},
         FieldChange{"B Flags", k::Enter + "XX" + k::Esc, [](const UserRecord& r) { EXPECT_EQ(r.flags(1), 0); }, {}},
         FieldChange{"Credit", k::Enter + k::Bs + "123456789" + k::Enter,
-                    [](const UserRecord& r) { EXPECT_EQ(r.credit(), 12345678); }, {440, 441, 442}},
+                    [](const UserRecord& r) { EXPECT_EQ(r.credit(), 123456789); }, {440, 441, 442, 443}},
         FieldChange{"Sex", k::Enter + k::Enter + k::Enter, [](const UserRecord& r) { EXPECT_EQ(r.sex(), 0); }, {}},
         FieldChange{"Sex", k::Enter, [](const UserRecord& r) { EXPECT_EQ(r.sex(), 1); }, {961}},
         FieldChange{"Language", k::Enter + k::Enter, [](const UserRecord& r) { EXPECT_EQ(r.language(), 3); }, {915}},
@@ -305,6 +305,79 @@ TEST_F(UserEditorTest, ScreenLengthBecomesTheCallersRowsAtTheEnd) {
     edit(to("Screen length") + k::Enter + k::Bs + k::Bs + "40" + k::Enter);
     EXPECT_EQ(record().screenLength(), 40);
     EXPECT_EQ(doorState().callerRows, 40);
+}
+
+TEST_F(UserEditorTest, AScreenLengthOfNoneKeepsTheCallersRows) {
+    edit(to("Screen length") + k::Enter + k::Bs + k::Bs + "0" + k::Enter);
+    EXPECT_EQ(record().screenLength(), 0);
+    EXPECT_EQ(doorState().callerRows, 24);
+}
+
+// The sysop's commands save the screen, run and put the screen back for the
+// caller: inside the editor that screen is the editor's.
+TEST_F(UserEditorTest, TheSysopsCommandKeysDoNothingInsideTheEditor) {
+    DoorState& st = doorState();
+    st.bbsConfig.setText<60>(BbsConfig::kSysopCommands, "NOSUCHPROGRAM.EXE");
+    doorHooks().actOnHotKeysFirst = &actOnHotKeysFirst;
+    const KeyScript altF{platform::keys::altFunction(1), platform::keys::altFunction(10)};
+    edit(altF + to("Location") + k::Enter + altF + "x" + k::Enter);
+    EXPECT_EQ(record().location().view(), "Springfieldx") << "the keys did not reach the field";
+    const std::string received = sent();
+    EXPECT_EQ(received.find("John Smith"), std::string::npos);
+    EXPECT_EQ(received.find("Name"), std::string::npos);
+    EXPECT_EQ(received.find(testing::esc("[2J")), std::string::npos);
+    EXPECT_EQ(cells(1, 1, 22), "    Name \xf9 John Smith ");
+}
+
+// Every value of a long field, the longest ones included, is typed and
+// shown whole; Esc and an unchanged Enter keep it to the byte.
+TEST_F(UserEditorTest, LongFieldsTakeTheirWholeRange) {
+    struct Case {
+        const char* label;
+        std::int32_t stored;
+        KeyScript keys;
+        std::int32_t expected;
+        int x, y;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Credit", -12345678, k::Enter + k::Esc, -12345678, 12, 12, "-12345678  "},
+        {"Credit", -12345678, k::Enter + k::Enter, -12345678, 12, 12, "-12345678  "},
+        {"Credit", 5, k::Enter + k::Bs + "-2147483648" + k::Enter, -2147483647 - 1, 12, 12, "-2147483648"},
+        {"Credit", 123456789, k::Enter + k::Bs + k::Bs + k::Bs + k::Bs + k::Bs + k::Bs + k::Bs + k::Bs + k::Bs +
+                                  "7" + k::Enter,
+         7, 12, 12, "7          "},
+        {"High msg read", 123456789, k::Enter + k::Esc, 123456789, 72, 2, "123456789"},
+        {"High msg read", 123456789, k::Enter + k::Enter, 123456789, 72, 2, "123456789"},
+        {"High msg read", 0, k::Enter + k::Bs + "2147483647" + k::Enter, 2147483647, 71, 2, "2147483647"},
+        {"Number of calls", 0, k::Enter + k::Bs + "1000000000" + k::Enter, 1000000000, 43, 10, "1000000000 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label + std::string(" ") + std::to_string(c.stored));
+        const EditorField& field = editorFields()[static_cast<std::size_t>(fieldIndex(c.label))];
+        record().setI32(field.offset, c.stored);
+        edit(to(c.label) + c.keys);
+        EXPECT_EQ(record().i32(field.offset), c.expected);
+        EXPECT_EQ(cells(c.x, c.y, static_cast<int>(std::string_view(c.shown).size())), c.shown);
+        EXPECT_EQ(screen().charAt(70, 2), 0xF9) << "the bullet of High msg read stays";
+    }
+}
+
+TEST_F(UserEditorTest, EscOnAnEmptyDateOrTimeLeavesTheRecordAsItWas) {
+    record().setText<8>(UserRecord::kFirstDate, "");
+    record().setText<5>(UserRecord::kLastTime, "");
+    before = record();
+    edit(to("1st date") + k::Enter + k::Esc);
+    edit(to("Last time") + k::Enter + "1" + k::Esc);
+    EXPECT_TRUE(changedOffsets().empty());
+    EXPECT_EQ(record().u8(UserRecord::kFirstDate), 0);
+}
+
+TEST_F(UserEditorTest, TimeLeftAboveTheSignedRangeIsCreditedFromItsRealValue) {
+    doorState().timeLeft = 40000;
+    edit(to("Time left today") + k::Enter + k::Bs + k::Bs + k::Bs + k::Bs + k::Bs + "100" + k::Enter);
+    EXPECT_EQ(doorState().timeLeft, 100);
+    EXPECT_EQ(doorState().creditedMinutes, -39900);
 }
 
 TEST_F(UserEditorTest, OverwriteModeAndTheCursorShapeLastFromOneEditToTheNext) {

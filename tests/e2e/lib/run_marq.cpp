@@ -108,7 +108,12 @@ Result runMarq(const Invocation& inv) {
     if (inv.withCallerSocket && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0)
         throw std::runtime_error("socketpair");
 
-    std::vector<std::string> envStrings{"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp", "LANG=C"};
+    std::vector<std::string> envStrings;
+    // The clean environment's values, unless the invocation gives its own.
+    for (const char* clean : {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp", "LANG=C"}) {
+        const std::string name(clean, std::strchr(clean, '='));
+        if (inv.env.find(name) == inv.env.end()) envStrings.emplace_back(clean);
+    }
     std::map<std::string, std::string> env = inv.env;
     if (inv.withCallerSocket && env.find("DOOR_COM1") == env.end()) env["DOOR_COM1"] = "fd:3";
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);

@@ -89,7 +89,8 @@ int targetOf(const ToolContext& ctx, const std::string& word, Target& t, Io& io)
     if (error.empty()) return kDone;
     io.err << kTool << error;
     if (!parseKeyForm(name.bytes))
-        io.err << " (" << glyphForm(usersPath(ctx)) << "); a user the store knows only by the key is named #XXXXXXXX, as list shows";
+        io.err << " (" << glyphForm(usersPath(ctx))
+               << "); a user the store knows only by the key is named #XXXXXXXX, as list shows";
     io.err << "\n";
     return parseKeyForm(name.bytes) ? kUsage : kNotFound;
 }

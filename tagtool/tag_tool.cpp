@@ -53,7 +53,8 @@ const std::vector<Command>& commands() {
          "code page 437 character as its Unicode glyph; lines starting with \"# \" are\n"
          "comments. To standard output, or into FILE, which is replaced only once the\n"
          "whole export is written.\n"},
-        {"import", &importCommand, 1, 1, {"--dry-run"}, "marq-tags import [--dry-run] FILE", "sets the lines of an export",
+        {"import", &importCommand, 1, 1, {"--dry-run"}, "marq-tags import [--dry-run] FILE",
+         "sets the lines of an export",
          "Sets the tag line of every user in FILE (an export; - for standard input).\n"
          "Every line is checked first: a line without a tab, with a name that is not in\n"
          "USERS.BBS, a character that code page 437 does not have, or a line longer than\n"
@@ -165,7 +166,9 @@ int runTagTool(const std::vector<std::string>& words, std::istream& in, std::ost
         }
     }
     if (cl.words.size() < command->leastWords || cl.words.size() > command->mostWords)
-        return usageError(cl.words.size() < command->leastWords ? "a word is missing" : "too many words (quote a name or a line with blanks)",
+        return usageError(cl.words.size() < command->leastWords
+                              ? "a word is missing"
+                              : "too many words (quote a name or a line with blanks)",
                           "Usage: " + std::string(command->usage) + "\n");
 
     // The store's I/O error reports go to standard error as plain text.

@@ -348,8 +348,15 @@ TEST_F(Commands, ASlotWithoutItsMagicOrMarkedAbandonedIsAMismatch) {
     writeStore(s);
     const Run r = run(&checkCommand, {});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("entry 0 (" + keyForm(key(Users::john)) + ", John Smith): the header of its slot at byte 0 does not match the entry: no slot header there (no \"VXM!\")\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("entry 1 (" + keyForm(key(Users::jorg)) + ", J\u00D6RG M\u00DCLLER): the header of its slot at byte 90 does not match the entry: the slot there is marked abandoned\n"), std::string::npos) << r.out;
+    const std::string mismatch = "the header of its slot at byte ";
+    EXPECT_NE(r.out.find("entry 0 (" + keyForm(key(Users::john)) + ", John Smith): " + mismatch +
+                         "0 does not match the entry: no slot header there (no \"VXM!\")\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("entry 1 (" + keyForm(key(Users::jorg)) + ", J\u00D6RG M\u00DCLLER): " + mismatch +
+                         "90 does not match the entry: the slot there is marked abandoned\n"),
+              std::string::npos)
+        << r.out;
 }
 
 }  // namespace

@@ -353,4 +353,26 @@ void UserTagStore::save() {
     }
 }
 
+UserTagStore::FileBytes UserTagStore::readFileBytes() {
+    FileBytes bytes;
+    if (!open_) return bytes;
+    auto readWhole = [](DosFile& file, std::vector<std::uint8_t>& out) {
+        platform::HostFile& host = file.host();
+        const long long size = host.size();
+        if (size < 0 || !host.seek(0)) runtimeError(kReadError);
+        out.resize(static_cast<std::size_t>(size));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const long long n = host.read(out.data() + got, out.size() - got);
+            if (n < 0) runtimeError(kReadError);
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(got);
+    };
+    readWhole(indexFile_, bytes.index);
+    readWhole(dataFile_, bytes.data);
+    return bytes;
+}
+
 }  // namespace marq

@@ -167,6 +167,17 @@ private:
     std::uint32_t key_ = 0;
     std::uint8_t kind_ = 0;
     bool dirty_ = false;
+
+public:
+    // For the sysop's tool, which looks at the whole store at once: the
+    // bytes of both files as they are, read while the store is open (so
+    // under its lock); both empty when it is not open. A failed read is
+    // run-time error 100.
+    struct FileBytes {
+        std::vector<std::uint8_t> index;
+        std::vector<std::uint8_t> data;
+    };
+    FileBytes readFileBytes();
 };
 
 }  // namespace marq

@@ -5,18 +5,18 @@
 #   sh tools/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS per target (default 5); TARGETs among console_emulator,
-# code_reader, language_text, control_file, tag_store, caller_line (default
-# all). The committed seeds in fuzz/corpus/<target> stay as they are; what
-# a run learns is kept in build-fuzz/corpus/<target> for the next run, and
-# a crashing input is written to build-fuzz/artifacts/. Exits non-zero when
-# a target found a fault.
+# code_reader, language_text, control_file, tag_store, caller_line,
+# tag_tool (default all). The committed seeds in fuzz/corpus/<target> stay
+# as they are; what a run learns is kept in build-fuzz/corpus/<target> for
+# the next run, and a crashing input is written to build-fuzz/artifacts/.
+# Exits non-zero when a target found a fault.
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/setup-deps.sh --fuzz
 
 seconds=${1:-5}
 [ $# -gt 0 ] && shift
-targets=${*:-"console_emulator code_reader language_text control_file tag_store caller_line"}
+targets=${*:-"console_emulator code_reader language_text control_file tag_store caller_line tag_tool"}
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 6 ] && jobs=6

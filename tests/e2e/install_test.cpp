@@ -35,7 +35,9 @@ std::set<std::string> filesUnder(const fs::path& root) {
 // What the install puts under its prefix: every program in bin/ has its
 // manual page.
 const std::set<std::string> kInstalledFiles{"bin/marq",
+                                            "bin/marq-tags",
                                             "share/man/man1/marq.1",
+                                            "share/man/man1/marq-tags.1",
                                             "share/marq/MARQ!.CTL",
                                             "share/marq/TAGEDIT.ANS",
                                             "share/marq/TAGEDIT.ASC",

@@ -1,0 +1,59 @@
+// marq-tags over damaged stores and hand-written import files: the input is
+// the index file, the data file and an import file, separated by
+// "\xff\xfe\xfd". The walk and the check read the two files; the lines
+// found are exported (every user by the key, as without USERS.BBS) and the
+// export must read back as the same keys and the same bytes; the import
+// file is planned, and every line it would store must hold what a tag line
+// can.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/fuzz_platform.h"
+#include "tagtool/commands.h"
+#include "tagtool/import_file.h"
+#include "tagtool/store_walk.h"
+#include "tagtool/text_form.h"
+
+namespace {
+
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+std::vector<std::uint8_t> bytesOf(std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+
+// Only keys: the users of a store without USERS.BBS.
+std::string findByKey(std::string_view name, std::string& loadName, std::uint32_t& key) {
+    const auto k = marq::tags::parseKeyForm(name);
+    if (!k) return "no such user";
+    loadName = std::string(name);
+    key = *k;
+    return {};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace marq::tags;
+    const std::vector<std::string_view> parts = marq::fuzz::splitInput(marq::fuzz::asView(data, size), "\xff\xfe\xfd");
+    marq::UserTagStore::FileBytes files{bytesOf(parts[0]), bytesOf(parts.size() > 1 ? parts[1] : std::string_view())};
+
+    const std::vector<StoredLine> lines = storedLines(files);
+    const CheckReport report = checkStore(files);
+    if (report.usersWithLine != lines.size()) fault("check and the walk count different users with a line");
+
+    std::string exported = "# an export\n";
+    for (const StoredLine& l : lines) exported += userForm({}, l.key) + "\t" + glyphForm(l.line) + "\n";
+    const ImportPlan back = planImport(exported, &findByKey);
+    if (!back.errors.empty() || back.lines.size() != lines.size()) fault("an export does not read back");
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (back.lines[i].key != lines[i].key || back.lines[i].bytes != lines[i].line) fault("an export reads back changed");
+
+    const ImportPlan plan = planImport(parts.size() > 2 ? parts[2] : std::string_view(), &findByKey);
+    for (const ImportLine& l : plan.lines)
+        if (l.bytes.empty() || l.bytes.size() > kLineCapacity) fault("an import line a tag line cannot hold");
+    return 0;
+}

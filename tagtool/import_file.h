@@ -1,0 +1,42 @@
+// Reading an export file back: every line checked before anything is
+// stored, so that a file with one bad line stores nothing at all.
+//
+// The file is UTF-8 text, one user a line: the name (or "#XXXXXXXX"), a
+// tab, the tag line, each character the glyph of its code page 437 byte.
+// Lines starting with "#" and a blank (and a lone "#") are comments; empty
+// lines are passed over; a CR before the LF (a file saved on DOS or
+// Windows) is no part of the line, nor is a byte order mark in front.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marq::tags {
+
+struct ImportLine {
+    std::size_t line = 0;  // in the file, from 1
+    std::string loadName;
+    std::uint32_t key = 0;
+    std::string bytes;  // the tag line, code page 437
+};
+
+struct ImportError {
+    std::size_t line = 0;
+    std::string text;
+};
+
+struct ImportPlan {
+    std::vector<ImportLine> lines;
+    std::vector<ImportError> errors;
+};
+
+// Finds the user of a name (code page 437): the name to load and the key,
+// or an error text.
+using UserFinder = std::function<std::string(std::string_view name, std::string& loadName, std::uint32_t& key)>;
+
+ImportPlan planImport(std::string_view file, const UserFinder& findUser);
+
+}  // namespace marq::tags

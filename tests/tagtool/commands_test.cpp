@@ -1,0 +1,363 @@
+#include "tagtool/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/user_tag_store.h"
+#include "store_fixture.h"
+#include "tagtool/store_access.h"
+#include "tagtool/store_walk.h"
+#include "tagtool/text_form.h"
+
+namespace marq::tags::testing {
+namespace {
+
+using tools::tagStoreKey;
+
+constexpr std::uint32_t kOrphan = 0x0BADF00Du;
+
+// A live store: an abandoned older slot of John's, a line for every user
+// but one, a key no user has, and a deleted user's line.
+class Commands : public TagToolTest {
+protected:
+    void SetUp() override {
+        writeUsers({Users::john, Users::jorg, Users::quoted, Users::tabbed, Users::control, Users::hashed,
+                    Users::noLine, Users::gone});
+        StoreImage s;
+        s.entry(0xFFFFFFFFu, s.slot(key(Users::john), StoreImage::item(10, "old"), 1));
+        s.line(key(Users::john), "@X1FNew@X07 uploads");
+        s.line(key(Users::jorg), "Gr\x81\xE1" "e \xB0\xB1\xB2\xDB");
+        s.line(key(Users::quoted), "say \"hi\"");
+        s.line(key(Users::tabbed), "a\tb");
+        s.line(key(Users::control), "\x1b[5mblink\x07");
+        s.line(key(Users::hashed), "hash line");
+        s.line(kOrphan, "orphan");
+        s.line(key(Users::gone), "gone");
+        writeStore(s);
+    }
+    static std::uint32_t key(const std::string& name) { return tagStoreKey(name); }
+
+    // The line the door finds for a name, through the store class.
+    std::string doorLine(const std::string& name) {
+        UserTagStore store(dir(), false);
+        EXPECT_TRUE(store.open());
+        store.load(name, 0);
+        store.close();
+        return std::string(store.getText(UserTagStore::kTagLineItem).view());
+    }
+
+    const std::string listed_ =
+        "John Smith\t@X1FNew@X07 uploads\n"
+        "J\u00D6RG M\u00DCLLER\tGr\u00FC\u00DFe \u2591\u2592\u2593\u2588\n"
+        "Jane \"JJ\" O'Roe\tsay \"hi\"\n"
+        "Tab\u25CBName\ta\u25CBb\n"
+        "Bell\u2022 \u2190[2J Esc\t\u2190[5mblink\u2022\n" +
+        keyForm(key(Users::hashed)) + "\thash line\n"
+        "#0BADF00D\torphan\n"
+        "Gone User\tgone\n";
+};
+
+TEST_F(Commands, ListShowsEveryUserWithALineOnOneLineEach) {
+    const Run r = run(&listCommand, {});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, listed_);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Commands, ListOnATerminalShowsTheLinesInTheirColoursAndNoControlOfTheNames) {
+    const Run r = run(&listCommand, {}, {}, true);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("John Smith\t@X1F\x1b[0;97;44mNew\x1b[0m@X07\x1b[0;37;40m uploads\x1b[0m\n"), std::string::npos)
+        << r.out;
+    // Apart from the colours, no ESC reaches the terminal.
+    std::string rest = r.out;
+    for (const char* sgr : {"\x1b[0;97;44m", "\x1b[0;37;40m", "\x1b[0m"})
+        for (std::size_t at; (at = rest.find(sgr)) != std::string::npos;) rest.erase(at, std::string(sgr).size());
+    EXPECT_EQ(rest.find('\x1b'), std::string::npos) << rest;
+}
+
+TEST_F(Commands, ShowMatchesANameAsTheDoorDoes) {
+    const struct {
+        std::string name;
+        int code;
+        std::string out;
+    } cases[] = {
+        {"JOHN SMITH", 0, "@X1FNew@X07 uploads\n"},
+        {"j\u00F6rg m\u00FCller", 0, "Gr\u00FC\u00DFe \u2591\u2592\u2593\u2588\n"},  // CP437 letters, case-blind
+        {"Tab\u25CBName", 0, "a\u25CBb\n"},
+        {"#0badf00d", 0, "orphan\n"},
+        {keyForm(key(Users::john)), 0, "@X1FNew@X07 uploads\n"},
+        {"Nobody Tagged", 1, ""},
+        {"John Smyth", 1, ""},
+        {"#FFFFFFFF", 2, ""},
+        {"\u20AC", 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run r = run(&showCommand, {c.name});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        if (c.code != 0) {
+            EXPECT_NE(r.err, "");
+        }
+    }
+    EXPECT_NE(run(&showCommand, {"Nobody Tagged"}).err.find("Nobody Tagged has no tag line"), std::string::npos);
+    EXPECT_NE(run(&showCommand, {"John Smyth"}).err.find("no user \"John Smyth\" in USERS.BBS"), std::string::npos);
+}
+
+TEST_F(Commands, ANameIsMatchedByItsFirst35Characters) {
+    const std::string long35(35, 'L');
+    writeUsers({long35});
+    ASSERT_EQ(run(&setCommand, {long35 + "-two", "long"}).code, 0);
+    EXPECT_EQ(run(&showCommand, {long35 + "-one"}).out, "long\n");
+    EXPECT_EQ(doorLine(long35), "long");
+}
+
+TEST_F(Commands, SetStoresTheLineAsTheDoorDoesAndTouchesNoOtherUser) {
+    const Run r = run(&setCommand, {"john smith", "@X0CHot \u2591 line"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(doorLine(Users::john), "@X0CHot \xB0 line");
+    EXPECT_EQ(doorLine(Users::jorg), "Gr\x81\xE1" "e \xB0\xB1\xB2\xDB");
+    EXPECT_EQ(doorLine(nameOfKey(kOrphan)), "orphan");
+
+    // A key without a user, and a line longer than the editor takes.
+    const Run cut = run(&setCommand, {"#0BADF00D", std::string(70, 'x')});
+    EXPECT_EQ(cut.code, 0);
+    EXPECT_NE(cut.err.find("cut to its first 65 characters"), std::string::npos);
+    EXPECT_EQ(doorLine(nameOfKey(kOrphan)), std::string(65, 'x'));
+    EXPECT_EQ(doorLine(Users::john), "@X0CHot \xB0 line");
+}
+
+TEST_F(Commands, SetRefusesWhatItCannotStoreAndChangesNothing) {
+    const std::string indexBefore = index(), dataBefore = data();
+    const struct {
+        std::vector<std::string> words;
+        int code;
+        std::string says;
+    } cases[] = {
+        {{"John Smyth", "x"}, 1, "no user \"John Smyth\""},
+        {{"John Smith", ""}, 2, "the line is empty"},
+        {{"John Smith", "5 \u20AC"}, 2, "U+20AC"},
+        {{"#FFFFFFFF", "x"}, 2, "abandoned"},
+    };
+    for (const auto& c : cases) {
+        const Run r = run(&setCommand, c.words);
+        EXPECT_EQ(r.code, c.code) << c.words[0];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(index(), indexBefore);
+    EXPECT_EQ(data(), dataBefore);
+}
+
+// The first line of a new BBS: set writes the store byte for byte as the
+// door's own save does.
+TEST_F(Commands, SetOnANewStoreWritesWhatTheDoorWrites) {
+    std::filesystem::remove(tmp_.at("vxm_idx.bbs"));
+    std::filesystem::remove(tmp_.at("vxm_usr.bbs"));
+    ASSERT_EQ(run(&setCommand, {"John Smith", "Hello"}).code, 0);
+    StoreImage door;
+    door.line(key(Users::john), "Hello");
+    EXPECT_EQ(index(), door.index);
+    EXPECT_EQ(data(), door.data);
+}
+
+TEST_F(Commands, RemoveLeavesTheUserWithoutALineAndTheOthersAsTheyWere) {
+    const Run r = run(&removeCommand, {"John Smith"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(doorLine(Users::john), "");
+    EXPECT_EQ(run(&showCommand, {"John Smith"}).code, 1);
+    EXPECT_EQ(run(&listCommand, {}).out, listed_.substr(listed_.find('\n') + 1));
+
+    const Run again = run(&removeCommand, {"John Smith"});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_NE(again.err.find("had no tag line"), std::string::npos);
+    EXPECT_EQ(run(&removeCommand, {"#0BADF00D"}).code, 0);
+    EXPECT_EQ(doorLine(nameOfKey(kOrphan)), "");
+}
+
+// A record with two copies of the tag line item (written by something
+// else): neither may show through after a remove or a set.
+TEST_F(Commands, RemoveAndSetTakeOutEveryCopyOfTheLine) {
+    StoreImage s;
+    s.line(key(Users::jorg), "other");
+    const std::string payload = StoreImage::item(10, "first") + StoreImage::item(10, "second");
+    s.entry(key(Users::john), s.slot(key(Users::john), payload));
+    writeStore(s);
+    ASSERT_EQ(run(&setCommand, {"John Smith", "third"}).code, 0);
+    EXPECT_EQ(doorLine(Users::john), "third");
+    ASSERT_EQ(run(&removeCommand, {"John Smith"}).code, 0);
+    EXPECT_EQ(doorLine(Users::john), "");
+    EXPECT_EQ(doorLine(Users::jorg), "other");
+}
+
+TEST_F(Commands, WithoutAStoreTheReadingCommandsSaySoAndCreateNothing) {
+    std::filesystem::remove(tmp_.at("vxm_idx.bbs"));
+    std::filesystem::remove(tmp_.at("vxm_usr.bbs"));
+    for (auto* command : {&listCommand, &exportCommand, &checkCommand}) {
+        const Run r = run(command, {});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("no tag store in " + dir()), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run(&showCommand, {"John Smith"}).code, 1);
+    EXPECT_EQ(run(&removeCommand, {"John Smith"}).code, 1);
+    EXPECT_FALSE(tmp_.exists("vxm_idx.bbs"));
+    EXPECT_FALSE(tmp_.exists("vxm_usr.bbs"));
+}
+
+TEST_F(Commands, ExportWritesTheListWithAHeaderAndImportIntoAnEmptyStoreGivesEveryUserTheSameBytes) {
+    const Run r = run(&exportCommand, {tmp_.at("tags.txt")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = tmp_.read("tags.txt");
+    ASSERT_EQ(text.substr(0, 2), "# ");
+    const std::size_t body = text.find("\n", text.find("\n") + 1) + 1;
+    EXPECT_EQ(text.substr(body), listed_);
+    EXPECT_EQ(run(&exportCommand, {}).out, text);
+
+    const auto before = readStoreFiles(dir());
+    ASSERT_TRUE(before);
+    std::filesystem::remove(tmp_.at("vxm_idx.bbs"));
+    std::filesystem::remove(tmp_.at("vxm_usr.bbs"));
+    const Run in = run(&importCommand, {tmp_.at("tags.txt")});
+    EXPECT_EQ(in.code, 0) << in.err;
+    EXPECT_EQ(in.out, tmp_.at("tags.txt") + ": 8 lines stored\n");
+
+    const auto after = readStoreFiles(dir());
+    ASSERT_TRUE(after);
+    const auto was = storedLines(*before), now = storedLines(*after);
+    ASSERT_EQ(now.size(), was.size());
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        EXPECT_EQ(now[i].key, was[i].key);
+        EXPECT_EQ(now[i].line, was[i].line);
+    }
+    EXPECT_EQ(doorLine(Users::control), "\x1b[5mblink\x07");
+    EXPECT_EQ(checkStore(*after).damage.size(), 0u);
+}
+
+// The backup goes where the sysop says, however long the path, and takes
+// the old backup's place only when it is whole.
+TEST_F(Commands, ExportReplacesTheFileOfAnyPathAndKeepsItsPermissions) {
+    const std::string deep = tmp_.path() + "/" + std::string(60, 'd') + "/" + std::string(40, 'e');
+    std::filesystem::create_directories(deep);
+    const std::string file = deep + "/tags.txt";
+    tmp_.write(file.substr(tmp_.path().size() + 1), "the old backup");
+    std::filesystem::permissions(file, std::filesystem::perms(0640));
+    ASSERT_EQ(run(&exportCommand, {file}).code, 0);
+    EXPECT_EQ(tmp_.read(file.substr(tmp_.path().size() + 1)), run(&exportCommand, {}).out);
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deep), std::filesystem::directory_iterator()), 1);
+
+    const Run r = run(&exportCommand, {deep + "/missing/tags.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "marq-tags: " + deep + "/missing/tags.txt: No such file or directory; nothing written\n");
+}
+
+TEST_F(Commands, ImportRefusesABadFileWholeWithTheNumberOfEveryBadLine) {
+    std::filesystem::remove(tmp_.at("vxm_idx.bbs"));
+    std::filesystem::remove(tmp_.at("vxm_usr.bbs"));
+    tmp_.write("bad.txt",
+               "# a comment\n"
+               "John Smith\tfine\n"
+               "Jane without a tab\n"
+               "John Smyth\tunknown\n"
+               "\n"
+               "J\u00D6RG M\u00DCLLER\t5 \u20AC\n"
+               "#0BADF00D\t" + std::string(256, 'x') + "\n"
+               "JOHN SMITH\tagain\r\n"
+               "Tab\u25CBName\t\n");
+    const Run r = run(&importCommand, {tmp_.at("bad.txt")});
+    EXPECT_EQ(r.code, 1);
+    const std::string f = tmp_.at("bad.txt");
+    EXPECT_EQ(r.err, f + ":3: no tab between the name and the line\n" +
+                         f + ":4: no user \"John Smyth\" in USERS.BBS\n" +
+                         f + ":6: the line: character 3 (\u20AC, U+20AC) has no code page 437 counterpart\n" +
+                         f + ":7: the line has 256 characters, more than the 255 a tag line holds\n" +
+                         f + ":8: the same user as on line 2\n" +
+                         f + ":9: the line is empty (\"marq-tags remove NAME\" takes a line away)\n" +
+                         "marq-tags: " + f + ": nothing stored: 6 of its lines cannot be stored\n");
+    EXPECT_FALSE(tmp_.exists("vxm_idx.bbs"));
+    EXPECT_FALSE(tmp_.exists("vxm_usr.bbs"));
+}
+
+TEST_F(Commands, ImportTakesDosLineEndsAByteOrderMarkAndCommentsAndADryRunStoresNothing) {
+    tmp_.write("in.txt", "\xEF\xBB\xBF# marq-tags export\r\n#\r\nJOHN SMITH\tfrom DOS\r\n\r\n#0BADF00D\tkey\r\n");
+    const std::string indexBefore = index(), dataBefore = data();
+    const Run dry = run(&importCommand, {tmp_.at("in.txt")}, {"--dry-run"});
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(dry.out, tmp_.at("in.txt") + ": 2 lines can be stored; nothing stored (--dry-run)\n");
+    EXPECT_EQ(index(), indexBefore);
+    EXPECT_EQ(data(), dataBefore);
+
+    EXPECT_EQ(run(&importCommand, {tmp_.at("in.txt")}).code, 0);
+    EXPECT_EQ(doorLine(Users::john), "from DOS");
+    EXPECT_EQ(doorLine(nameOfKey(kOrphan)), "key");
+    EXPECT_EQ(doorLine(Users::quoted), "say \"hi\"");
+}
+
+TEST_F(Commands, CheckFindsNothingWrongInASoundStoreAndCountsTheAbandonedSlots) {
+    const Run r = run(&checkCommand, {});
+    EXPECT_EQ(r.code, 0);
+    // The abandoned slot: 16 + 9 + 64 bytes.
+    EXPECT_EQ(r.out, "9 entries: 8 with a user's key, 1 abandoned; 8 users with a tag line\n"
+                     "1 abandoned slots hold 89 bytes of " + std::to_string(data().size()) + " in vxm_usr.bbs\n"
+                     "no damage found\n");
+}
+
+TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
+    StoreImage s;
+    s.line(key(Users::john), "fine");                                    // 0
+    s.entry(key(Users::jorg), 100000);                                   // 1: past the end
+    const std::uint32_t other = s.slot(key(Users::quoted), StoreImage::item(10, "q"));
+    s.entry(key(Users::quoted), other);                                  // 2
+    s.entry(key(Users::tabbed), other);                                  // 3: someone else's slot
+    s.line(key(Users::john), "second");                                  // 4: a second live entry
+    const std::uint32_t broken = s.slot(key(Users::hashed), u32le(10) + u16le(50) + "short");
+    s.entry(key(Users::hashed), broken);                                 // 5: an item past its payload
+    std::uint32_t cut = s.slot(key(Users::gone), StoreImage::item(10, "cut off"), 0, 0);
+    s.entry(key(Users::gone), cut);                                      // 6: payload past the end
+    s.data.resize(s.data.size() - 3);
+    s.index += "xyz";                                                    // a part entry
+    writeStore(s);
+
+    const Run r = run(&checkCommand, {});
+    EXPECT_EQ(r.code, 1);
+    const std::string dataSize = std::to_string(s.data.size());
+    const std::string expected =
+        "vxm_idx.bbs: the index ends in 3 bytes that are no whole entry (an index is made of 10-byte entries)\n"
+        "entry 1 (" + keyForm(key(Users::jorg)) + ", J\u00D6RG M\u00DCLLER): its slot at byte 100000 lies past the end of the data file (" + dataSize + " bytes)\n"
+        "entry 3 (" + keyForm(key(Users::tabbed)) + ", Tab\u25CBName): the header of its slot at byte " + std::to_string(other) +
+        " does not match the entry: the slot there is " + keyForm(key(Users::quoted)) + "'s\n"
+        "entry 4 (" + keyForm(key(Users::john)) + ", John Smith): a second live entry for the key (the first is entry 0, which the door reads; this one is never read)\n"
+        "entry 5 (" + keyForm(key(Users::hashed)) + ", # Hash): the item list of its slot at byte " + std::to_string(broken) +
+        " runs past its payload: the item at byte 0 claims 50 bytes, the payload holds 5 more (the door drops it and what follows)\n"
+        "entry 6 (" + keyForm(key(Users::gone)) + ", Gone User): the payload of its slot at byte " + std::to_string(cut) +
+        " (13 bytes) runs past the end of the data file (" + dataSize + " bytes)\n"
+        "7 entries: 7 with a user's key, 0 abandoned; 2 users with a tag line\n"
+        "0 abandoned slots hold 0 bytes of " + dataSize + " in vxm_usr.bbs\n"
+        "6 problems found\n";
+    EXPECT_EQ(r.out, expected);
+    // What list shows is what the door reads.
+    EXPECT_EQ(run(&listCommand, {}).out, "John Smith\tfine\nJane \"JJ\" O'Roe\tq\n");
+}
+
+TEST_F(Commands, ASlotWithoutItsMagicOrMarkedAbandonedIsAMismatch) {
+    StoreImage s;
+    s.line(key(Users::john), "fine");
+    s.data[1] = 'Y';
+    s.entry(key(Users::jorg), s.slot(key(Users::jorg), StoreImage::item(10, "x"), 1));
+    writeStore(s);
+    const Run r = run(&checkCommand, {});
+    EXPECT_EQ(r.code, 1);
+    const std::string mismatch = "the header of its slot at byte ";
+    EXPECT_NE(r.out.find("entry 0 (" + keyForm(key(Users::john)) + ", John Smith): " + mismatch +
+                         "0 does not match the entry: no slot header there (no \"VXM!\")\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("entry 1 (" + keyForm(key(Users::jorg)) + ", J\u00D6RG M\u00DCLLER): " + mismatch +
+                         "90 does not match the entry: the slot there is marked abandoned\n"),
+              std::string::npos)
+        << r.out;
+}
+
+}  // namespace
+}  // namespace marq::tags::testing

@@ -28,11 +28,14 @@ public:
     bool keyReady() override;
     std::uint16_t readKey() override;
     int inputFd() const override { return fd_; }
+    bool gone() const override { return gone_; }
+    int msUntilSettled() override;
 
 private:
     void pump();
 
     int fd_;
+    bool gone_ = false;
     std::function<std::int64_t()> nowMs_;
     KeyDecoder decoder_;
 };

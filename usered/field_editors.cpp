@@ -4,6 +4,7 @@
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/status_line.h"
+#include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -96,6 +97,7 @@ std::uint16_t nextSysopKey() {
         if (event.code != 0 && event.fromLocal && doorHooks().actOnHotKeysFirst != nullptr)
             doorHooks().actOnHotKeysFirst(event);
         if (event.code != 0 && event.fromLocal) return event.code;
+        if (event.code == 0 && sysopKeyboardGone()) return platform::keys::kEscape;  // no key can come again
         if (event.code == 0 && !doorState().yieldWhenIdle) giveUpTimeSlice();
     }
 }

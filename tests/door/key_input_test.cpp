@@ -404,7 +404,9 @@ TEST_F(TimeAccountingTest, AnIdleDoorWakesOnlyWhenSomethingFallsDue) {
         EXPECT_LE(waits, inactivity ? 45 : 24);
         EXPECT_LE(waits, 50) << "at most 2.5 a second";
         EXPECT_EQ(log.exitSemaphoreAt.size(), 23u);
-        if (inactivity) EXPECT_EQ(st.idleSecondsLeft, 100);
+        if (inactivity) {
+            EXPECT_EQ(st.idleSecondsLeft, 100);
+        }
         EXPECT_EQ(sent(), "");
     }
 }

@@ -5,8 +5,9 @@
 // descriptor is never switched to non-blocking: a terminal's standard input
 // and output usually share one open file, and O_NONBLOCK on one would make
 // the screen's writes fail with EAGAIN. At end of file or a read error (the
-// terminal hung up) the keyboard goes quiet and inputFd() becomes -1, so
-// that a wait does not wake up for it again and again.
+// terminal hung up) the keyboard goes quiet, inputFd() becomes -1, so
+// that a wait does not wake up for it again and again, and gone() says so.
+// msUntilSettled() tells a wait when a lone ESC becomes the Esc key.
 //
 // The terminal is put in raw mode by the view (TtyScreenView's inFd).
 #pragma once

@@ -43,6 +43,7 @@ public:
     void purgeOutput() override { inner_.purgeOutput(); }
     void purgeInput() override { inner_.purgeInput(); }
     int inputFd() const override { return inner_.inputFd(); }
+    bool closed() const override { return inner_.closed(); }
 
     std::uint64_t writes() const { return writes_; }
     std::uint64_t bytes() const { return bytes_; }

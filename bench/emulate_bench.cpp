@@ -3,7 +3,8 @@
 // runs of plain text, handed over in the door's 255-byte texts. And on a
 // 5 MB ANSI art stream, against xterm.js headless on the same bytes when
 // MARQ_XTERM_NODE_PATH names the node_modules folder it was installed
-// into (see README.md, "Performance").
+// into (see README.md, "Performance"), and against libvterm when the
+// benchmarks were built with it (Debian libvterm-dev).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,11 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ansi_art.h"
 #include "bench_files.h"
 #include "console/emulate_local.h"
+#include "platform/cp437.h"
 #include "platform/services.h"
+
+#ifdef MARQ_HAVE_LIBVTERM
+#include <vterm.h>
+#endif
 
 namespace {
 
@@ -103,6 +111,41 @@ double xtermReferenceMBps(const std::string& art) {
     return wordValue(out, "best_MBps");
 }
 
+#ifdef MARQ_HAVE_LIBVTERM
+// libvterm on the stream, with its screen layer keeping the cells of an
+// 80x25 terminal without scrollback: its best round in MB/s (MB of the
+// stream as the door sends it). Like the xterm.js script it is handed each
+// 255-byte piece as the characters the bytes stand for (bytes from 128 up
+// as their code page 437 glyphs, in UTF-8), encoded before the clock
+// starts, so that both draw the same characters into the same cells.
+double libvtermReferenceMBps(const std::string& art, int rounds) {
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i < art.size(); i += 255) {
+        std::string piece;
+        for (unsigned char b : std::string_view(art).substr(i, 255)) {
+            if (b < 0x80)
+                piece.push_back(static_cast<char>(b));
+            else
+                marq::platform::appendUtf8(piece, marq::platform::cp437ToUnicode(b));
+        }
+        pieces.push_back(std::move(piece));
+    }
+    VTerm* vt = vterm_new(25, 80);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    double best = 1e9;
+    for (int round = 0; round < rounds + 2; ++round) {  // two warm-up rounds
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& piece : pieces) vterm_input_write(vt, piece.data(), piece.size());
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (round >= 2) best = std::min(best, t);
+    }
+    vterm_free(vt);
+    return static_cast<double>(art.size()) / 1048576 / best;
+}
+#endif
+
 void BM_EmulateAnsiArt(benchmark::State& state) {
     const std::string art = marq::bench::makeAnsiArt(std::size_t{5} << 20);
     marq::platform::ScopedServices services{marq::platform::Services{}};
@@ -124,6 +167,11 @@ void BM_EmulateAnsiArt(benchmark::State& state) {
         state.counters["xterm_best_MBps"] = xterm;
         state.counters["ratio"] = own / xterm;
     }
+#ifdef MARQ_HAVE_LIBVTERM
+    const double vterm = libvtermReferenceMBps(art, 18);
+    state.counters["libvterm_best_MBps"] = vterm;
+    state.counters["ratio_libvterm"] = own / vterm;
+#endif
 }
 BENCHMARK(BM_EmulateAnsiArt)->Unit(benchmark::kMillisecond);
 

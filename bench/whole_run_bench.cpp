@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -40,6 +41,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace marq;
+
+// The program under test: the built one, or another build named by
+// MARQ_BENCH_PROGRAM (an older build, to compare in the same run).
+std::string benchedProgram() {
+    const char* other = std::getenv("MARQ_BENCH_PROGRAM");
+    return other != nullptr && *other != '\0' ? other : MARQ_PROGRAM;
+}
 
 constexpr std::size_t kDescription = 200;
 
@@ -97,7 +105,7 @@ struct Installation {
         o.exitInfo.user.handle = "Smithy";
         inst = tools::buildSampleInstallation(dir.path(), o);
         program = (inst.doorDir / "marq").string();
-        fs::copy_file(MARQ_PROGRAM, program, fs::copy_options::overwrite_existing);
+        fs::copy_file(benchedProgram(), program, fs::copy_options::overwrite_existing);
         env = {"PATH=/usr/bin:/bin", "LANG=C", "DOOR_DRIVE_C=" + inst.root.string(), "RA=" + inst.raPath};
     }
 };

@@ -13,6 +13,7 @@ namespace {
 std::unique_ptr<platform::CallerLine> gOwnedLine;
 std::uint8_t gOwnedPort = 0;
 std::string gInitError;
+bool gSentSinceLook = false;
 
 platform::CallerLine* line() { return platform::services().line; }
 
@@ -98,11 +99,21 @@ void fossilSetLine(std::uint8_t, std::uint32_t speed, int dataBits, char parity,
 }
 
 void fossilSend(std::uint8_t, char ch) {
-    if (line() != nullptr) line()->send(std::string_view(&ch, 1));
+    if (line() == nullptr) return;
+    line()->send(std::string_view(&ch, 1));
+    gSentSinceLook = true;
 }
 
 void fossilSendText(std::uint8_t, std::string_view text) {
-    if (line() != nullptr) line()->send(text);
+    if (line() == nullptr || text.empty()) return;
+    line()->send(text);
+    gSentSinceLook = true;
+}
+
+bool fossilTakeSentSinceLook() {
+    const bool sent = gSentSinceLook;
+    gSentSinceLook = false;
+    return sent;
 }
 
 std::uint8_t fossilReceive(std::uint8_t) { return line() != nullptr ? line()->receive() : 0; }
@@ -110,6 +121,8 @@ std::uint8_t fossilReceive(std::uint8_t) { return line() != nullptr ? line()->re
 bool fossilCharReady(std::uint8_t) { return line() != nullptr && line()->charReady(); }
 
 bool fossilCarrier(std::uint8_t) { return line() != nullptr && line()->carrier(); }
+
+bool fossilLineClosed(std::uint8_t) { return line() != nullptr && line()->closed(); }
 
 void fossilSetDtr(std::uint8_t, bool raise) {
     if (line() != nullptr) line()->setDtr(raise);

@@ -55,6 +55,12 @@ void fossilSendText(std::uint8_t port, std::string_view text);
 std::uint8_t fossilReceive(std::uint8_t port);
 bool fossilCharReady(std::uint8_t port);
 bool fossilCarrier(std::uint8_t port);
+// The line has been seen to close (the caller's end of file, a hang-up):
+// carrier is gone for certain, known without asking the device.
+bool fossilLineClosed(std::uint8_t port);
+// Bytes were queued for the caller since the last call: the door was busy
+// writing, not waiting for a key.
+bool fossilTakeSentSinceLook();
 void fossilSetDtr(std::uint8_t port, bool raise);
 void fossilPurgeOutput(std::uint8_t port);
 void fossilPurgeInput(std::uint8_t port);

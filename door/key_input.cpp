@@ -1,5 +1,6 @@
 #include "door/key_input.h"
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -29,6 +30,7 @@ constexpr std::uint8_t kRemoteDelete = 0x7F;
 constexpr std::int32_t kSequenceWait = 50;   // centiseconds for the rest of a sequence
 constexpr std::int32_t kOneSecond = 100;
 constexpr std::int32_t kHousekeepingEvery = 90;
+constexpr std::int64_t kTickMs = 55;
 constexpr std::uint16_t kWarningSeconds = 30;
 constexpr std::uint16_t kWarningMinutes = 6;
 constexpr int kMinutesPerDay = 1440;
@@ -41,18 +43,19 @@ void runHook(void (*hook)()) {
     if (hook != nullptr) hook();
 }
 
-// The next non-zero byte from the caller within the wait; 0 when none came.
-// Zero bytes in between are taken off the line and passed over.
+// The next non-zero byte from the caller within the wait; 0 when none came
+// or the line closed. Zero bytes in between are taken off the line and
+// passed over.
 std::uint8_t nextCallerByte(std::int32_t centiseconds) {
     const std::uint8_t port = doorState().comPort;
-    const std::int32_t start = hundredthsInHour();
+    const std::int64_t until = steadyMs() + centiseconds * 10;
     for (;;) {
         while (fossilCharReady(port)) {
             std::uint8_t b = fossilReceive(port);
             if (b != 0) return b;
         }
-        if (timeElapsed(start, centiseconds)) return 0;
-        giveUpTimeSlice();
+        if (fossilLineClosed(port) || steadyMs() >= until) return 0;
+        waitForInputUntil(until);
     }
 }
 
@@ -126,6 +129,26 @@ void housekeeping() {
     actOnPendingSignals();
 }
 
+// Milliseconds until duration hundredths have passed since the stamp start,
+// as timeElapsed counts them (a turn of the hour allowed for); 0 once they
+// have. The stamps are whole hundredths, so the wait is rounded up to them:
+// it ends at most 10 ms after the moment, never before it.
+std::int64_t msUntilElapsed(std::int32_t start, std::int32_t duration) {
+    std::int64_t now = hundredthsInHour();
+    if (now < start) now += 360000;
+    const std::int64_t left = static_cast<std::int64_t>(start) + duration - now;
+    return left <= 0 ? 0 : left * 10;
+}
+
+// Milliseconds until the caller's clock (callerClockMinute) shows the next
+// minute, from the steady time now.
+std::int64_t msUntilNextMinute(std::int64_t now) {
+    constexpr std::int64_t kMinuteMs = 60000;
+    std::int64_t into = (now + doorState().steadyToTimeOfDayMs) % kMinuteMs;
+    if (into < 0) into += kMinuteMs;
+    return kMinuteMs - into;
+}
+
 }  // namespace
 
 void actOnPendingSignals() {
@@ -153,12 +176,44 @@ void readKeyRaw(KeyEvent& event) {
         event.code = keyboard->readKey();
         if ((event.code & 0xFF) == kGreyKeyPrefix) event.code &= 0xFF00;
         event.fromLocal = true;
-    } else if (st.remoteActive && fossilCharReady(st.comPort)) {
-        event.code = readCallerKey();
+    } else if (st.remoteActive) {
+        if (fossilCharReady(st.comPort))
+            event.code = readCallerKey();
+        else if (fossilLineClosed(st.comPort))
+            carrierLost();  // the caller's end of file: gone now, not at the next carrier check
     }
     inactivityReset(event);
     inactivityCountdown(event);
-    if (event.code == 0 && st.yieldWhenIdle) giveUpTimeSlice();
+    if (event.code == 0 && st.yieldWhenIdle) idleWait();
+}
+
+std::int64_t pollDeadlineMs() {
+    const DoorState& st = doorState();
+    const std::int64_t now = steadyMs();
+    std::int64_t wait = msUntilElapsed(st.lastHousekeeping, kHousekeepingEvery);
+    if (!st.localMode && inactivityTimeout() != 0) wait = std::min(wait, msUntilElapsed(st.lastIdleTick, kOneSecond));
+    wait = std::min(wait, msUntilNextMinute(now));
+    platform::LocalKeyboard* keyboard = platform::services().keyboard;
+    if (keyboard != nullptr) {
+        const int settles = keyboard->msUntilSettled();
+        if (settles >= 0) wait = std::min<std::int64_t>(wait, settles);
+    }
+    return now + wait;
+}
+
+void idleWait(bool watchLine) {
+    std::int64_t until = pollDeadlineMs();
+    // A poll that comes between pieces of output (a display that looks for
+    // the caller's stop keys, an animated prompt) is not waiting for a key:
+    // it gives up one tick at most, so the output goes on at the pace it
+    // always had.
+    if (fossilTakeSentSinceLook()) until = std::min(until, steadyMs() + kTickMs);
+    waitForInputUntil(until, watchLine);
+}
+
+bool sysopKeyboardGone() {
+    const platform::LocalKeyboard* keyboard = platform::services().keyboard;
+    return keyboard == nullptr || !keyboard->attended() || keyboard->gone();
 }
 
 void checkTime() {

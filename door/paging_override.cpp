@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "door/door_hooks.h"
 #include "door/door_state.h"
+#include "door/key_input.h"
+#include "door/online_message.h"
 #include "door/status_line.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/replace_file.h"
-#include "support/timing.h"
 
 namespace marq {
 
@@ -23,15 +25,44 @@ std::uint8_t colourOf(std::size_t foreground, std::size_t background) {
     return static_cast<std::uint8_t>(c.u8(foreground) + 16 * c.u8(background));
 }
 
-// The next key of the sysop's keyboard, waiting for it; 0 when there is
-// no keyboard.
-std::uint16_t nextLocalKey() {
+void drawItems(int selection);
+
+// While the bar is up, the status line's periodic redraw and online messages
+// wait: either would be drawn over the bar (a message box's cells put back
+// from this local-only screen, too).
+class BarHolds {
+public:
+    BarHolds() : statusLine_(doorHooks().drawStatusLine) { doorHooks().drawStatusLine = nullptr; }
+    ~BarHolds() { doorHooks().drawStatusLine = statusLine_; }
+    BarHolds(const BarHolds&) = delete;
+    BarHolds& operator=(const BarHolds&) = delete;
+
+private:
+    void (*statusLine_)();
+    OnlineMessagesHeld messages_;
+};
+
+// The next key of the sysop's keyboard, waiting for it. Meanwhile the time
+// and carrier checks go on, in the door's own window (a time warning goes
+// where it always goes); the caller's bytes wait on the line for the door.
+// Esc when no key can come again (the sysop's terminal has gone).
+std::uint16_t nextLocalKey(const platform::LocalConsole::Window& doorWindow, int selection) {
+    platform::LocalConsole& local = platform::localConsole();
     platform::LocalKeyboard* keyboard = platform::services().keyboard;
-    if (keyboard == nullptr) return 0;
-    while (!keyboard->keyReady()) giveUpTimeSlice();
-    std::uint16_t code = keyboard->readKey();
-    if ((code & 0xFF) == kGreyKeyPrefix) code &= 0xFF00;
-    return code;
+    for (;;) {
+        if (keyboard != nullptr && keyboard->keyReady()) {
+            std::uint16_t code = keyboard->readKey();
+            if ((code & 0xFF) == kGreyKeyPrefix) code &= 0xFF00;
+            return code;
+        }
+        if (sysopKeyboardGone()) return keys::kEscape;
+        const platform::LocalConsole::Window bar = local.window();
+        local.setWindow(doorWindow.left, doorWindow.top, doorWindow.right, doorWindow.bottom);
+        checkTime();
+        local.setWindow(bar.left, bar.top, bar.right, bar.bottom);
+        drawItems(selection);
+        idleWait(false);
+    }
 }
 
 void drawItems(int selection) {
@@ -63,15 +94,16 @@ void pagingOverride() {
     local.setAttribute(colourOf(BbsConfig::kStatusForeground, BbsConfig::kStatusBackground));
     local.clearWindow();
 
+    const BarHolds holds;
     const char current = st.pageStatus.empty() ? '0' : st.pageStatus[0];
     int selection = current >= '0' && current <= '9' ? current - '0' : 0;
     std::uint16_t key = 0;
     do {
         drawItems(selection);
-        key = nextLocalKey();
+        key = nextLocalKey(window, selection);
         if (key == keys::kLeft) selection = selection <= 1 ? 3 : selection - 1;
         if (key == keys::kRight) selection = selection >= 3 ? 1 : selection + 1;
-    } while (key != keys::kEnter && key != keys::kEscape && key != 0);
+    } while (key != keys::kEnter && key != keys::kEscape);
 
     if (key == keys::kEnter) {
         const char digit = static_cast<char>('0' + selection);

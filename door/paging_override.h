@@ -8,8 +8,10 @@ namespace marq {
 
 // Reads the sysop's keys directly from the local keyboard (not through the
 // key poll): Left and Right move, Enter takes the choice, Esc keeps the old
-// one. The window, colour and cursor are as before afterwards, and the
-// status line is drawn again.
+// one. A sysop's terminal that has gone counts as Esc. Meanwhile the time
+// limit and the carrier are watched as in the key poll, which may end the
+// program; the caller's bytes wait. The window, colour and cursor are as
+// before afterwards, and the status line is drawn again.
 void pagingOverride();
 
 }  // namespace marq

@@ -32,6 +32,9 @@ public:
     virtual void purgeInput() = 0;
     // Descriptor to wait on for input; -1 when there is none.
     virtual int inputFd() const = 0;
+    // The line has been seen to close (an end of file, a hang-up, a failed
+    // write): the caller is gone for certain, without asking the device.
+    virtual bool closed() const { return false; }
 };
 
 }  // namespace marq::platform

@@ -34,9 +34,15 @@ public:
     virtual std::int64_t steadyMs();
     // A plain pause.
     virtual void sleepMs(int ms) = 0;
-    // The idle wait of a key poll: returns when a byte may have arrived from
-    // the caller or the local keyboard, or after maxMs at the latest.
+    // An idle wait of at most maxMs: returns when a byte may have arrived
+    // from the caller or the local keyboard, or after maxMs at the latest.
     virtual void waitForInput(int maxMs) = 0;
+    // The idle wait of the key poll: sleeps until steadyMs() reaches
+    // untilMs, and returns earlier when a byte arrives from the local
+    // keyboard or (with watchLine) from the caller, when the caller's line
+    // closes, or when a signal comes. A clock without a wait of its own
+    // waits with waitForInput.
+    virtual void waitUntil(std::int64_t untilMs, bool watchLine);
 };
 
 // The system clock in local time; waits use poll(2) on the caller's line and
@@ -46,6 +52,7 @@ public:
     LocalTime now() override;
     void sleepMs(int ms) override;
     void waitForInput(int maxMs) override;
+    void waitUntil(std::int64_t untilMs, bool watchLine) override;
 };
 
 }  // namespace marq::platform

@@ -46,7 +46,10 @@ public:
     void setDtr(bool) override {}
     void purgeOutput() override;
     void purgeInput() override;
-    int inputFd() const override { return inFd_; }
+    // Once the line is lost, its descriptor stops being one to wait on: at
+    // end of file it would wake every wait at once.
+    int inputFd() const override { return lost_ ? -1 : inFd_; }
+    bool closed() const override { return lost_; }
 
     std::size_t queuedBytes() const { return out_.size(); }
     bool lost() const { return lost_; }

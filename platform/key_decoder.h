@@ -39,6 +39,9 @@ public:
     std::uint16_t takeKey();
     // A sequence is half-read.
     bool pending() const { return state_ != State::ground; }
+    // When a half-read sequence settles by itself (settle() at that time or
+    // later ends it); only meaningful while pending().
+    std::int64_t settlesAtMs() const { return startedMs_ + kEscapeTimeoutMs; }
 
 private:
     enum class State { ground, escape, csi, ss3, linuxFunction, utf8 };

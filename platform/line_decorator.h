@@ -25,6 +25,7 @@ public:
     void purgeOutput() override { inner_->purgeOutput(); }
     void purgeInput() override { inner_->purgeInput(); }
     int inputFd() const override { return inner_->inputFd(); }
+    bool closed() const override { return inner_->closed(); }
 
     CallerLine& inner() { return *inner_; }
 

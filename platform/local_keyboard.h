@@ -16,6 +16,13 @@ public:
     virtual int inputFd() const = 0;
     // Someone can press keys here: false for the keyboard of no terminal.
     virtual bool attended() const { return true; }
+    // The keyboard was there and has gone (its terminal hung up or was
+    // closed): no key will come from it again.
+    virtual bool gone() const { return false; }
+    // Milliseconds until a key sequence half read settles by itself (a lone
+    // ESC becomes Esc); -1 when none is pending. An idle wait must wake by
+    // then, or the key would wait for the next keystroke.
+    virtual int msUntilSettled() { return -1; }
 };
 
 // A keyboard that never has a key: the sysop's side when standard output is

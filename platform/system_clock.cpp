@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -40,15 +41,36 @@ void SystemClock::sleepMs(int ms) {
     }
 }
 
-void SystemClock::waitForInput(int maxMs) {
+namespace {
+
+// poll(2) on the caller's line (when watched) and the sysop's keyboard for
+// timeoutMs; returns at once when input is there, the line has closed
+// (end of file and hang-up read as input) or a signal interrupts it.
+void pollInputs(int timeoutMs, bool watchLine) {
     pollfd fds[2];
     nfds_t n = 0;
-    if (services().line != nullptr && services().line->inputFd() >= 0)
+    if (watchLine && services().line != nullptr && services().line->inputFd() >= 0)
         fds[n++] = pollfd{services().line->inputFd(), POLLIN, 0};
     if (services().keyboard != nullptr && services().keyboard->inputFd() >= 0)
         fds[n++] = pollfd{services().keyboard->inputFd(), POLLIN, 0};
     // An interrupted poll simply returns early; the caller polls again.
-    poll(n > 0 ? fds : nullptr, n, maxMs < 0 ? 0 : maxMs);
+    poll(n > 0 ? fds : nullptr, n, timeoutMs < 0 ? 0 : timeoutMs);
+}
+
+}  // namespace
+
+void Clock::waitUntil(std::int64_t untilMs, bool) {
+    const std::int64_t left = untilMs - steadyMs();
+    waitForInput(left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left));
+}
+
+void SystemClock::waitForInput(int maxMs) { pollInputs(maxMs, true); }
+
+void SystemClock::waitUntil(std::int64_t untilMs, bool watchLine) {
+    // steadyMs() counts whole milliseconds and poll(2) sleeps at least its
+    // time-out, so the wait never ends before untilMs.
+    const std::int64_t left = untilMs - steadyMs();
+    pollInputs(left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left), watchLine);
 }
 
 }  // namespace marq::platform

@@ -34,6 +34,7 @@ void TerminalKeyboard::pump() {
                 for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], now);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 fd_ = -1;  // end of file or hang-up (EIO): no more keys
+                gone_ = true;
             }
         }
     }
@@ -48,5 +49,11 @@ bool TerminalKeyboard::keyReady() {
 int TerminalKeyboard::inputFd() const { return fd_ >= 0 && !inBackgroundOf(fd_) ? fd_ : -1; }
 
 std::uint16_t TerminalKeyboard::readKey() { return decoder_.takeKey(); }
+
+int TerminalKeyboard::msUntilSettled() {
+    if (!decoder_.pending()) return -1;
+    const std::int64_t left = decoder_.settlesAtMs() - nowMs_();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
 
 }  // namespace marq::platform

@@ -56,6 +56,11 @@ void giveUpTimeSlice() {
     clock().waitForInput(55);
 }
 
+void waitForInputUntil(std::int64_t untilSteadyMs, bool watchLine) {
+    platform::flushBeforeWait();
+    clock().waitUntil(untilSteadyMs, watchLine);
+}
+
 void setUnderlineCursor() { platform::localConsole().setCursorShape(platform::LocalConsole::CursorShape::Underline); }
 
 bool scrollLockOn() { return false; }

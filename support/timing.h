@@ -37,9 +37,16 @@ bool timeElapsed(std::int32_t start, std::int32_t duration);
 // 0; the idle wait of giveUpTimeSlice is the kernel's.
 int multitaskerKind();
 void detectMultitasker();
-// The idle wait of a key poll: sleeps until a byte may have arrived from the
-// caller or the sysop's keyboard, at most one tick. Never blocks longer.
+// A short idle wait where nothing tells how long to wait: sleeps until a
+// byte may have arrived from the caller or the sysop's keyboard, at most one
+// tick.
 void giveUpTimeSlice();
+// The idle wait with a deadline (a steadyMs() value): sends what is queued
+// and redraws the sysop's view, then sleeps until the deadline, a byte from
+// the sysop's keyboard or (with watchLine) the caller, the caller's line
+// closing, or a signal, whichever is first. The key poll works out the
+// deadline from what falls due next (key_input.h).
+void waitForInputUntil(std::int64_t untilSteadyMs, bool watchLine = true);
 
 // The underline cursor (scan lines 12 to 13): on the sysop's terminal, its
 // steady underline cursor style.

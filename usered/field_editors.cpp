@@ -111,6 +111,7 @@ std::uint16_t nextSysopKey() {
         if (event.code != 0 && event.fromLocal && doorHooks().actOnHotKeysFirst != nullptr)
             doorHooks().actOnHotKeysFirst(event);
         if (event.code != 0 && event.fromLocal) return event.code;
+        if (event.code == 0 && sysopKeyboardGone()) return platform::keys::kEscape;  // no key can come again
         if (event.code == 0 && !doorState().yieldWhenIdle) giveUpTimeSlice();
     }
 }

@@ -258,7 +258,7 @@ TEST_F(TagEditorTest, AStoreBusyAtTheStartIsReadAgainAfterEsc) {
     otherNode.emplace(dir.at("vxm_usr.bbs"));
     const std::function<void()> lineWait = clock.onWait;
     clock.onWait = [&] {
-        if (otherNode && clock.elapsedMs() > 9500) otherNode.reset();
+        if (otherNode && clock.elapsedMs() >= 9500) otherNode.reset();
         lineWait();
     };
     line.type("\rnot kept\x1b");

@@ -1,6 +1,8 @@
 #include "door/key_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -12,7 +14,9 @@
 #include "door/door_output_fixture.h"
 #include "door/door_start.h"
 #include "door/door_state.h"
+#include "door/output.h"
 #include "platform/signals.h"
+#include "platform/socket_line.h"
 #include "support/program_end.h"
 #include "support/timing.h"
 
@@ -28,6 +32,7 @@ struct HookLog {
     std::vector<std::int64_t> statusLineAt;
     int onlineMessageChecks = 0;
     int exitSemaphoreChecks = 0;
+    std::vector<std::int64_t> exitSemaphoreAt;
     int dropFileWrites = 0;
 };
 HookLog* gLog = nullptr;
@@ -43,7 +48,10 @@ protected:
         h.actOnHotKeysSecond = [](KeyEvent& e) { gLog->hotKeysSecond.push_back(e.code); };
         h.drawStatusLine = [] { gLog->statusLineAt.push_back(gClock->elapsedMs()); };
         h.showOnlineMessage = [] { ++gLog->onlineMessageChecks; };
-        h.checkExitSemaphore = [] { ++gLog->exitSemaphoreChecks; };
+        h.checkExitSemaphore = [] {
+            ++gLog->exitSemaphoreChecks;
+            gLog->exitSemaphoreAt.push_back(gClock->elapsedMs());
+        };
         h.writeDropFiles = [] { ++gLog->dropFileWrites; };
         screen().setWindow(1, 1, 80, 23);
         doorState().yieldWhenIdle = true;
@@ -191,9 +199,22 @@ TEST_F(KeyInputTest, IdlePollGivesTheTimeSliceAwayOnlyWhenAsked) {
     EXPECT_EQ(line.sent(), "");
     doorState().yieldWhenIdle = true;
     rawKey();
-    EXPECT_EQ(clock.elapsedMs(), 55);
+    // Asleep until the housekeeping pass falls due (stamped at 10:00:00.00).
+    EXPECT_EQ(clock.elapsedMs(), 900);
     // The caller's bytes go out before the wait.
     EXPECT_EQ(line.sent(), "queued");
+    // A byte from the caller ends the wait when it comes.
+    line.typeAt(1200, "x");
+    doorState().lastHousekeeping = hundredthsInHour();
+    rawKey();
+    EXPECT_EQ(clock.elapsedMs(), 1200);
+    EXPECT_EQ(rawKey().code, 'x');
+    // Right after output for the caller the poll gives up one tick at most:
+    // it comes between pieces of output, not in a wait for a key.
+    writeText("frame");
+    const std::int64_t before = clock.elapsedMs();
+    rawKey();
+    EXPECT_EQ(clock.elapsedMs() - before, 55);
 }
 
 class TimeAccountingTest : public KeyInputTest {
@@ -312,15 +333,82 @@ TEST_F(TimeAccountingTest, HousekeepingRunsEveryNinetyCentiseconds) {
         KeyEvent e;
         pollKey(e);
     }
-    ASSERT_GE(log.statusLineAt.size(), 5u);
-    EXPECT_EQ(log.statusLineAt.front(), 0);
-    for (std::size_t i = 1; i < log.statusLineAt.size(); ++i) {
-        const std::int64_t gap = log.statusLineAt[i] - log.statusLineAt[i - 1];
+    ASSERT_GE(log.exitSemaphoreAt.size(), 50u);
+    EXPECT_EQ(log.exitSemaphoreAt.front(), 0);
+    for (std::size_t i = 1; i < log.exitSemaphoreAt.size(); ++i) {
+        const std::int64_t gap = log.exitSemaphoreAt[i] - log.exitSemaphoreAt[i - 1];
         EXPECT_GE(gap, 900);
-        EXPECT_LT(gap, 1000);
+        EXPECT_LE(gap, 910);
     }
-    EXPECT_EQ(log.onlineMessageChecks, static_cast<int>(log.statusLineAt.size()));
-    EXPECT_EQ(log.exitSemaphoreChecks, static_cast<int>(log.statusLineAt.size()));
+    EXPECT_EQ(log.onlineMessageChecks, static_cast<int>(log.exitSemaphoreAt.size()));
+    // Each pass and each minute redraws the status line.
+    EXPECT_GT(log.statusLineAt.size(), log.exitSemaphoreAt.size());
+}
+
+// What the idle poll sleeps until: the first of the next housekeeping pass,
+// the next inactivity second (while the countdown runs), the next minute of
+// the caller's clock and a sysop's key sequence that settles by itself.
+TEST_F(TimeAccountingTest, TheIdleWaitEndsWhenTheFirstCheckFallsDue) {
+    struct Case {
+        const char* label;
+        int minute, second, hundredths;  // the clock, 10:mm:ss.hh (60 = 11:00)
+        std::int32_t lastHousekeeping, lastIdleTick;
+        bool inactivity, localMode;
+        int keySettlesIn;
+        std::int64_t waitMs;
+    } cases[] = {
+        {"a pass has just run", 0, 30, 0, 3000, 3000, false, false, -1, 900},
+        {"a pass is due", 0, 30, 0, 2900, 3000, false, false, -1, 0},
+        {"a pass long overdue", 0, 30, 0, 0, 3000, false, false, -1, 0},
+        {"the inactivity second", 0, 30, 0, 3000, 2950, true, false, -1, 500},
+        {"no countdown in local mode", 0, 30, 0, 3000, 2950, true, true, -1, 900},
+        {"no countdown without a time-out", 0, 30, 0, 3000, 2950, false, false, -1, 900},
+        {"the next minute", 0, 59, 50, 5950, 5950, true, false, -1, 500},
+        {"a pass stamped before the hour turned", 60, 0, 20, 359980, 20, false, false, -1, 500},
+        {"the sysop's lone ESC", 0, 30, 0, 3000, 3000, true, false, 40, 40},
+        {"part of a hundredth is waited whole", 0, 30, 5, 3000, 3000, false, false, -1, 850},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DoorState& st = doorState();
+        clock.set(2026, 12, 22, c.minute == 60 ? 11 : 10, c.minute % 60, c.second, c.hundredths);
+        stampClockMinute();
+        st.lastHousekeeping = c.lastHousekeeping;
+        st.lastIdleTick = c.lastIdleTick;
+        st.bbsConfig.setU16(BbsConfig::kInactivitySeconds, c.inactivity ? 120 : 0);
+        st.localMode = c.localMode;
+        keyboard.settlesIn(c.keySettlesIn);
+        EXPECT_EQ(pollDeadlineMs() - clock.steadyMs(), c.waitMs);
+    }
+}
+
+// An idle door over 20 s: it wakes for what falls due and for nothing else,
+// and each check runs on time.
+TEST_F(TimeAccountingTest, AnIdleDoorWakesOnlyWhenSomethingFallsDue) {
+    for (const bool inactivity : {false, true}) {
+        SCOPED_TRACE(inactivity ? "with an inactivity time-out" : "without");
+        log = HookLog{};
+        DoorState& st = doorState();
+        at(10, 0);
+        stampClockMinute();
+        st.doorReady = true;
+        st.lastHousekeeping = 0;
+        st.bbsConfig.setU16(BbsConfig::kInactivitySeconds, inactivity ? 120 : 0);
+        st.idleSecondsLeft = 120;
+        st.lastIdleTick = hundredthsInHour();
+        const int waitsBefore = clock.waits();
+        const std::int64_t start = clock.elapsedMs();
+        pollUntil([&](const KeyEvent&) { return clock.elapsedMs() - start > 20000; });
+        const int waits = clock.waits() - waitsBefore;
+        // 23 housekeeping passes, a minute, and 20 seconds of the countdown.
+        EXPECT_LE(waits, inactivity ? 45 : 24);
+        EXPECT_LE(waits, 50) << "at most 2.5 a second";
+        EXPECT_EQ(log.exitSemaphoreAt.size(), 23u);
+        if (inactivity) {
+            EXPECT_EQ(st.idleSecondsLeft, 100);
+        }
+        EXPECT_EQ(sent(), "");
+    }
 }
 
 TEST_F(TimeAccountingTest, NoOnlineMessagesBeforeTheDoorIsOpen) {
@@ -378,6 +466,36 @@ TEST_F(TimeAccountingTest, EndSignalsAreTakenUpAtTheNextHousekeeping) {
     EXPECT_EQ(platform::takePendingEndSignal(), 0);
 }
 
+// A caller who hangs up is a lost carrier at the next poll, not at the next
+// carrier check: the end of file on the line says so, and the door does not
+// spin on a line that reads as ready for ever.
+TEST_F(TimeAccountingTest, AnEndOfFileOnTheLineIsALostCarrierAtOnce) {
+    at(10, 0);
+    doorState().lastClockMinute = 600;
+    checkTime();  // the housekeeping pass has just run
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    platform::SocketLine socketLine(fds[1]);
+    platform::ScopedServices onSocket(platform::Services{&clock, &keyboard, &view, &speaker, &socketLine});
+    ASSERT_EQ(::write(fds[0], "k", 1), 1);
+    ::close(fds[0]);
+    const std::int64_t before = clock.elapsedMs();
+    KeyEvent e;
+    EXPECT_EQ(endOf([&] { pollKey(e); }), -1);
+    EXPECT_EQ(e.code, 'k') << "what came before the hang-up is still read";
+    EXPECT_EQ(endOf([&] { pollKey(e); }), 6);
+    EXPECT_LT(clock.elapsedMs() - before, 100);
+    EXPECT_EQ(log.dropFileWrites, 0);
+    ::close(fds[1]);
+
+    // The same on the scripted line, in the middle of a key sequence.
+    line.type("\x1b");
+    line.close();
+    const std::int64_t again = clock.elapsedMs();
+    EXPECT_EQ(endOf([&] { pollUntil([](const KeyEvent&) { return false; }, 10); }), 6);
+    EXPECT_LT(clock.elapsedMs() - again, 100) << "no half-second wait for the rest of the sequence";
+}
+
 TEST_F(TimeAccountingTest, LocalCallIsNeverTestedForCarrier) {
     at(10, 0);
     doorState().lastClockMinute = 600;
@@ -429,12 +547,13 @@ TEST_F(InactivityTest, TimeOutArrivesAsTheSysopsHangUpKey) {
 }
 
 TEST_F(InactivityTest, NoCountdownInLocalModeOrWithoutATimeOut) {
+    doorState().timeLeft = 30;
     doorState().localMode = true;
-    pollUntil([](const KeyEvent&) { return false; }, 2500);
+    pollUntil([&](const KeyEvent&) { return clock.elapsedMs() >= 130000; });
     EXPECT_EQ(doorState().idleSecondsLeft, 120);
     doorState().localMode = false;
     doorState().bbsConfig.setU16(BbsConfig::kInactivitySeconds, 0);
-    pollUntil([](const KeyEvent&) { return false; }, 2500);
+    pollUntil([&](const KeyEvent&) { return clock.elapsedMs() >= 260000; });
     EXPECT_EQ(doorState().idleSecondsLeft, 120);
     EXPECT_EQ(sent(), "");
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "door/door_start.h"
@@ -18,6 +19,7 @@
 #include "fakes/scripted_keyboard.h"
 #include "fakes/scripted_line.h"
 #include "platform/pc_keys.h"
+#include "support/timing.h"
 
 namespace marq {
 namespace {
@@ -184,6 +186,49 @@ TEST_F(SysopHotKeysTest, TheOverrideBarShowsTheSelectionInTheHighlightColour) {
     EXPECT_EQ(platform::localConsole().attributeAt(1, 24), 0x70);
     EXPECT_EQ(peeking.attributeAt15[0], 0x70);
     EXPECT_EQ(peeking.attributeAt15[1], 0x4F);
+}
+
+// Under the override bar the door still watches the line and the caller's
+// time, and a sysop's terminal that has gone leaves the bar as Esc does.
+TEST_F(SysopHotKeysTest, TheOverrideBarKeepsTheWatchdogsAndEndsWhenTheSysopsTerminalGoes) {
+    // A bar that never ends would hang the test: after two minutes of the
+    // fake clock the wait gives up.
+    fake.clock.onWait = [this] {
+        if (fake.clock.elapsedMs() > 120000) throw std::runtime_error("the bar never ended");
+    };
+    DoorState& st = doorState();
+    KeyEvent e;
+    pollKey(e);  // the first housekeeping pass
+    const std::int64_t start = fake.clock.elapsedMs();
+
+    line.setCarrier(false);
+    std::optional<ProgramEnd> end = endOfSysopKey(kAltO);
+    ASSERT_TRUE(end) << "a hang-up under the bar";
+    EXPECT_EQ(end->exitCode, 6);
+    EXPECT_LE(fake.clock.elapsedMs() - start, 1000) << "within a housekeeping pass";
+    line.setCarrier(true);
+
+    st.lastHousekeeping = hundredthsInHour();
+    st.timeLeft = 1;
+    stampClockMinute();
+    end = endOfSysopKey(kAltO);
+    ASSERT_TRUE(end) << "the time limit under the bar";
+    EXPECT_EQ(end->exitCode, 0);
+    EXPECT_EQ(std::string(end->reason), "time limit");
+
+    st.timeLeft = 30;
+    stampClockMinute();
+    st.pageStatus = "1";
+    std::remove(dir.at("RA/PAGESTAT.RA").c_str());
+    platform::localConsole().gotoXY(7, 5);
+    keyboard.push({kAltO, keys::kRight});
+    keyboard.goneAfterKeys();
+    EXPECT_FALSE(endOf([&] { pollKey(e); }));
+    EXPECT_EQ(st.pageStatus, "1") << "as Esc: the paging stays";
+    EXPECT_FALSE(dir.exists("RA/PAGESTAT.RA"));
+    EXPECT_EQ(platform::localConsole().window().bottom, 23);
+    EXPECT_EQ(platform::localConsole().whereY(), 5);
+    EXPECT_EQ(row(24).substr(0, 10), "John Smith");
 }
 
 TEST_F(SysopHotKeysTest, LockOutWritesLevelZeroTellsTheCallerHangsUpAndEndsWithFive) {

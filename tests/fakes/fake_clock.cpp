@@ -1,5 +1,7 @@
 #include "fakes/fake_clock.h"
 
+#include <algorithm>
+
 namespace marq::testing {
 
 namespace {
@@ -65,6 +67,17 @@ void FakeClock::sleepMs(int ms) {
 void FakeClock::waitForInput(int maxMs) {
     if (onWait) onWait();
     if (maxMs > 0) ms_ += maxMs;
+}
+
+void FakeClock::waitUntil(std::int64_t untilMs, bool watchLine) {
+    deadlines_.push_back(untilMs);
+    if (onWait) onWait();
+    std::int64_t target = untilMs;
+    if (watchLine && nextInputAtMs) {
+        const std::int64_t at = nextInputAtMs();
+        if (at >= 0) target = std::min(target, startMs_ + at);
+    }
+    if (target > ms_) ms_ = target;
 }
 
 }  // namespace marq::testing

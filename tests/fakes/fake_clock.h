@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -25,6 +26,9 @@ public:
     std::int64_t steadyMs() override { return ms_; }
     void sleepMs(int ms) override;
     void waitForInput(int maxMs) override;
+    // Moves the clock to untilMs, or only to the time the next input arrives
+    // when that is sooner (nextInputAtMs); at once when it is there already.
+    void waitUntil(std::int64_t untilMs, bool watchLine) override;
 
     // Both clocks to the local time given: the wall clock's jumps are undone.
     void set(int year, int month, int day, int hour, int minute, int second = 0, int hundredths = 0);
@@ -40,12 +44,21 @@ public:
     // Called on every idle wait, before the clock moves; a test uses it to
     // let input "arrive" while the door waits.
     std::function<void()> onWait;
+    // Where input comes from (a scripted line): the elapsedMs() at which its
+    // next byte is there, or -1 when none is coming. Consulted by waitUntil
+    // when it watches the line.
+    std::function<std::int64_t()> nextInputAtMs;
+    // The idle waits of waitUntil, with the deadlines they were given
+    // (steadyMs() values).
+    const std::vector<std::int64_t>& waitDeadlines() const { return deadlines_; }
+    int waits() const { return static_cast<int>(deadlines_.size()); }
 
 private:
     std::int64_t ms_ = 0;  // steady clock: since 2000-01-01 00:00:00 local
     std::int64_t wallOffsetMs_ = 0;  // the wall clock's jumps
     std::int64_t startMs_ = 0;
     std::int64_t slept_ = 0;
+    std::vector<std::int64_t> deadlines_;
 };
 
 }  // namespace marq::testing

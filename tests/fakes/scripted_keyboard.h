@@ -23,6 +23,12 @@ public:
     // The next key; 0 (and a count of the misuse) when none is queued.
     std::uint16_t readKey() override;
     int inputFd() const override { return -1; }
+    // Once its keys are used up, the keyboard is gone (its terminal hung up).
+    void goneAfterKeys() { goneAfterKeys_ = true; }
+    bool gone() const override { return goneAfterKeys_ && keys_.empty(); }
+    // A half-read key sequence that settles by itself in ms (-1: none).
+    void settlesIn(int ms) { settlesInMs_ = ms; }
+    int msUntilSettled() override { return settlesInMs_; }
 
     // readKey() calls made while no key was ready.
     int readsWithoutKey() const { return readsWithoutKey_; }
@@ -30,6 +36,8 @@ public:
 private:
     std::deque<std::uint16_t> keys_;
     int readsWithoutKey_ = 0;
+    bool goneAfterKeys_ = false;
+    int settlesInMs_ = -1;
 };
 
 }  // namespace marq::testing

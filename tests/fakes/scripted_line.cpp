@@ -5,12 +5,21 @@
 namespace marq::testing {
 
 ScriptedLine::~ScriptedLine() {
-    if (clock_ != nullptr) clock_->onWait = nullptr;
+    if (clock_ != nullptr) {
+        clock_->onWait = nullptr;
+        clock_->nextInputAtMs = nullptr;
+    }
 }
 
 void ScriptedLine::attach(FakeClock& clock) {
     clock_ = &clock;
     clock.onWait = [this] { releaseOnWait(); };
+    // A wait ends when the caller's next byte comes, or at once when one is
+    // there or the line has closed.
+    clock.nextInputAtMs = [this]() -> std::int64_t {
+        if (!input_.empty() || closed_) return clock_->elapsedMs();
+        return timed_.empty() ? -1 : timed_.front().atMs;
+    };
 }
 
 void ScriptedLine::type(std::string_view bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }

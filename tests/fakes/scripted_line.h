@@ -60,6 +60,12 @@ public:
     int flushCount() const { return flushCount_; }
 
     void setCarrier(bool on) { carrier_ = on; }
+    // The caller hangs up: the line reads as closed (an end of file), and
+    // carrier is gone.
+    void close() {
+        closed_ = true;
+        carrier_ = false;
+    }
     void setCarrierFollowsDtr(bool follows) { carrierFollowsDtr_ = follows; }
     // Carrier drops once these bytes have been flushed to the caller (a
     // modem that obeys "ATH0\r\n").
@@ -81,6 +87,7 @@ public:
     void purgeOutput() override;
     void purgeInput() override;
     int inputFd() const override { return -1; }
+    bool closed() const override { return closed_ && input_.empty(); }
 
 private:
     struct Timed {
@@ -98,6 +105,7 @@ private:
     std::string queued_;
     int flushCount_ = 0;
     bool carrier_ = true;
+    bool closed_ = false;
     bool carrierFollowsDtr_ = false;
     std::string dropOn_;
     bool dtr_ = true;

@@ -2,6 +2,8 @@
 // the screen as it was afterwards.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "door/door_hooks.h"
 #include "door/door_output_fixture.h"
 #include "door/hot_keys.h"
@@ -106,8 +108,10 @@ TEST_F(ChangeSecurityTest, AnOnlineMessageWaitsUntilTheLevelIsTyped) {
     EXPECT_EQ(st.callerRecord.level(), 507);
     EXPECT_EQ(sent(), "");
     EXPECT_TRUE(sem.exists("NODE1.RA"));
-    // Afterwards the next pass shows it.
-    clock.onWait = [&] { line.type("\r"); };
+    // Afterwards the next pass shows it; Enter once the box is up.
+    clock.onWait = [&] {
+        if (!sem.exists("NODE1.RA")) line.type("\r");
+    };
     KeyEvent key;
     for (int i = 0; i < 200 && sem.exists("NODE1.RA"); ++i) pollKey(key);
     clock.onWait = nullptr;
@@ -139,6 +143,25 @@ TEST_F(ChangeSecurityTest, NothingWithoutACallerRecord) {
     changeSecurity();
     EXPECT_EQ(keyboard.keysLeft(), 1u);
     EXPECT_EQ(screen().rowText(24), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace marq
+
+namespace marq {
+namespace {
+
+// The sysop's terminal goes away while the level is typed: the edit ends
+// as Esc does, and the door goes on.
+TEST_F(ChangeSecurityTest, ASysopsTerminalThatGoesEndsTheEditAsEsc) {
+    clock.onWait = [this] {
+        if (clock.elapsedMs() > 120000) throw std::runtime_error("the edit never ended");
+    };
+    type(k::Bs + "7");
+    keyboard.goneAfterKeys();
+    changeSecurity();
+    EXPECT_EQ(doorState().callerRecord.level(), 50);
+    EXPECT_NE(screen().rowText(24).find("John Smith"), std::string::npos);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ public:
         resetMacroState();
         resetEmulation();
         DoorState& st = doorState();
-        bindEmulator(EmulatorBinding{&st.textColor, &st.textBackground, &st.localMuted});
+        bindEmulator(&doorStateSink());
         st.textColor = 7;
         st.callerRows = 24;
         st.remoteActive = true;
@@ -77,7 +77,7 @@ public:
         st.yieldWhenIdle = true;
     }
     ~BenchDoor() {
-        bindEmulator(EmulatorBinding{});
+        bindEmulator(nullptr);
         installed_.reset();
         line_.reset();
         close(fds_[0]);

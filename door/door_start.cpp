@@ -41,13 +41,13 @@ constexpr std::uint8_t kEnvironmentChoice = 1;
 
 constexpr int kDayMinutes = 1440;
 
-// The door state and every record image back to zero bytes, the values
-// start-up gives before anything is read kept. The state object itself
-// stays: the local screen's emulator holds pointers into it.
+// The door state and every record image back to zero bytes (in place, as
+// every reset is), the command words kept, then the values start-up gives
+// before anything is read.
 void clearDoorState() {
     DoorState& st = doorState();
     std::vector<std::string> words = std::move(st.commandWords);
-    st = DoorState{};
+    resetDoorState();
     st.commandWords = std::move(words);
     st.textColor = 7;
     st.textBackground = 0;

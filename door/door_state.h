@@ -12,6 +12,8 @@
 
 namespace marq {
 
+class EmulatorSink;
+
 // EXITINFO.BBS, the drop file through which the BBS hands the caller over
 // and takes them back: one record of 2363 bytes, carried whole.
 class ExitInfo : public ByteImage<2363> {
@@ -150,9 +152,15 @@ struct DoorState {
     void setStatusPage(std::uint8_t page) { exitInfo.setU8(ExitInfo::kStatusPage, page); }
 };
 
-// The one door state of the run.
+// The one door state of the run. It is never replaced, only cleared: a
+// reference taken once stays good for the whole run.
 DoorState& doorState();
-// Back to the all-zero start (for start-up, and between unit tests).
+// Back to the all-zero start, in place (for start-up, and between unit
+// tests).
 void resetDoorState();
+// The local screen's emulator's way into the state: it records the colours
+// a sequence sets as the text colour and reads the mute flag, from the
+// state as it is at each call.
+EmulatorSink& doorStateSink();
 
 }  // namespace marq

@@ -134,7 +134,7 @@ void resetDoor() {
     resetMacroState();
     resetEmulation();
     DoorState& st = doorState();
-    bindEmulator(EmulatorBinding{&st.textColor, &st.textBackground, &st.localMuted});
+    bindEmulator(&doorStateSink());
     // Idle polls let the fake clock move on, as they do in the door.
     st.yieldWhenIdle = true;
 }

@@ -38,7 +38,7 @@ protected:
         resetMacroState();
         resetEmulation();
         DoorState& st = doorState();
-        bindEmulator(EmulatorBinding{&st.textColor, &st.textBackground, &st.localMuted});
+        bindEmulator(&doorStateSink());
         doorHooks() = DoorHooks{};
         st.textColor = 7;
         st.callerRows = 24;
@@ -50,7 +50,7 @@ protected:
         setEmulation(Emulation::ansi);
     }
     ~DoorOutputTest() override {
-        bindEmulator(EmulatorBinding{});
+        bindEmulator(nullptr);
         doorHooks() = DoorHooks{};
     }
 

@@ -62,7 +62,7 @@ public:
         installed_ = std::make_unique<platform::ScopedServices>(
             platform::Services{&clock_, &keyboard_, nullptr, nullptr, line_.get()});
         resetDoorState();
-        resetMacroState();
+        forgetPendingCode();
         resetEmulation();
         DoorState& st = doorState();
         bindEmulator(&doorStateSink());

@@ -132,7 +132,7 @@ void initDoorUnit() {
     // Start values, then the state cleared around them (see clearDoorState).
     clearDoorState();
     stampClockMinute();
-    resetMacroState();
+    forgetPendingCode();
     setUnderlineCursor();
     // Every hook of the door runtime is installed here, in one place.
     doorHooks().writeDropFiles = &writeDropFiles;

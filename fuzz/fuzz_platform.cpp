@@ -131,7 +131,7 @@ void resetDoor() {
     platform::localConsole().reset();
     doorHooks() = DoorHooks{};
     resetDoorState();
-    resetMacroState();
+    forgetPendingCode();
     resetEmulation();
     DoorState& st = doorState();
     bindEmulator(&doorStateSink());

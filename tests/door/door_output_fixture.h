@@ -35,7 +35,7 @@ class DoorOutputTest : public ::testing::Test {
 protected:
     DoorOutputTest() : line(clock), installed_(platform::Services{&clock, &keyboard, &view, &speaker, &line}) {
         resetDoorState();
-        resetMacroState();
+        forgetPendingCode();
         resetEmulation();
         DoorState& st = doorState();
         bindEmulator(&doorStateSink());

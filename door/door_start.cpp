@@ -34,11 +34,6 @@ constexpr std::uint8_t kLightGrey = 7;
 constexpr std::uint8_t kLightRed = 12;
 constexpr int kStartUpFailure = 1;
 
-// Settings handed to program execution with every child program.
-constexpr std::uint16_t kSwapMethods = 0x207;
-constexpr std::uint16_t kSwapThreshold = 0xFFFF;
-constexpr std::uint8_t kEnvironmentChoice = 1;
-
 constexpr int kDayMinutes = 1440;
 
 // The door state and every record image back to zero bytes (in place, as
@@ -53,9 +48,6 @@ void clearDoorState() {
     st.textBackground = 0;
     st.statusLineOn = false;
     st.pageStatus = "1";
-    st.swapMethods = kSwapMethods;
-    st.swapThreshold = kSwapThreshold;
-    st.environmentChoice = kEnvironmentChoice;
     st.callerRecord.setLanguage(1);
     st.plainAscii = true;
     st.callerRows = 24;

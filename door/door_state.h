@@ -140,11 +140,6 @@ struct DoorState {
     bool printerOn = false;
     std::uint16_t downloadLimitK = 0;
 
-    // Settings handed to program execution with every run.
-    std::uint16_t swapMethods = 0;
-    std::uint16_t swapThreshold = 0;
-    std::uint8_t environmentChoice = 0;
-
     // The program's command-line words (without the program name).
     std::vector<std::string> commandWords;
 

@@ -12,6 +12,7 @@
 #include "door/door_output_fixture.h"
 #include "door/door_start.h"
 #include "door/door_state.h"
+#include "fakes/program_ends.h"
 #include "platform/signals.h"
 #include "support/program_end.h"
 #include "support/timing.h"
@@ -20,6 +21,8 @@ namespace marq {
 namespace {
 
 using testing::DoorOutputTest;
+using testing::exitCodeOf;
+using testing::reasonOf;
 
 // What the hooks saw, for the test that installed them.
 struct HookLog {
@@ -67,16 +70,6 @@ protected:
         return e;
     }
 
-    // The exit code of an end inside f; -1 when it did not end.
-    template <typename F>
-    static int endOf(F f) {
-        try {
-            f();
-        } catch (const ProgramEnd& end) {
-            return end.exitCode;
-        }
-        return -1;
-    }
 
     HookLog log;
 };
@@ -239,7 +232,7 @@ TEST_F(TimeAccountingTest, JumpBeyondTheTimeLeftEndsTheCallOnceTheClockRuns) {
     checkTime();  // same minute: nothing happens
     EXPECT_EQ(log.dropFileWrites, 0);
     at(10, 6);
-    EXPECT_EQ(endOf([] { checkTime(); }), 0);
+    EXPECT_EQ(exitCodeOf([] { checkTime(); }), 0);
     EXPECT_EQ(log.dropFileWrites, 1);
 }
 
@@ -257,7 +250,7 @@ TEST_F(TimeAccountingTest, WarningsUnderSixMinutesAndTheTimeOut) {
     EXPECT_EQ(screen().attributeAt(1, 23), 0x0C);
     at(10, 7);
     clearSent();
-    EXPECT_EQ(endOf([] { checkTime(); }), 0);
+    EXPECT_EQ(exitCodeOf([] { checkTime(); }), 0);
     EXPECT_EQ(sent(), "\x1b[24;1H\rTIME REMAINING: 0 min.!\a\a");
     EXPECT_EQ(log.dropFileWrites, 1);
 }
@@ -290,7 +283,7 @@ TEST_F(TimeAccountingTest, AWallClockChangeNeitherGivesNorTakesMinutes) {
         auto minuteLater = [&](std::int64_t wallJump) {
             clock.advanceMs(60000);
             clock.jumpWallClock(wallJump);
-            EXPECT_EQ(endOf([] { checkTime(); }), -1);
+            EXPECT_EQ(exitCodeOf([] { checkTime(); }), -1);
         };
         minuteLater(0);
         minuteLater(c.jumpMs);  // the wall clock shows 02:00:30 or 03:00:30
@@ -338,7 +331,7 @@ TEST_F(TimeAccountingTest, CarrierLossEndsWithSixAndNoDropFiles) {
     screen().write("what was there");
     line.send("never sent");
     line.setCarrier(false);
-    EXPECT_EQ(endOf([] {
+    EXPECT_EQ(exitCodeOf([] {
                   KeyEvent e;
                   pollKey(e);
               }),
@@ -368,7 +361,7 @@ TEST_F(TimeAccountingTest, EndSignalsAreTakenUpAtTheNextHousekeeping) {
         doorState().lastClockMinute = 600;
         doorState().lastHousekeeping = 0;
         raise(c.signal);
-        EXPECT_EQ(endOf([] {
+        EXPECT_EQ(exitCodeOf([] {
                       KeyEvent e;
                       pollKey(e);
                   }),
@@ -383,7 +376,7 @@ TEST_F(TimeAccountingTest, LocalCallIsNeverTestedForCarrier) {
     doorState().lastClockMinute = 600;
     doorState().remoteActive = false;
     line.setCarrier(false);
-    EXPECT_EQ(endOf([] { checkTime(); }), -1);
+    EXPECT_EQ(exitCodeOf([] { checkTime(); }), -1);
 }
 
 class InactivityTest : public KeyInputTest {
@@ -441,14 +434,6 @@ TEST_F(InactivityTest, NoCountdownInLocalModeOrWithoutATimeOut) {
 
 // Each end of the watchdogs says why, for the run's line in the system log.
 TEST_F(TimeAccountingTest, EachWatchdogEndSaysWhy) {
-    const auto reasonOf = [](auto act) -> std::string {
-        try {
-            act();
-        } catch (const ProgramEnd& end) {
-            return end.reason != nullptr ? end.reason : "";
-        }
-        return "no end";
-    };
     DoorState& st = doorState();
     st.clockRunning = true;
     st.timeLeft = 1;

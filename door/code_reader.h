@@ -19,11 +19,12 @@
 // limit is dropped, so that a file that shows itself, however often, ends
 // soon.
 //
-// It is one state machine (door/macro_state.h: the step a pending code has
-// reached, and its introducer); the state lives between calls, so a code
-// may be split over any number of texts. The fields' values are a table of
-// their own (door/code_fields.h). The operand bytes of ANSI and AVATAR sequences, and
-// line ends, pass through untouched even in the middle of a code.
+// It is one state machine (PendingCode, door/macro_state.h: the step a
+// pending code has reached, and its introducer); the state lives between
+// calls, so a code may be split over any number of texts. The fields'
+// values are a table of their own (door/code_fields.h). The operand bytes
+// of ANSI and AVATAR sequences, and line ends, pass through untouched even
+// in the middle of a code.
 #pragma once
 
 #include <cstdint>

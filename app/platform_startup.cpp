@@ -41,8 +41,7 @@ void startPlatform() {
     s.line = nullptr;
     platform::localConsole().reset();
 
-    DoorState& st = doorState();
-    bindEmulator(EmulatorBinding{&st.textColor, &st.textBackground, &st.localMuted});
+    bindEmulator(&doorStateSink());
 }
 
 void finishPlatform() {

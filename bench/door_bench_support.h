@@ -63,10 +63,10 @@ public:
         installed_ = std::make_unique<platform::ScopedServices>(
             platform::Services{&clock_, &keyboard_, nullptr, nullptr, line_.get()});
         resetDoorState();
-        resetMacroState();
+        forgetPendingCode();
         resetEmulation();
         DoorState& st = doorState();
-        bindEmulator(EmulatorBinding{&st.textColor, &st.textBackground, &st.localMuted});
+        bindEmulator(&doorStateSink());
         st.textColor = 7;
         st.callerRows = 24;
         st.remoteActive = true;
@@ -78,7 +78,7 @@ public:
         st.yieldWhenIdle = true;
     }
     ~BenchDoor() {
-        bindEmulator(EmulatorBinding{});
+        bindEmulator(nullptr);
         installed_.reset();
         line_.reset();
         close(fds_[0]);

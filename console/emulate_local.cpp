@@ -11,7 +11,7 @@ LocalEmulator& theEmulator() {
 }
 }  // namespace
 
-void bindEmulator(const EmulatorBinding& binding) { theEmulator().bind(binding); }
+void bindEmulator(EmulatorSink* sink) { theEmulator().bind(sink); }
 void emulateLocal(std::string_view text) { theEmulator().feed(text); }
 void resetEmulation() { theEmulator().reset(); }
 bool emulationBusy() { return theEmulator().busy(); }

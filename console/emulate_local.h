@@ -9,8 +9,9 @@
 namespace marq {
 
 // Installs where the emulator records colours and reads the mute flag; the
-// door binds its state at start-up, tests bind their own.
-void bindEmulator(const EmulatorBinding& binding);
+// door binds its state's sink at start-up, tests bind their own; nullptr
+// binds none.
+void bindEmulator(EmulatorSink* sink);
 
 // Interprets the text on the local console, byte by byte.
 void emulateLocal(std::string_view text);

@@ -293,8 +293,7 @@ void LocalEmulator::setRendition() {
 
 void LocalEmulator::recordColours() {
     const std::uint8_t a = console_.attribute();
-    if (binding_.textColor != nullptr) *binding_.textColor = a & 0x0F;
-    if (binding_.textBackground != nullptr) *binding_.textBackground = a >> 4;
+    if (sink_ != nullptr) sink_->recordColours(static_cast<std::uint8_t>(a & 0x0F), static_cast<std::uint8_t>(a >> 4));
 }
 
 }  // namespace marq

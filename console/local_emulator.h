@@ -12,19 +12,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/emulator_sink.h"
 #include "platform/local_console.h"
 #include "support/counted_string.h"
 
 namespace marq {
-
-// Where the emulator records the colours it sets and reads whether the local
-// screen is muted. The door installs its own state here at start-up; a null
-// pointer means "not recorded" / "not muted".
-struct EmulatorBinding {
-    std::uint8_t* textColor = nullptr;       // foreground 0..15
-    std::uint8_t* textBackground = nullptr;  // background 0..15, bit 3 = blink
-    const bool* localMuted = nullptr;        // while set, nothing on the screen changes
-};
 
 class LocalEmulator {
 public:
@@ -33,7 +25,10 @@ public:
 
     explicit LocalEmulator(platform::LocalConsole& console) : console_(console) {}
 
-    void bind(const EmulatorBinding& binding) { binding_ = binding; }
+    // Where the colours go and the mute flag comes from; the door installs
+    // its own at start-up. Without one (nullptr) nothing is recorded and the
+    // screen is never muted.
+    void bind(EmulatorSink* sink) { sink_ = sink; }
 
     // Feeds each byte of the text, in order, to step().
     void feed(std::string_view text);
@@ -48,7 +43,7 @@ public:
     AvatarState avatarState() const { return avatarState_; }
 
 private:
-    bool muted() const { return binding_.localMuted != nullptr && *binding_.localMuted; }
+    bool muted() const { return sink_ != nullptr && sink_->localMuted(); }
     int screenRows() const { return console_.lastRow() + 1; }
 
     void idleStep(std::uint8_t b);
@@ -59,7 +54,7 @@ private:
     int takeParameter();
 
     platform::LocalConsole& console_;
-    EmulatorBinding binding_{};
+    EmulatorSink* sink_ = nullptr;
 
     AnsiState ansiState_ = AnsiState::idle;
     AvatarState avatarState_ = AvatarState::idle;

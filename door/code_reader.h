@@ -19,9 +19,12 @@
 // limit is dropped, so that a file that shows itself, however often, ends
 // soon.
 //
-// The state (macroState()) lives between calls, so a code may be split over
-// any number of texts. The operand bytes of ANSI and AVATAR sequences, and
-// line ends, pass through untouched even in the middle of a code.
+// It is one state machine (PendingCode, door/macro_state.h: the step a
+// pending code has reached, and its introducer); the state lives between
+// calls, so a code may be split over any number of texts. The fields'
+// values are a table of their own (door/code_fields.h). The operand bytes
+// of ANSI and AVATAR sequences, and line ends, pass through untouched even
+// in the middle of a code.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +36,10 @@ namespace marq {
 // The text to send in place of the byte: often the byte itself, nothing
 // while a code is being read, a field's value, or the collected bytes of a
 // code that turned out not to be one. Some codes act instead (colour, clear,
-// pauses, key waits, hang-up, nested texts and display files).
-Text expandChar(std::uint8_t b);
+// pauses, key waits, hang-up, nested texts and display files). Inside an
+// ANSI or AVATAR sequence (insideSequence: the emulator is busy) the byte
+// is passed through as it is.
+Text expandChar(std::uint8_t b, bool insideSequence);
 
 // The allowance of one display: while one lives, every text that a code
 // brings in, at any depth, takes one of the texts it allows. The outermost

@@ -93,7 +93,7 @@ void showAnsiLocally(const std::string& base, bool wasMuted) {
 // door then. Only where no code and no escape sequence is open: what those
 // checks write (a warning, a message box) must not land inside one.
 void keepWatch() {
-    if (!emulationBusy() && macroState().codeState == 0) checkTime();
+    if (!emulationBusy() && pendingCode().idle()) checkTime();
 }
 
 enum class KeyCheck { goOn, stop };

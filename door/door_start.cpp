@@ -34,28 +34,20 @@ constexpr std::uint8_t kLightGrey = 7;
 constexpr std::uint8_t kLightRed = 12;
 constexpr int kStartUpFailure = 1;
 
-// Settings handed to program execution with every child program.
-constexpr std::uint16_t kSwapMethods = 0x207;
-constexpr std::uint16_t kSwapThreshold = 0xFFFF;
-constexpr std::uint8_t kEnvironmentChoice = 1;
-
 constexpr int kDayMinutes = 1440;
 
-// The door state and every record image back to zero bytes, the values
-// start-up gives before anything is read kept. The state object itself
-// stays: the local screen's emulator holds pointers into it.
+// The door state and every record image back to zero bytes (in place, as
+// every reset is), the command words kept, then the values start-up gives
+// before anything is read.
 void clearDoorState() {
     DoorState& st = doorState();
     std::vector<std::string> words = std::move(st.commandWords);
-    st = DoorState{};
+    resetDoorState();
     st.commandWords = std::move(words);
     st.textColor = 7;
     st.textBackground = 0;
     st.statusLineOn = false;
     st.pageStatus = "1";
-    st.swapMethods = kSwapMethods;
-    st.swapThreshold = kSwapThreshold;
-    st.environmentChoice = kEnvironmentChoice;
     st.callerRecord.setLanguage(1);
     st.plainAscii = true;
     st.callerRows = 24;
@@ -132,7 +124,7 @@ void initDoorUnit() {
     // Start values, then the state cleared around them (see clearDoorState).
     clearDoorState();
     stampClockMinute();
-    resetMacroState();
+    forgetPendingCode();
     setUnderlineCursor();
     // Every hook of the door runtime is installed here, in one place.
     doorHooks().writeDropFiles = &writeDropFiles;

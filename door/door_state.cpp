@@ -2,15 +2,31 @@
 
 #include <memory>
 
+#include "console/emulator_sink.h"
+
 namespace marq {
 
 namespace {
 // Held on the heap: the state carries several kilobytes of record images.
-std::unique_ptr<DoorState> gState = std::make_unique<DoorState>();
+const std::unique_ptr<DoorState> gState = std::make_unique<DoorState>();
+
+class DoorStateSink final : public EmulatorSink {
+public:
+    void recordColours(std::uint8_t foreground, std::uint8_t background) override {
+        gState->textColor = foreground;
+        gState->textBackground = background;
+    }
+    bool localMuted() const override { return gState->localMuted; }
+};
 }  // namespace
 
 DoorState& doorState() { return *gState; }
 
-void resetDoorState() { gState = std::make_unique<DoorState>(); }
+void resetDoorState() { *gState = DoorState{}; }
+
+EmulatorSink& doorStateSink() {
+    static DoorStateSink sink;
+    return sink;
+}
 
 }  // namespace marq

@@ -12,6 +12,8 @@
 
 namespace marq {
 
+class EmulatorSink;
+
 // EXITINFO.BBS, the drop file through which the BBS hands the caller over
 // and takes them back: one record of 2363 bytes, carried whole.
 class ExitInfo : public ByteImage<2363> {
@@ -138,11 +140,6 @@ struct DoorState {
     bool printerOn = false;
     std::uint16_t downloadLimitK = 0;
 
-    // Settings handed to program execution with every run.
-    std::uint16_t swapMethods = 0;
-    std::uint16_t swapThreshold = 0;
-    std::uint8_t environmentChoice = 0;
-
     // The program's command-line words (without the program name).
     std::vector<std::string> commandWords;
 
@@ -150,9 +147,15 @@ struct DoorState {
     void setStatusPage(std::uint8_t page) { exitInfo.setU8(ExitInfo::kStatusPage, page); }
 };
 
-// The one door state of the run.
+// The one door state of the run. It is never replaced, only cleared: a
+// reference taken once stays good for the whole run.
 DoorState& doorState();
-// Back to the all-zero start (for start-up, and between unit tests).
+// Back to the all-zero start, in place (for start-up, and between unit
+// tests).
 void resetDoorState();
+// The local screen's emulator's way into the state: it records the colours
+// a sequence sets as the text colour and reads the mute flag, from the
+// state as it is at each call.
+EmulatorSink& doorStateSink();
 
 }  // namespace marq

@@ -18,14 +18,12 @@ namespace marq {
 
 namespace {
 
+// Read and written under one name: the lookup is case-blind, so the BBS's
+// own file is the one replaced, whatever its case; one made anew (after the
+// sysop's shell deleted it) gets the name the BBS looks for.
 constexpr char kExitInfoName[] = "EXITINFO.BBS";
-// The lookup is case-blind, so the BBS's own file is the one replaced,
-// whatever its case; one made anew (after the sysop's shell deleted it)
-// gets the name the BBS looks for.
-constexpr char kExitInfoWriteName[] = "EXITINFO.BBS";
 constexpr char kDorinfoName[] = "DORINFO1.DEF";
 constexpr char kDoorSysName[] = "DOOR.SYS";
-
 
 bool isPathWord(std::string_view word) {
     for (std::size_t i = 1; i < word.size(); ++i)
@@ -226,10 +224,10 @@ void writeExitInfo() {
     out.setU16(ExitInfo::kTimeLimit, static_cast<std::uint16_t>(creditedTimeLimit(st)));
     std::copy_n(record.data(), UserRecord::size, out.data() + ExitInfo::kUserRecord);
     out.setU16(ExitInfo::kConnectSpeed, st.connectSpeed);
-    int result = replaceFile(kExitInfoWriteName,
+    int result = replaceFile(kExitInfoName,
                              std::string_view(reinterpret_cast<const char*>(out.data()), ExitInfo::size));
     if (result != 0)
-        reportIoError(kExitInfoWriteName, result, 0);
+        reportIoError(kExitInfoName, result, 0);
     else
         st.exitInfoGone = false;
 }

@@ -7,7 +7,6 @@
 #include "door/node_presence.h"
 #include "exec/environment.h"
 #include "exec/run_program.h"
-#include "platform/current_directory.h"
 #include "support/text_routines.h"
 
 namespace marq {
@@ -27,21 +26,15 @@ void replaceFirst(Text& text, std::string_view macro, std::string_view value) {
     text = s;
 }
 
-std::uint16_t runWithSettings(const Text& program, const Text& commandLine) {
-    const DoorState& state = doorState();
-    return runProgram(program, commandLine, state.swapMethods, state.swapThreshold, state.environmentChoice);
-}
 }  // namespace
 
 std::uint16_t runCommand(std::string_view command, std::string_view parameters,
                          const std::vector<std::string>& literalWords, bool* childRan) {
     const Text program{CountedString<kTextLimit>(command)};
     const Text commandLine{CountedString<kTextLimit>(parameters)};
-    const DoorState& state = doorState();
     // literalWords are outside input (an uploaded file's path): cutting one
     // would hand the command a different name than the one it must check.
-    return runProgram(program, commandLine, state.swapMethods, state.swapThreshold, state.environmentChoice,
-                      literalWords, childRan);
+    return runProgram(program, commandLine, literalWords, childRan);
 }
 
 CommandEntry splitCommandEntry(std::string_view entry) {
@@ -84,11 +77,7 @@ std::uint16_t runCommandMacros(std::string_view command, std::string_view parame
     writeExitInfo();
     removeUserDoes();
 
-    std::uint16_t result;
-    {
-        platform::CurrentDirectoryKept kept;
-        result = runWithSettings(program, commandLine);
-    }
+    const std::uint16_t result = runProgram(program, commandLine);
 
     if (st.remoteActive) {
         fossilInit(st.comPort);

@@ -14,8 +14,7 @@ namespace marq {
 // Runs command (its first 79 characters) with the parameter text (its first
 // 79 characters, split into words as a DOS program's command tail is) and
 // then literalWords, each of them one argument as it stands: never cut,
-// split, expanded or read as a redirection. The door's execution settings
-// go with the run. The result is runProgram's word: the child's exit code in
+// split, expanded or read as a redirection. The result is runProgram's word: the child's exit code in
 // the low byte, or a failure code; childRan, when given, says which (see
 // runProgram). Nothing else is written or restored.
 std::uint16_t runCommand(std::string_view command, std::string_view parameters,

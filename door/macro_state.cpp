@@ -2,16 +2,16 @@
 
 namespace marq {
 
-MacroState& macroState() {
-    static MacroState state;
-    return state;
+PendingCode& pendingCode() {
+    static PendingCode code;
+    return code;
 }
 
-void resetMacroState() {
-    MacroState& s = macroState();
-    s.codeKind = 0;
-    s.codeState = 0;
-    s.codeText.clear();
+void forgetPendingCode() {
+    PendingCode& c = pendingCode();
+    c.introducer = CodeIntroducer::at;
+    c.step = CodeStep::idle;
+    c.text.clear();
 }
 
 }  // namespace marq

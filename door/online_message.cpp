@@ -241,8 +241,8 @@ void showOnlineMessage() {
     const OnlineMessagesHeld held;
     // The box may come up between two texts of the door, one of which left
     // a code open; the box's own codes must neither complete it nor lose it.
-    const MacroState openCode = macroState();
-    resetMacroState();
+    const PendingCode openCode = pendingCode();
+    forgetPendingCode();
     auto saved = std::make_unique<ScreenImage>();
     saveScreen(*saved);
     // A plain-text caller's box cannot be placed: it starts on a new line.
@@ -263,7 +263,7 @@ void showOnlineMessage() {
     auto current = std::make_unique<ScreenImage>();
     redrawDifferences(copyOfScreen(*current), *saved);
     restoreSavedColourAndCursor();
-    macroState() = openCode;
+    pendingCode() = openCode;
 }
 
 }  // namespace marq

@@ -65,7 +65,7 @@ void writeText(std::string_view text) {
         // One byte at a time: a code may act (set a colour, show a file) in
         // the middle of the text, and the reader asks the emulator whether
         // the bytes before have left it inside a sequence.
-        Text out = expandChar(static_cast<std::uint8_t>(c));
+        Text out = expandChar(static_cast<std::uint8_t>(c), emulationBusy());
         if (out.empty()) continue;
         sendRaw(out);
         emulateLocal(out);

@@ -4,7 +4,6 @@
 #include "door/drop_files.h"
 #include "door/output.h"
 #include "exec/run_program.h"
-#include "platform/current_directory.h"
 #include "platform/services.h"
 #include "support/erase_file.h"
 #include "support/file_access.h"
@@ -46,12 +45,8 @@ std::uint16_t sysopShell() {
     writeExitInfo();
     writeDoorSys();
 
-    std::uint16_t result;
-    {
-        platform::CurrentDirectoryKept kept;
-        // No program name: the command interpreter itself, with its options.
-        result = runProgram(Text(), Text(), st.swapMethods, st.swapThreshold, st.environmentChoice);
-    }
+    // No program name: the command interpreter itself, with its options.
+    const std::uint16_t result = runProgram(Text(), Text());
     if (fileExists(kExitInfoName)) eraseFile(kExitInfoName);
     // Every end of the door writes it again from here on, also those that
     // otherwise leave the BBS its own copy.

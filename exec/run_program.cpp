@@ -15,13 +15,6 @@
 #include "platform/dos_path.h"
 #include "platform/services.h"
 
-// On DOS the door copied its memory out to EMS, XMS or a swap file before a
-// child ran, because the child needed that memory; swapMethods and
-// swapThreshold chose how. A Linux child is a separate process with memory
-// of its own, and the door stays as it is while it runs, so there is nothing
-// to swap and both values are ignored. environmentChoice never changed
-// anything: the child always gets the door's own environment.
-
 namespace marq {
 
 namespace {
@@ -130,13 +123,9 @@ void appendWords(std::vector<std::string>& argv, std::string_view text) {
 
 }  // namespace
 
-std::uint16_t runProgram(const Text& program, const Text& commandLine, std::uint16_t swapMethods,
-                         std::uint16_t swapThreshold, std::uint8_t environmentChoice,
-                         const std::vector<std::string>& literalWords, bool* childRan) {
+std::uint16_t runProgram(const Text& program, const Text& commandLine, const std::vector<std::string>& literalWords,
+                         bool* childRan) {
     if (childRan != nullptr) *childRan = false;
-    (void)swapMethods;
-    (void)swapThreshold;
-    (void)environmentChoice;
 
     resolveInterpreter();
     Text name = program;

@@ -19,6 +19,10 @@
 //
 // Failures and child results share the word, as they always did: a child
 // ended by SIGHUP gives 0x0201, the same word as a drive that is not mapped.
+//
+// The door stays as it is while the child runs: the child is a process of
+// its own, so its memory, its current directory and its environment
+// changes are its own, and none of them needs saving or restoring here.
 #pragma once
 
 #include <cstdint>
@@ -52,14 +56,10 @@ inline constexpr std::uint16_t kEndedBySignal = 0x0200;
 // words is refused with 0x0203, because a bare interpreter would take the
 // first of them as a script to run.
 //
-// swapMethods, swapThreshold and environmentChoice are accepted for the
-// callers' sake and change nothing (see run_program.cpp).
-//
 // childRan, when given, says whether a child was started: true when the
 // result tells how it ended, false when the result is a failure code. The
 // word alone cannot tell the two apart.
-std::uint16_t runProgram(const Text& program, const Text& commandLine, std::uint16_t swapMethods,
-                         std::uint16_t swapThreshold, std::uint8_t environmentChoice,
-                         const std::vector<std::string>& literalWords = {}, bool* childRan = nullptr);
+std::uint16_t runProgram(const Text& program, const Text& commandLine, const std::vector<std::string>& literalWords = {},
+                         bool* childRan = nullptr);
 
 }  // namespace marq

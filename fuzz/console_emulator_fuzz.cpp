@@ -31,10 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int bottom = top + (data[2] >> 5) % (LocalConsole::kRows - top + 1);
     console.setWindow(left, top, right, bottom);
     const std::size_t chunk = 1 + data[3] % 32;
-    std::uint8_t textColor = 0, textBackground = 0;
-    bool muted = false;
+    struct KeptColours final : marq::EmulatorSink {
+        std::uint8_t textColor = 0, textBackground = 0;
+        bool muted = false;
+        void recordColours(std::uint8_t foreground, std::uint8_t background) override {
+            textColor = foreground;
+            textBackground = background;
+        }
+        bool localMuted() const override { return muted; }
+    } sink;
+    std::uint8_t& textColor = sink.textColor;
+    std::uint8_t& textBackground = sink.textBackground;
+    bool& muted = sink.muted;
     marq::LocalEmulator emulator(console);
-    emulator.bind(marq::EmulatorBinding{&textColor, &textBackground, &muted});
+    emulator.bind(&sink);
 
     const std::string_view text = marq::fuzz::asView(data + 4, size - 4);
     for (std::size_t at = 0, n = 0; at < text.size(); at += chunk, ++n) {

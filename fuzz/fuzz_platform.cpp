@@ -131,10 +131,10 @@ void resetDoor() {
     platform::localConsole().reset();
     doorHooks() = DoorHooks{};
     resetDoorState();
-    resetMacroState();
+    forgetPendingCode();
     resetEmulation();
     DoorState& st = doorState();
-    bindEmulator(EmulatorBinding{&st.textColor, &st.textBackground, &st.localMuted});
+    bindEmulator(&doorStateSink());
     // Idle polls let the fake clock move on, as they do in the door.
     st.yieldWhenIdle = true;
 }

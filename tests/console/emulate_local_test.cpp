@@ -13,14 +13,26 @@
 namespace marq {
 namespace {
 
+// Keeps what the emulator records, and mutes it on request.
+struct KeptColours final : EmulatorSink {
+    std::uint8_t textColor = 0;
+    std::uint8_t textBackground = 0;
+    bool muted = false;
+    void recordColours(std::uint8_t foreground, std::uint8_t background) override {
+        textColor = foreground;
+        textBackground = background;
+    }
+    bool localMuted() const override { return muted; }
+};
+
 class EmulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bindEmulator(EmulatorBinding{&textColor, &textBackground, &muted});
+        bindEmulator(&sink);
         resetEmulation();
     }
     void TearDown() override {
-        bindEmulator(EmulatorBinding{});
+        bindEmulator(nullptr);
         resetEmulation();
     }
 
@@ -30,9 +42,10 @@ protected:
 
     platform::ScopedServices scoped{platform::Services{}};
     platform::LocalConsole& con = platform::localConsole();
-    std::uint8_t textColor = 0;
-    std::uint8_t textBackground = 0;
-    bool muted = false;
+    KeptColours sink;
+    std::uint8_t& textColor = sink.textColor;
+    std::uint8_t& textBackground = sink.textBackground;
+    bool& muted = sink.muted;
 };
 
 using marq::testing::bytes;
@@ -241,7 +254,7 @@ TEST_F(EmulatorTest, PositionsOutsideTheWindowAreIgnored) {
 }
 
 TEST_F(EmulatorTest, UnboundEmulatorStillDraws) {
-    bindEmulator(EmulatorBinding{});
+    bindEmulator(nullptr);
     emulateLocal(ESC + "[1;32mok");
     EXPECT_EQ(con.charAt(1, 1), 'o');
     EXPECT_EQ(con.attributeAt(1, 1), 0x0A);
@@ -330,9 +343,10 @@ TEST(EmulatorPieces, PiecesOfAnySizeDrawWhatSingleStepsDraw) {
                          std::to_string(piece));
             platform::LocalConsole byPieces, byBytes;
             LocalEmulator pieces(byPieces), single(byBytes);
-            bool muted = false;
-            pieces.bind(EmulatorBinding{nullptr, nullptr, &muted});
-            single.bind(EmulatorBinding{nullptr, nullptr, &muted});
+            KeptColours sink;
+            bool& muted = sink.muted;
+            pieces.bind(&sink);
+            single.bind(&sink);
             byPieces.setWindow(w.left, w.top, w.right, w.bottom);
             byBytes.setWindow(w.left, w.top, w.right, w.bottom);
 

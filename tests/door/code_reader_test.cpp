@@ -66,7 +66,7 @@ TEST_F(CodeReaderTest, AtCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        resetMacroState();
+        forgetPendingCode();
         doorState().textColor = 7;
         doorState().textBackground = 0;
         EXPECT_EQ(expanded(c.in), c.out);

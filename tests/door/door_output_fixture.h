@@ -35,10 +35,10 @@ class DoorOutputTest : public ::testing::Test {
 protected:
     DoorOutputTest() : line(clock), installed_(platform::Services{&clock, &keyboard, &view, &speaker, &line}) {
         resetDoorState();
-        resetMacroState();
+        forgetPendingCode();
         resetEmulation();
         DoorState& st = doorState();
-        bindEmulator(EmulatorBinding{&st.textColor, &st.textBackground, &st.localMuted});
+        bindEmulator(&doorStateSink());
         doorHooks() = DoorHooks{};
         st.textColor = 7;
         st.callerRows = 24;
@@ -50,7 +50,7 @@ protected:
         setEmulation(Emulation::ansi);
     }
     ~DoorOutputTest() override {
-        bindEmulator(EmulatorBinding{});
+        bindEmulator(nullptr);
         doorHooks() = DoorHooks{};
     }
 

@@ -94,9 +94,6 @@ TEST_F(DoorStartTest, LoadsTheBbsFilesIntoTheDoorState) {
     EXPECT_EQ(std::string(st.languageRecord.bytes().begin(), st.languageRecord.bytes().end()),
               file("RA/LANGUAGE.RA").substr(0, 466));
     EXPECT_EQ(st.pageStatus, "1");
-    EXPECT_EQ(st.swapMethods, 0x207);
-    EXPECT_EQ(st.swapThreshold, 0xFFFF);
-    EXPECT_EQ(st.environmentChoice, 1);
     EXPECT_EQ(st.textColor, 7);
     EXPECT_EQ(st.callerRecord.language(), 1);
     EXPECT_TRUE(st.plainAscii);

@@ -14,22 +14,12 @@
 #include "door/door_state.h"
 #include "door/fossil.h"
 #include "fakes/fake_platform.h"
+#include "fakes/program_ends.h"
 #include "fakes/temp_dir.h"
 #include "support/program_end.h"
 #include "tools/bbs_builder.h"
 
 namespace marq::testing {
-
-// The end a piece of code took, or none when it returned.
-template <typename F>
-std::optional<ProgramEnd> endOf(F&& f) {
-    try {
-        f();
-    } catch (const ProgramEnd& e) {
-        return e;
-    }
-    return std::nullopt;
-}
 
 class DoorInstallationTest : public ::testing::Test {
 public:

@@ -11,6 +11,7 @@
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/status_line.h"
+#include "fakes/program_ends.h"
 #include "platform/pc_keys.h"
 #include "support/program_end.h"
 #include "support/timing.h"
@@ -58,12 +59,7 @@ protected:
     }
     // The exit code of an end inside the poll; -1 when the poll returned.
     int endOfSysopKey(std::uint16_t code) {
-        try {
-            sysopKey(code);
-        } catch (const ProgramEnd& end) {
-            return end.exitCode;
-        }
-        return -1;
+        return testing::exitCodeOf([&] { sysopKey(code); });
     }
     // Polls until the caller's bytes have been taken as one key.
     KeyEvent callerKey(std::string_view bytes) {
@@ -228,14 +224,7 @@ TEST_F(HotKeysTest, AltXClearsTheScreenAndSaysSoOnStandardOutput) {
 // The sysop's ways out say which they were, for the run's line in the
 // system log; the inactivity watch, which ends an idle call with the same
 // Alt-H, is told apart from the sysop's own.
-std::string reasonOfEnd(const std::function<void()>& act) {
-    try {
-        act();
-    } catch (const ProgramEnd& end) {
-        return end.reason != nullptr ? end.reason : "";
-    }
-    return "no end";
-}
+std::string reasonOfEnd(const std::function<void()>& act) { return testing::reasonOf(act); }
 
 TEST_F(HotKeysTest, TheSysopsEndsSayWhich) {
     EXPECT_EQ(reasonOfEnd([&] { sysopKey(kAltX); }), "sysop exit (Alt-X)");

@@ -15,6 +15,7 @@
 #include "door/door_start.h"
 #include "door/door_state.h"
 #include "door/output.h"
+#include "fakes/program_ends.h"
 #include "platform/signals.h"
 #include "platform/socket_line.h"
 #include "support/program_end.h"
@@ -24,6 +25,8 @@ namespace marq {
 namespace {
 
 using testing::DoorOutputTest;
+using testing::exitCodeOf;
+using testing::reasonOf;
 
 // What the hooks saw, for the test that installed them.
 struct HookLog {
@@ -75,16 +78,6 @@ protected:
         return e;
     }
 
-    // The exit code of an end inside f; -1 when it did not end.
-    template <typename F>
-    static int endOf(F f) {
-        try {
-            f();
-        } catch (const ProgramEnd& end) {
-            return end.exitCode;
-        }
-        return -1;
-    }
 
     HookLog log;
 };
@@ -260,7 +253,7 @@ TEST_F(TimeAccountingTest, JumpBeyondTheTimeLeftEndsTheCallOnceTheClockRuns) {
     checkTime();  // same minute: nothing happens
     EXPECT_EQ(log.dropFileWrites, 0);
     at(10, 6);
-    EXPECT_EQ(endOf([] { checkTime(); }), 0);
+    EXPECT_EQ(exitCodeOf([] { checkTime(); }), 0);
     EXPECT_EQ(log.dropFileWrites, 1);
 }
 
@@ -278,7 +271,7 @@ TEST_F(TimeAccountingTest, WarningsUnderSixMinutesAndTheTimeOut) {
     EXPECT_EQ(screen().attributeAt(1, 23), 0x0C);
     at(10, 7);
     clearSent();
-    EXPECT_EQ(endOf([] { checkTime(); }), 0);
+    EXPECT_EQ(exitCodeOf([] { checkTime(); }), 0);
     EXPECT_EQ(sent(), "\x1b[24;1H\rTIME REMAINING: 0 min.!\a\a");
     EXPECT_EQ(log.dropFileWrites, 1);
 }
@@ -311,7 +304,7 @@ TEST_F(TimeAccountingTest, AWallClockChangeNeitherGivesNorTakesMinutes) {
         auto minuteLater = [&](std::int64_t wallJump) {
             clock.advanceMs(60000);
             clock.jumpWallClock(wallJump);
-            EXPECT_EQ(endOf([] { checkTime(); }), -1);
+            EXPECT_EQ(exitCodeOf([] { checkTime(); }), -1);
         };
         minuteLater(0);
         minuteLater(c.jumpMs);  // the wall clock shows 02:00:30 or 03:00:30
@@ -426,7 +419,7 @@ TEST_F(TimeAccountingTest, CarrierLossEndsWithSixAndNoDropFiles) {
     screen().write("what was there");
     line.send("never sent");
     line.setCarrier(false);
-    EXPECT_EQ(endOf([] {
+    EXPECT_EQ(exitCodeOf([] {
                   KeyEvent e;
                   pollKey(e);
               }),
@@ -456,7 +449,7 @@ TEST_F(TimeAccountingTest, EndSignalsAreTakenUpAtTheNextHousekeeping) {
         doorState().lastClockMinute = 600;
         doorState().lastHousekeeping = 0;
         raise(c.signal);
-        EXPECT_EQ(endOf([] {
+        EXPECT_EQ(exitCodeOf([] {
                       KeyEvent e;
                       pollKey(e);
                   }),
@@ -481,9 +474,9 @@ TEST_F(TimeAccountingTest, AnEndOfFileOnTheLineIsALostCarrierAtOnce) {
     ::close(fds[0]);
     const std::int64_t before = clock.elapsedMs();
     KeyEvent e;
-    EXPECT_EQ(endOf([&] { pollKey(e); }), -1);
+    EXPECT_EQ(exitCodeOf([&] { pollKey(e); }), -1);
     EXPECT_EQ(e.code, 'k') << "what came before the hang-up is still read";
-    EXPECT_EQ(endOf([&] { pollKey(e); }), 6);
+    EXPECT_EQ(exitCodeOf([&] { pollKey(e); }), 6);
     EXPECT_LT(clock.elapsedMs() - before, 100);
     EXPECT_EQ(log.dropFileWrites, 0);
     ::close(fds[1]);
@@ -492,7 +485,7 @@ TEST_F(TimeAccountingTest, AnEndOfFileOnTheLineIsALostCarrierAtOnce) {
     line.type("\x1b");
     line.close();
     const std::int64_t again = clock.elapsedMs();
-    EXPECT_EQ(endOf([&] { pollUntil([](const KeyEvent&) { return false; }, 10); }), 6);
+    EXPECT_EQ(exitCodeOf([&] { pollUntil([](const KeyEvent&) { return false; }, 10); }), 6);
     EXPECT_LT(clock.elapsedMs() - again, 100) << "no half-second wait for the rest of the sequence";
 }
 
@@ -501,7 +494,7 @@ TEST_F(TimeAccountingTest, LocalCallIsNeverTestedForCarrier) {
     doorState().lastClockMinute = 600;
     doorState().remoteActive = false;
     line.setCarrier(false);
-    EXPECT_EQ(endOf([] { checkTime(); }), -1);
+    EXPECT_EQ(exitCodeOf([] { checkTime(); }), -1);
 }
 
 class InactivityTest : public KeyInputTest {
@@ -560,14 +553,6 @@ TEST_F(InactivityTest, NoCountdownInLocalModeOrWithoutATimeOut) {
 
 // Each end of the watchdogs says why, for the run's line in the system log.
 TEST_F(TimeAccountingTest, EachWatchdogEndSaysWhy) {
-    const auto reasonOf = [](auto act) -> std::string {
-        try {
-            act();
-        } catch (const ProgramEnd& end) {
-            return end.reason != nullptr ? end.reason : "";
-        }
-        return "no end";
-    };
     DoorState& st = doorState();
     st.clockRunning = true;
     st.timeLeft = 1;

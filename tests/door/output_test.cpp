@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/emulate_local.h"
 #include "door/door_output_fixture.h"
 #include "door/door_state.h"
 #include "e2e/lib/terminal_model.h"
@@ -193,6 +194,20 @@ TEST_F(OutputTest, MutedLocalScreenIsLeftAloneWhileTheCallerGetsEverything) {
     EXPECT_EQ(screen().attribute(), 7);
     EXPECT_EQ(screen().whereX(), 2);
     EXPECT_EQ(screen().whereY(), 2);
+}
+
+// Start-up and every test clear the state; the local screen's emulator must
+// go on recording into it and reading its mute flag (under the sanitizer, a
+// pointer kept into a state cleared away shows here).
+TEST_F(OutputTest, EmulatorRecordsIntoTheStateAfterAReset) {
+    resetDoorState();
+    emulateLocal("\x16\x01\x1E");
+    EXPECT_EQ(doorState().textColor, 14);
+    EXPECT_EQ(doorState().textBackground, 1);
+    doorState().localMuted = true;
+    emulateLocal("\x16\x01\x4F" "x");
+    EXPECT_EQ(localRow(1), "");
+    EXPECT_EQ(screen().attribute(), 0x1E);
 }
 
 TEST_F(OutputTest, WriteTextExpandsCodesForBothScreens) {

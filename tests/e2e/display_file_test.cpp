@@ -28,11 +28,7 @@ HangUpRun hangUpDuring(const std::string& screen, const std::string& began, cons
     const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
     tools::writeFile(inst.doorDir / "TAGEDIT.ANS", screen);
     if (!other.empty()) tools::writeFile(inst.root / "TEXT/LOOP.ANS", other);
-    Invocation inv;
-    inv.args = {"/U"};
-    inv.cwd = inst.nodeDir;
-    inv.programDir = inst.doorDir;
-    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    Invocation inv = doorInvocation(inst);
     inv.withCallerSocket = true;
     inv.timeout = 60s;
     std::chrono::steady_clock::time_point hungUp{};

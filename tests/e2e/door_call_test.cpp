@@ -20,12 +20,7 @@ class DoorCallTest : public ::testing::Test {
 public:
     void SetUp() override { inst = tools::buildSampleInstallation(dir.path()); }
     Invocation invocation(std::vector<std::string> args = {"C:\\FILES\\NEW\\TOOL.ZIP"}) const {
-        Invocation inv;
-        inv.args = std::move(args);
-        inv.cwd = inst.nodeDir;
-        inv.programDir = inst.doorDir;
-        inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
-        return inv;
+        return doorInvocation(inst, std::move(args));
     }
     std::string controlFilePath() const { return (fs::canonical(inst.doorDir) / "MARQ!.CTL").string(); }
 

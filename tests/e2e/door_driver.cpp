@@ -35,7 +35,7 @@ void setEmulation(const char* name) {
 void run(const char* emulation, const char* displayName) {
     startPlatform();
     resetEmulation();
-    resetMacroState();
+    forgetPendingCode();
 
     DoorState& st = doorState();
     st.textColor = 7;

@@ -53,11 +53,7 @@ TEST(OnlineMessageDoor, AMessageFromAnotherNodeIsShownAndTheScreenComesBack) {
     tools::writeFile(inst.doorDir / "TAGEDIT.ANS",
                      dir.read("DOOR/TAGEDIT.ANS") + esc("[2;50H") + esc("[1;36m") + "sysop@bbs a@XZb @CLx" + esc("[0m"));
 
-    Invocation inv;
-    inv.args = {"/U"};
-    inv.cwd = inst.nodeDir;
-    inv.programDir = inst.doorDir;
-    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    Invocation inv = doorInvocation(inst);
     inv.withCallerSocket = true;
     inv.timeout = 60s;
 
@@ -127,11 +123,7 @@ TEST(OnlineMessageDoor, AHostileMessageIsOnlyText) {
     constexpr std::size_t kAttributes1 = 241 + 434;
     ASSERT_GT(exitInfoBefore.size(), kAttributes1);
 
-    Invocation inv;
-    inv.args = {"/U"};
-    inv.cwd = inst.nodeDir;
-    inv.programDir = inst.doorDir;
-    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    Invocation inv = doorInvocation(inst);
     inv.withCallerSocket = true;
     inv.timeout = 60s;
 

@@ -76,12 +76,8 @@ protected:
         build(exitInfo, [](tools::ConfigFields&) {});
     }
     std::unique_ptr<SysopTerminalRun> start(std::map<std::string, std::string> env = {}) {
-        env["DOOR_DRIVE_C"] = inst.root.string();
-        env["RA"] = inst.raPath;
-        Invocation inv;
-        inv.args = {"/U"};
-        inv.cwd = inst.nodeDir;
-        inv.env = env;
+        Invocation inv = doorInvocation(inst);
+        inv.env.merge(env);
         auto run = std::make_unique<SysopTerminalRun>(inv, inst.doorDir / "marq");
         // The door is up once the caller has the light bar and the status
         // line shows.

@@ -37,11 +37,24 @@ struct WayOut {
     // blank, as the shell left it).
     std::vector<std::string> normalScreen;
     std::chrono::seconds timeout;
+    // Started a few seconds before a minute of the door's clock turns.
+    bool nearAMinute = false;
 };
 
 void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
 
 void noChange(tools::ExitInfoFields&) {}
+
+// The door counts the caller's minutes on the local time of day. A time
+// zone (TZ, the standard variable: nothing of the door's) whose offset has
+// seconds in it puts that clock `ahead` seconds before a minute at the
+// start, so the next minute comes then and not up to a minute later.
+std::string zoneBeforeAMinute(std::chrono::seconds ahead) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const long second = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now).count() % 60);
+    const long shift = ((60 - ahead.count() - second) % 60 + 60) % 60;
+    return "MRQ-00:00:" + std::string(shift < 10 ? "0" : "") + std::to_string(shift);
+}
 
 class SysopTerminalExitTest : public ::testing::TestWithParam<WayOut> {};
 
@@ -57,6 +70,8 @@ TEST_P(SysopTerminalExitTest, LeavesTheTerminalAsItWasWithTheEndMessagesReadable
     inv.args = {"/U"};
     inv.cwd = inst.nodeDir;
     inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    // A start that takes longer than that only waits for the next minute.
+    if (way.nearAMinute) inv.env["TZ"] = zoneBeforeAMinute(6s);
     SysopTerminalRun run(inv, inst.doorDir / "marq", way.fileSizeLimit);
 
     // The door is up: the caller has the light bar, the sysop the status line.
@@ -101,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"\xfe Carrier lost!"}, 30s},
         // No minute left: the door ends at the next minute.
         WayOut{"TimeLimit", [](tools::ExitInfoFields& f) { f.timeLimit = 0; }, 0, [](SysopTerminalRun&) {}, 0, {},
-               150s},
+               150s, true},
         // The drop file written back at the light bar's exit fails as on
         // a full disk.
         WayOut{"RunTimeError", noChange, 1000, pressRightAndEnter, 101,

@@ -25,12 +25,9 @@ class SystemLogTest : public ::testing::Test {
 protected:
     void SetUp() override { inst = tools::buildSampleInstallation(dir.path()); }
     Invocation invocation(std::vector<std::string> args) const {
-        Invocation inv;
-        inv.args = std::move(args);
-        inv.cwd = inst.nodeDir;
-        inv.programDir = inst.doorDir;
+        Invocation inv = doorInvocation(inst, std::move(args));
         inv.program = MARQ_LOGGING_DRIVER;
-        inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}, {"MARQ_TEST_LOG", log()}};
+        inv.env["MARQ_TEST_LOG"] = log();
         inv.withCallerSocket = true;
         return inv;
     }

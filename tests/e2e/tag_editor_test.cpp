@@ -89,11 +89,7 @@ public:
         inst = tools::buildSampleInstallation(dir.path(), options);
     }
     Invocation invocation(std::vector<std::string> args) const {
-        Invocation inv;
-        inv.args = std::move(args);
-        inv.cwd = inst.nodeDir;
-        inv.programDir = inst.doorDir;
-        inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+        Invocation inv = doorInvocation(inst, std::move(args));
         inv.withCallerSocket = true;
         inv.timeout = 30s;
         return inv;

@@ -40,11 +40,7 @@ protected:
         inst = tools::buildSampleInstallation(dir.path(), o);
     }
     Invocation invocation(std::vector<std::string> args) const {
-        Invocation inv;
-        inv.args = std::move(args);
-        inv.cwd = inst.nodeDir;
-        inv.programDir = inst.doorDir;
-        inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+        Invocation inv = doorInvocation(inst, std::move(args));
         inv.withCallerSocket = true;  // the drop file says 2400 bps: a remote caller on fd 3
         return inv;
     }

@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 TEST(Usage, NoWordsShowsTheUsageTextAndTouchesNoFile) {
     testing::TempDir dir;
     tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
-    Invocation inv;
-    inv.cwd = inst.nodeDir;
-    inv.programDir = inst.doorDir;
-    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    Invocation inv = doorInvocation(inst, {});
     auto before = snapshot(inst.root);
     Result r = runMarq(inv);
     EXPECT_EQ(r.exitCode, 0);

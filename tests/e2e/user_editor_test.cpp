@@ -40,13 +40,7 @@ public:
         fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
         fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
     }
-    Invocation invocation() const {
-        Invocation inv;
-        inv.args = {"/U"};
-        inv.cwd = inst.nodeDir;
-        inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
-        return inv;
-    }
+    Invocation invocation() const { return doorInvocation(inst); }
 
     testing::TempDir dir;
     tools::SampleInstallation inst;

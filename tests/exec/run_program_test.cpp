@@ -61,10 +61,6 @@ private:
     std::string marker_;
 };
 
-constexpr std::uint16_t kSwapMethods = 0x0207;
-constexpr std::uint16_t kSwapThreshold = 0xFFFF;
-constexpr std::uint8_t kEnvironmentChoice = 1;
-
 class RunProgram : public ::testing::Test {
 protected:
     RunProgram()
@@ -82,7 +78,7 @@ protected:
     }
 
     std::uint16_t run(std::string_view program, std::string_view line, const std::vector<std::string>& literal = {}) {
-        return runProgram(Text(program), Text(line), kSwapMethods, kSwapThreshold, kEnvironmentChoice, literal, &ran_);
+        return runProgram(Text(program), Text(line), literal, &ran_);
     }
     std::string at(std::string_view name) const { return dir_ / name; }
 

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "fakes/fake_platform.h"
+#include "fakes/program_ends.h"
 #include "fakes/temp_dir.h"
 #include "platform/services.h"
 #include "support/program_end.h"
@@ -49,13 +51,9 @@ protected:
 };
 
 ProgramEnd endOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ProgramEnd& e) {
-        return e;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return {};
+    const std::optional<ProgramEnd> end = testing::endOf(f);
+    if (!end) ADD_FAILURE() << "the program did not end";
+    return end.value_or(ProgramEnd{});
 }
 
 TEST_F(FileAccessTest, MissingFileIsReportedWithTheUpperCasedPath) {

@@ -22,6 +22,11 @@ struct EnterCase {
     const char* returned;  // the text after a taken Enter
 };
 
+// The kind and the text in the test's name: date "12-31-99".
+void PrintTo(const EnterCase& c, std::ostream* os) {
+    *os << (c.kind == DateTimeKind::Date ? "date \"" : "time \"") << c.text << '"';
+}
+
 class DateTimeEnter : public ::testing::TestWithParam<EnterCase> {};
 
 TEST_P(DateTimeEnter, TakesAValidTextOrPutsTheCursorOnTheFault) {
@@ -70,6 +75,9 @@ struct StepCase {
     int position;
 };
 
+// The case's name in the test's name.
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 class DateTimeKeys : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(DateTimeKeys, ChangeTextAndPosition) {
@@ -98,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "12-1 -99", 4},
         StepCase{"BackspaceAtTheEndBlanksTheLast", "12-31-99", k::End + k::Bs, "12-31-9 ", 8},
         StepCase{"LettersAndTabAreIgnored", "12-31-99", "a" + k::Tab, "12-31-99", 1},
-        StepCase{"ABlankReplacesLikeADigit", "12-31-99", " ", " 2-31-99", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+        StepCase{"ABlankReplacesLikeADigit", "12-31-99", " ", " 2-31-99", 2}));
 
 TEST(DateTimeEditor, EscGivesBackTheStartingText) {
     DateTimeEditor editor("12-31-99", D);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "key_script.h"
 #include "platform/pc_keys.h"
 
 namespace marq {
@@ -17,6 +18,11 @@ struct MoveCase {
     std::uint16_t key;
     const char* to;
 };
+
+// The move in the test's name: "Name Down to Handle".
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.from << ' ' << testing::keyName(c.key) << " to " << c.to;
+}
 
 class FieldMoves : public ::testing::TestWithParam<MoveCase> {};
 

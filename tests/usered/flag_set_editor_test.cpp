@@ -21,6 +21,9 @@ struct FlagCase {
     int cursor;
 };
 
+// The case's name in the test's name.
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
 class FlagSetKeys : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(FlagSetKeys, ChangeTheCopyAndTheCursor) {
@@ -40,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"SpaceFlipsTheFlagUnderTheCursor", 0, k::Right + " " + " " + " ", 0x02, 2},
                       FlagCase{"RightWrapsFromEightToOne", 0, k::Left + "X", 0x80, 1},
                       FlagCase{"XOnTheLastWrapsToTheFirst", 0, k::Left + "XX", 0x81, 2},
-                      FlagCase{"OtherKeysDoNothing", 0x10, "9a" + k::Up + k::Home, 0x10, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      FlagCase{"OtherKeysDoNothing", 0x10, "9a" + k::Up + k::Home, 0x10, 1}));
 
 TEST(FlagSetEditor, EnterAndEscEnd) {
     FlagSetEditor kept(0);

@@ -27,6 +27,9 @@ struct LineCase {
     std::size_t position;
 };
 
+// The case's name in the test's name.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineEditorKeys : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineEditorKeys, LeaveTextAndPosition) {
@@ -56,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"RightStopsBehindTheText", "AB", 5, false, k::Home + k::Right + k::Right + k::Right, "AB", 3},
         LineCase{"EndGoesBehindTheText", "ABC", 5, false, k::Home + k::End, "ABC", 4},
         LineCase{"TabAndControlCharactersAreIgnored", "AB", 5, false, k::Tab + "\x01", "AB", 3},
-        LineCase{"InsertKeySwitchesToOverwrite", "ABC", 5, false, k::Home + k::Ins + "xy", "xyC", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+        LineCase{"InsertKeySwitchesToOverwrite", "ABC", 5, false, k::Home + k::Ins + "xy", "xyC", 3}));
 
 TEST(LineEditor, ShowsFillWhileEditingAndBlanksAfterEnter) {
     bool overwrite = false;

@@ -166,6 +166,9 @@ struct FieldChange {
     std::vector<std::size_t> changed;  // the record's bytes that change
 };
 
+// The field and the keys in the test's name: "B Flags: Enter XX Esc".
+void PrintTo(const FieldChange& c, std::ostream* os) { *os << c.label << ": " << testing::describe(c.keys); }
+
 class UserEditorFields : public UserEditorTest, public ::testing::WithParamInterface<FieldChange> {};
 
 TEST_P(UserEditorFields, ChangeTheirBytesOfTheRecordAndNoOthers) {

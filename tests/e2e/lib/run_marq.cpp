@@ -13,6 +13,9 @@
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+
+#include "tools/bbs_builder.h"
 
 namespace marq::e2e {
 
@@ -100,6 +103,15 @@ fs::path installedProgram(const fs::path& dir, const fs::path& program) {
 }
 
 }  // namespace
+
+Invocation doorInvocation(const tools::SampleInstallation& inst, std::vector<std::string> args) {
+    Invocation inv;
+    inv.args = std::move(args);
+    inv.cwd = inst.nodeDir;
+    inv.programDir = inst.doorDir;
+    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    return inv;
+}
 
 Result runMarq(const Invocation& inv) {
     fs::path program = installedProgram(inv.programDir, inv.program);

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace marq::tools {
+struct SampleInstallation;
+}  // namespace marq::tools
+
 namespace marq::e2e {
 
 // The caller's end of the line while the program runs.
@@ -57,6 +61,13 @@ struct Result {
 };
 
 Result runMarq(const Invocation& inv);
+
+// The door on a sample installation as the BBS starts it: in the node's
+// directory, copied into the door's directory (its control file is there),
+// with drive C: on the installation's root and RA naming its system
+// directory. A run on a terminal (SysopTerminalRun) is given the program
+// itself and leaves programDir aside.
+Invocation doorInvocation(const tools::SampleInstallation& inst, std::vector<std::string> args = {"/U"});
 
 // Path of the built program.
 std::filesystem::path builtProgram();

@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::string_view kTool = "marq-tags: ";
 
+// "1 line", "2 lines": a count and its noun, in the singular for one.
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 std::string usersPath(const ToolContext& ctx) { return ctx.storeDirectory + "USERS.BBS"; }
 
 // The names of USERS.BBS; false (with the reason shown) when they cannot
@@ -235,7 +240,8 @@ int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
         return kNotFound;
     }
     if (cl.options.count("--dry-run") != 0) {
-        io.out << path << ": " << plan.lines.size() << " lines can be stored; nothing stored (--dry-run)\n";
+        io.out << path << ": " << counted(plan.lines.size(), "line", "lines")
+               << " can be stored; nothing stored (--dry-run)\n";
         return kDone;
     }
     std::size_t stored = 0;
@@ -250,7 +256,7 @@ int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
                << " lines were stored before it: run the import again\n";
         return kNotFound;
     }
-    io.out << path << ": " << stored << " lines stored\n";
+    io.out << path << ": " << counted(stored, "line", "lines") << " stored\n";
     return kDone;
 }
 
@@ -273,10 +279,11 @@ int checkCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
         if (const UserName* u = names.byKey(f.key)) io.out << ", " << glyphForm(u->name);
         io.out << "): " << f.text << "\n";
     }
-    io.out << r.entries << " entries: " << r.liveEntries << " with a user's key, " << r.entries - r.liveEntries
-           << " abandoned; " << r.usersWithLine << " users with a tag line\n";
-    io.out << r.abandonedSlots << " abandoned slots hold " << r.abandonedBytes << " bytes of "
-           << files->data.size() << " in vxm_usr.bbs\n";
+    io.out << counted(r.entries, "entry", "entries") << ": " << r.liveEntries << " with a user's key, "
+           << r.entries - r.liveEntries << " abandoned; " << counted(r.usersWithLine, "user", "users")
+           << " with a tag line\n";
+    io.out << counted(r.abandonedSlots, "abandoned slot holds", "abandoned slots hold") << " " << r.abandonedBytes
+           << " bytes of " << files->data.size() << " in vxm_usr.bbs\n";
     if (r.damage.empty()) {
         io.out << "no damage found\n";
         return kDone;

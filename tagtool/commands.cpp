@@ -1,5 +1,7 @@
 #include "tagtool/commands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -107,16 +109,18 @@ std::string exportText(const ToolContext& ctx, const std::vector<StoredLine>& li
     return text;
 }
 
-bool readWholeFile(const std::string& path, Io& io, std::string& bytes) {
+// The whole file ("-": standard input); else why it cannot be read.
+std::string readWholeFile(const std::string& path, Io& io, std::string& bytes) {
     if (path == "-") {
-        if (io.in == nullptr) return false;
+        if (io.in == nullptr) return "no standard input";
         bytes.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
-        return true;
+        return {};
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) return errno != 0 ? std::strerror(errno) : "cannot be opened";
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return in.bad() ? "a read failed" : "";
 }
 
 }  // namespace
@@ -220,8 +224,8 @@ int exportCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
 int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     const std::string& path = cl.words.at(0);
     std::string bytes;
-    if (!readWholeFile(path, io, bytes)) {
-        io.err << kTool << path << ": cannot be read\n";
+    if (const std::string why = readWholeFile(path, io, bytes); !why.empty()) {
+        io.err << kTool << path << ": " << why << "; nothing stored\n";
         return kNotFound;
     }
     UserNames names;

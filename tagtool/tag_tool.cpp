@@ -7,6 +7,7 @@
 #include "door/door_start.h"
 #include "door/door_state.h"
 #include "exec/environment.h"
+#include "platform/dos_path.h"
 #include "platform/plain_text_view.h"
 #include "platform/services.h"
 #include "support/dos_file.h"
@@ -116,9 +117,15 @@ Located locateStore() {
     const Text ra = normalizePath(getEnvironment("RA").view());
     if (ra.empty()) return {{}, "RA is not set: it names the BBS system directory, where CONFIG.RA is"};
     DosFile file;
-    const std::string configPath = ra + "config.ra";
-    if (const int error = file.open(configPath, BbsConfig::size, OpenMode::ReadOnly); error != 0)
-        return {{}, configPath + ": " + dosErrorText(error)};
+    const std::string configPath = ra + "CONFIG.RA";
+    if (const int error = file.open(configPath, BbsConfig::size, OpenMode::ReadOnly); error != 0) {
+        std::string text = configPath + ": " + dosErrorText(error);
+        // What a sysop on Linux must set for such a path to be found at all.
+        if (const char drive = platform::unmappedDrive(configPath); drive != 0 && (error == 2 || error == 3))
+            text += std::string("\nmarq-tags: drive ") + drive + ": is not mapped: set DOOR_DRIVE_" + drive +
+                    " to its host directory";
+        return {{}, text};
+    }
     BbsConfig config;
     const int read = file.tryReadRecord(0, config.data());
     file.host().close();

@@ -1,8 +1,10 @@
 #include "tagtool/tag_tool.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "door/door_start.h"
 #include "door/door_state.h"
@@ -12,6 +14,7 @@
 #include "platform/services.h"
 #include "support/dos_file.h"
 #include "support/program_end.h"
+#include "support/text_routines.h"
 #include "tagtool/user_names.h"
 
 namespace marq::tags {
@@ -113,6 +116,24 @@ std::string commandHelp(const std::string& name) {
     return "Usage: " + std::string(c->usage) + "\n\n" + c->help;
 }
 
+namespace {
+
+// Why a DOS path's drive leads nowhere: it is not mapped, or mapped to what
+// is no directory (a mistyped setting); else empty.
+std::string driveHint(const std::string& dosPath) {
+    if (dosPath.size() < 2 || dosPath[1] != ':') return {};
+    const char drive = asciiUpper(dosPath[0]);
+    const std::string var = std::string("DOOR_DRIVE_") + drive;
+    if (platform::unmappedDrive(dosPath) != 0)
+        return std::string("drive ") + drive + ": is not mapped: set " + var + " to its host directory";
+    const char* mapped = std::getenv(var.c_str());
+    struct stat st {};
+    if (mapped == nullptr || (stat(mapped, &st) == 0 && S_ISDIR(st.st_mode))) return {};
+    return std::string("drive ") + drive + ": is " + var + "=" + mapped + ", which is no directory";
+}
+
+}  // namespace
+
 Located locateStore() {
     const Text ra = normalizePath(getEnvironment("RA").view());
     if (ra.empty()) return {{}, "RA is not set: it names the BBS system directory, where CONFIG.RA is"};
@@ -121,9 +142,8 @@ Located locateStore() {
     if (const int error = file.open(configPath, BbsConfig::size, OpenMode::ReadOnly); error != 0) {
         std::string text = configPath + ": " + dosErrorText(error);
         // What a sysop on Linux must set for such a path to be found at all.
-        if (const char drive = platform::unmappedDrive(configPath); drive != 0 && (error == 2 || error == 3))
-            text += std::string("\nmarq-tags: drive ") + drive + ": is not mapped: set DOOR_DRIVE_" + drive +
-                    " to its host directory";
+        if (const std::string hint = driveHint(configPath); !hint.empty() && (error == 2 || error == 3))
+            text += "\nmarq-tags: " + hint;
         return {{}, text};
     }
     BbsConfig config;

@@ -138,6 +138,11 @@ TEST(MarqTags, ExitCodesForHelpUsageAndAMissingBbs) {
     EXPECT_EQ(unmapped.exitCode, 1);
     EXPECT_EQ(unmapped.err, "marq-tags: C:\\RA\\CONFIG.RA: directory not found\n"
                             "marq-tags: drive C: is not mapped: set DOOR_DRIVE_C to its host directory\n");
+    inv.env = {{"RA", "C:\\RA"}, {"DOOR_DRIVE_C", "/nonexistent/Bbs"}};
+    const Result typo = runMarq(inv);
+    EXPECT_EQ(typo.exitCode, 1);
+    EXPECT_EQ(typo.err, "marq-tags: C:\\RA\\CONFIG.RA: directory not found\n"
+                        "marq-tags: drive C: is DOOR_DRIVE_C=/nonexistent/Bbs, which is no directory\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "exec/run_program.h"
 #include "platform/dos_path.h"
 
@@ -28,6 +30,8 @@ std::string notFound(std::string_view program) {
         if (!S_ISREG(st.st_mode)) return "not a program (not a regular file)";
         return "not a program (not executable: chmod +x " + host.path + ")";
     }
+    if (host.ok() && errno == EACCES)
+        return "not allowed (permission denied: a directory on its path cannot be searched)";
     return "not found";
 }
 

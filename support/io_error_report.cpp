@@ -1,5 +1,9 @@
 #include "support/io_error_report.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 #include "platform/dos_path.h"
 #include "platform/services.h"
 #include "support/counted_string.h"
@@ -18,6 +22,16 @@ std::string_view directoryPart(std::string_view path) {
     for (std::size_t i = path.size(); i > 0; --i)
         if (platform::isPathSeparator(path[i - 1]) || path[i - 1] == ':') return path.substr(0, i);
     return {};
+}
+// "DOOR_DRIVE_C=/srv/bbs" when a DOS path's drive is mapped to something
+// that is no directory (a mistyped setting), else empty.
+std::string driveSettingWithoutDirectory(std::string_view path) {
+    if (path.size() < 2 || path[1] != ':' || platform::unmappedDrive(path) != 0) return {};
+    const std::string var = std::string("DOOR_DRIVE_") + asciiUpper(path[0]);
+    const char* mapped = std::getenv(var.c_str());
+    struct stat st {};
+    if (mapped == nullptr || (stat(mapped, &st) == 0 && S_ISDIR(st.st_mode))) return {};
+    return var + "=" + mapped;
 }
 }  // namespace
 
@@ -62,6 +76,10 @@ void reportIoError(std::string_view path, int errorCode, int stopCode) {
     if (const char drive = platform::unmappedDrive(path); drive != 0 && (errorCode == 2 || errorCode == 3))
         console.writeStdout(std::string("! Drive ") + drive + ": is not mapped: set DOOR_DRIVE_" + drive +
                             " to its host directory\r\n");
+    else if (const std::string setting = driveSettingWithoutDirectory(path);
+             !setting.empty() && (errorCode == 2 || errorCode == 3))
+        console.writeStdout(std::string("! Drive ") + asciiUpper(path[0]) + ": is " + setting +
+                            ", which is no directory\r\n");
 
     beepFrames(1000, 10);
 

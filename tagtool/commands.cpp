@@ -1,5 +1,7 @@
 #include "tagtool/commands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +17,11 @@ namespace marq::tags {
 namespace {
 
 constexpr std::string_view kTool = "marq-tags: ";
+
+// "1 line", "2 lines": a count and its noun, in the singular for one.
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
 
 std::string usersPath(const ToolContext& ctx) { return ctx.storeDirectory + "USERS.BBS"; }
 
@@ -102,16 +109,18 @@ std::string exportText(const ToolContext& ctx, const std::vector<StoredLine>& li
     return text;
 }
 
-bool readWholeFile(const std::string& path, Io& io, std::string& bytes) {
+// The whole file ("-": standard input); else why it cannot be read.
+std::string readWholeFile(const std::string& path, Io& io, std::string& bytes) {
     if (path == "-") {
-        if (io.in == nullptr) return false;
+        if (io.in == nullptr) return "no standard input";
         bytes.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
-        return true;
+        return {};
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) return errno != 0 ? std::strerror(errno) : "cannot be opened";
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return in.bad() ? "a read failed" : "";
 }
 
 }  // namespace
@@ -215,8 +224,8 @@ int exportCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
 int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     const std::string& path = cl.words.at(0);
     std::string bytes;
-    if (!readWholeFile(path, io, bytes)) {
-        io.err << kTool << path << ": cannot be read\n";
+    if (const std::string why = readWholeFile(path, io, bytes); !why.empty()) {
+        io.err << kTool << path << ": " << why << "; nothing stored\n";
         return kNotFound;
     }
     UserNames names;
@@ -235,7 +244,8 @@ int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
         return kNotFound;
     }
     if (cl.options.count("--dry-run") != 0) {
-        io.out << path << ": " << plan.lines.size() << " lines can be stored; nothing stored (--dry-run)\n";
+        io.out << path << ": " << counted(plan.lines.size(), "line", "lines")
+               << " can be stored; nothing stored (--dry-run)\n";
         return kDone;
     }
     std::size_t stored = 0;
@@ -250,7 +260,7 @@ int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
                << " lines were stored before it: run the import again\n";
         return kNotFound;
     }
-    io.out << path << ": " << stored << " lines stored\n";
+    io.out << path << ": " << counted(stored, "line", "lines") << " stored\n";
     return kDone;
 }
 
@@ -273,10 +283,11 @@ int checkCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
         if (const UserName* u = names.byKey(f.key)) io.out << ", " << glyphForm(u->name);
         io.out << "): " << f.text << "\n";
     }
-    io.out << r.entries << " entries: " << r.liveEntries << " with a user's key, " << r.entries - r.liveEntries
-           << " abandoned; " << r.usersWithLine << " users with a tag line\n";
-    io.out << r.abandonedSlots << " abandoned slots hold " << r.abandonedBytes << " bytes of "
-           << files->data.size() << " in vxm_usr.bbs\n";
+    io.out << counted(r.entries, "entry", "entries") << ": " << r.liveEntries << " with a user's key, "
+           << r.entries - r.liveEntries << " abandoned; " << counted(r.usersWithLine, "user", "users")
+           << " with a tag line\n";
+    io.out << counted(r.abandonedSlots, "abandoned slot holds", "abandoned slots hold") << " " << r.abandonedBytes
+           << " bytes of " << files->data.size() << " in vxm_usr.bbs\n";
     if (r.damage.empty()) {
         io.out << "no damage found\n";
         return kDone;

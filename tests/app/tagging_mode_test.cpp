@@ -143,6 +143,23 @@ TEST_F(TaggingMode, ACommandThatCouldNotRunEndsWithOneCodeAndAMessage) {
     }
 }
 
+// A scanner that is there but in a directory the BBS's user may not
+// search is not missing: the sysop is sent to the permissions, not to a
+// hunt for the file. (Root searches every directory, so only another user
+// can see it.)
+TEST_F(TaggingMode, AProgramInADirectoryThatCannotBeSearchedIsNotAllowedRatherThanNotFound) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may search every directory";
+    putFile("DOOR/PRIVATE/scan", "#!/bin/sh\nexit 0\n");
+    chmod((root() + "DOOR/PRIVATE/scan").c_str(), 0755);
+    chmod((root() + "DOOR/PRIVATE").c_str(), 0600);
+    const std::string command = root() + "DOOR/PRIVATE/scan";
+    EXPECT_EQ(run(command, {upload("TOOL.ZIP"), "2"}), 127);
+    chmod((root() + "DOOR/PRIVATE").c_str(), 0755);
+    EXPECT_EQ(fake_.view.plain.substr(0, fake_.view.plain.find("\r\n")),
+              "! Unable to run " + command + " (0200h): not allowed (permission denied: a directory on its path "
+              "cannot be searched)");
+}
+
 TEST_F(TaggingMode, OneWordRunsNoCommand) {
     std::string txt = file("FDB/TXT/FDB1.TXT");
     EXPECT_EQ(run(passThrough("", "exit 5"), {upload("TOOL.ZIP")}), 0);

@@ -117,6 +117,7 @@ TEST(MarqTags, ExitCodesForHelpUsageAndAMissingBbs) {
         {{"export", "--all"}, 2, "", "export has no option --all"},
         {{"show", "Nobody"}, 1, "", "no user \"Nobody\" in USERS.BBS"},
         {{"list"}, 1, "", "no tag store in C:\\MSGBASE\\"},
+        {{"import", "/nonexistent/tags.txt"}, 1, "", "/nonexistent/tags.txt: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
@@ -131,6 +132,17 @@ TEST(MarqTags, ExitCodesForHelpUsageAndAMissingBbs) {
     const Result noRa = runMarq(inv);
     EXPECT_EQ(noRa.exitCode, 1);
     EXPECT_NE(noRa.err.find("RA is not set"), std::string::npos) << noRa.err;
+    // RA on a drive that no setting maps: the message says which to set.
+    inv.env = {{"RA", "C:\\RA"}};
+    const Result unmapped = runMarq(inv);
+    EXPECT_EQ(unmapped.exitCode, 1);
+    EXPECT_EQ(unmapped.err, "marq-tags: C:\\RA\\CONFIG.RA: directory not found\n"
+                            "marq-tags: drive C: is not mapped: set DOOR_DRIVE_C to its host directory\n");
+    inv.env = {{"RA", "C:\\RA"}, {"DOOR_DRIVE_C", "/nonexistent/Bbs"}};
+    const Result typo = runMarq(inv);
+    EXPECT_EQ(typo.exitCode, 1);
+    EXPECT_EQ(typo.err, "marq-tags: C:\\RA\\CONFIG.RA: directory not found\n"
+                        "marq-tags: drive C: is DOOR_DRIVE_C=/nonexistent/Bbs, which is no directory\n");
 }
 
 }  // namespace

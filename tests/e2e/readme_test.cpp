@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -193,12 +194,28 @@ TEST(Readme, TheWalkThroughsRunAsPastedOnAFreshClone) {
         EXPECT_NE(r.out.find("exit code 2"), std::string::npos) << r.out;
         EXPECT_NE(r.err.find("scan-upload.sh: clamscan not found"), std::string::npos) << r.err;
     }
+    // The tag store moved: listed on the old BBS with both lines, John
+    // Doe's removed, and John Smith's found on the new one, the same bytes.
+    const std::string smith = "John Smith\t@X1FSmithy @X0Erules\n";
+    const std::size_t first = r.out.find(smith);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("John Doe\t@X0Cthe sysop\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(smith, first + smith.size()), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tags.txt: 1 line stored\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("John Doe\t", r.out.find("tags.txt: 1 line stored")), std::string::npos) << r.out;
     // The Telnet node: the caller got the screen's frame as UTF-8 and the
     // farewell, and nothing of the door's messages went to the terminal.
     const std::string received = fileText(tmp / "received");
     EXPECT_EQ(received.rfind("\xff\xfb\x01\xff\xfb\x03", 0), 0u);
     EXPECT_NE(received.find("\u2550"), std::string::npos);
     EXPECT_NE(received.find("THANX 4 USiNG"), std::string::npos);
+    // The stand-in BBS goes on after the door as a BBS does, so the Telnet
+    // client's terminal is not left in the farewell's bold white with the
+    // client's "Connection closed" behind it.
+    const std::string goesOn = "\x1b[0m\r\n";
+    ASSERT_GE(received.size(), goesOn.size());
+    EXPECT_EQ(received.substr(received.size() - goesOn.size()), goesOn)
+        << ::testing::PrintToString(received.substr(received.size() - std::min<std::size_t>(received.size(), 80)));
     // The door wrote nothing but plain lines there: no view was drawn into
     // the file that stands for the terminal.
     EXPECT_EQ(fileText(tmp / "door.log").find('\x1b'), std::string::npos) << fileText(tmp / "door.log");

@@ -78,6 +78,15 @@ TEST_F(FileAccessTest, UnmappedDriveIsAMissingPath) {
               "! ERROR 003 : PATH Q:\\ NOT FOUND\r\n! Drive Q: is not mapped: set DOOR_DRIVE_Q to its host directory\r\n");
 }
 
+TEST_F(FileAccessTest, ADriveMappedToNoDirectoryIsNamedWithItsSetting) {
+    // A mistyped DOOR_DRIVE_Q: the report says where the drive was looked for.
+    ScopedEnv typo("DOOR_DRIVE_Q", "/nonexistent/Bbs");
+    DosFile f;
+    EXPECT_FALSE(openFile(f, "q:\\ra\\config.ra", 1, OpenMode::ReadOnly));
+    EXPECT_EQ(fake.view.plain, "! ERROR 003 : PATH Q:\\RA\\ NOT FOUND\r\n"
+                               "! Drive Q: is DOOR_DRIVE_Q=/nonexistent/Bbs, which is no directory\r\n");
+}
+
 TEST_F(FileAccessTest, DirectoryOpenedAsFileIsAccessDenied) {
     DosFile f;
     EXPECT_FALSE(openFile(f, "C:\\ra", 1, OpenMode::Existing));

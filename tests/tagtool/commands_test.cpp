@@ -299,8 +299,29 @@ TEST_F(Commands, CheckFindsNothingWrongInASoundStoreAndCountsTheAbandonedSlots) 
     EXPECT_EQ(r.code, 0);
     // The abandoned slot: 16 + 9 + 64 bytes.
     EXPECT_EQ(r.out, "9 entries: 8 with a user's key, 1 abandoned; 8 users with a tag line\n"
-                     "1 abandoned slots hold 89 bytes of " + std::to_string(data().size()) + " in vxm_usr.bbs\n"
+                     "1 abandoned slot holds 89 bytes of " + std::to_string(data().size()) + " in vxm_usr.bbs\n"
                      "no damage found\n");
+}
+
+// One of a thing is counted in the singular: the README's walk-through
+// moves a store of one line.
+TEST_F(Commands, ImportAndCheckCountOneThingInTheSingular) {
+    StoreImage s;
+    s.entry(0xFFFFFFFFu, s.slot(key(Users::john), StoreImage::item(10, "old"), 1));
+    s.line(key(Users::john), "one");
+    writeStore(s);
+    EXPECT_EQ(run(&checkCommand, {}).out, "2 entries: 1 with a user's key, 1 abandoned; 1 user with a tag line\n"
+                                          "1 abandoned slot holds 89 bytes of " + std::to_string(data().size()) +
+                                              " in vxm_usr.bbs\n"
+                                          "no damage found\n");
+    tmp_.write("one.txt", "John Smith\tone\n");
+    EXPECT_EQ(run(&importCommand, {tmp_.at("one.txt")}, {"--dry-run"}).out,
+              tmp_.at("one.txt") + ": 1 line can be stored; nothing stored (--dry-run)\n");
+    EXPECT_EQ(run(&importCommand, {tmp_.at("one.txt")}).out, tmp_.at("one.txt") + ": 1 line stored\n");
+    tmp_.write("bad.txt", "John Smith\n");
+    EXPECT_EQ(run(&importCommand, {tmp_.at("bad.txt")}).err,
+              tmp_.at("bad.txt") + ":1: no tab between the name and the line\n" + "marq-tags: " + tmp_.at("bad.txt") +
+                  ": nothing stored: 1 of its lines cannot be stored\n");
 }
 
 TEST_F(Commands, CheckReportsEachDamageByItsEntry) {

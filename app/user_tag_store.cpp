@@ -90,6 +90,8 @@ bool UserTagStore::open() {
     // Work files start empty on every open; the permanent ones are made on
     // first use.
     OpenMode mode = extension_ == ".$$$" ? OpenMode::Create : OpenMode::ExistingOrCreate;
+    // Files made afresh hold nothing of what an earlier search saw.
+    if (mode == OpenMode::Create) searched_ = false;
     std::string base(directory_.view());
     if (!openFile(indexFile_, base + "vxm_idx" + std::string(extension_.view()), kIndexRecordSize, mode)) return false;
     if (!openFile(dataFile_, base + "vxm_usr" + std::string(extension_.view()), 1, mode)) {
@@ -102,17 +104,23 @@ bool UserTagStore::open() {
         indexFile_.host().close();
         return false;
     }
+    // The index was opened before the lock was taken: what another machine
+    // wrote to it meanwhile must not be read from this machine's cache.
+    indexFile_.host().revalidate();
     open_ = true;
     return true;
 }
 
 bool UserTagStore::close() {
     if (!open_) return true;
-    // Closing drops the lock as well; the unlock comes first so that another
+    // The index is closed while the lock is still held: on a network file
+    // system its writes reach the server at the close, and the next node
+    // must find them there once it has the lock. Closing drops the lock as
+    // well; the unlock comes before the data file's close so that another
     // node can go on at once, and its result does not matter.
-    lockRegionRetry(dataFile_, 0, kWholeFile, kUnlock);
     open_ = false;
     indexFile_.close();
+    lockRegionRetry(dataFile_, 0, kWholeFile, kUnlock);
     dataFile_.close();
     return true;
 }
@@ -129,41 +137,92 @@ bool UserTagStore::isSlotOfThisRecord() const {
     return header_.hasMagic() && header_.key() == key_ && !header_.abandoned() && header_.kind() == kind_;
 }
 
-void UserTagStore::findEntry() {
-    entryNumber_ = -1;
-    damagedEntries_.clear();
-    indexFile_.seek(0);
-    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
-    std::int32_t first = 0;
+UserTagStore::EntryCheck UserTagStore::examine(const TagIndexEntry& entry, std::uint64_t dataSize) {
+    if (entry.key() != key_) return EntryCheck::OtherKey;
+    if (!readHeaderAt(entry.slotOffset())) return EntryCheck::Damaged;
+    if (!isSlotOfThisRecord()) return EntryCheck::Rejected;
     // The whole slot, header and payload, must lie within the data file.
-    const std::uint64_t dataSize = dataFile_.size();
+    if (std::uint64_t{entry.slotOffset()} + kHeaderSize + header_.payloadLength() > dataSize)
+        return EntryCheck::Damaged;
+    return EntryCheck::Accepted;
+}
+
+bool UserTagStore::note(std::int32_t number, const TagIndexEntry& entry, EntryCheck check) {
+    switch (check) {
+        case EntryCheck::OtherKey:
+            return false;
+        case EntryCheck::Damaged:
+            damagedEntries_.push_back(number);
+            passedEntries_.push_back(number);
+            return false;
+        case EntryCheck::Rejected:
+            passedEntries_.push_back(number);
+            return false;
+        case EntryCheck::Accepted:
+            break;
+    }
+    entryNumber_ = number;
+    slotOffset_ = entry.slotOffset();
+    foundEntry_ = entry;
+    searchedTo_ = static_cast<std::uint32_t>(number) + 1;
+    return true;
+}
+
+void UserTagStore::scanFrom(std::uint32_t first, std::uint64_t dataSize) {
+    indexFile_.seek(first);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    std::uint32_t blockStart = first;
     for (;;) {
         // Whole entries only: a part entry at the end of the index is none.
         const std::uint32_t got = indexFile_.blockRead(block.get(), kEntriesPerRead);
-        if (got == 0) return;
+        if (got == 0) break;
         for (std::size_t i = 0;; ++i) {
             i += firstEntryWithKey(block.get() + i * kIndexRecordSize, got - i, key_);
             if (i == got) break;
-            const std::uint8_t* p = block.get() + i * kIndexRecordSize;
-            const auto number = first + static_cast<std::int32_t>(i);
             TagIndexEntry entry;
-            std::memcpy(entry.data(), p, kIndexRecordSize);
-            if (!readHeaderAt(entry.slotOffset())) {
-                damagedEntries_.push_back(number);
-                continue;
-            }
-            if (!isSlotOfThisRecord()) continue;
-            if (std::uint64_t{entry.slotOffset()} + kHeaderSize + header_.payloadLength() > dataSize) {
-                damagedEntries_.push_back(number);
-                continue;
-            }
-            entryNumber_ = number;
-            slotOffset_ = entry.slotOffset();
-            foundEntry_ = entry;
-            return;
+            std::memcpy(entry.data(), block.get() + i * kIndexRecordSize, kIndexRecordSize);
+            const auto number = static_cast<std::int32_t>(blockStart + i);
+            if (note(number, entry, examine(entry, dataSize))) return;
         }
-        first += static_cast<std::int32_t>(got);
+        blockStart += got;
     }
+    searchedTo_ = blockStart;
+}
+
+void UserTagStore::findEntry() {
+    entryNumber_ = -1;
+    damagedEntries_.clear();
+    passedEntries_.clear();
+    searched_ = true;
+    searchedKey_ = key_;
+    searchedKind_ = kind_;
+    scanFrom(0, dataFile_.size());
+}
+
+void UserTagStore::findEntryAgain() {
+    // An index shorter than what was looked at is not the one searched (a
+    // sysop put an older copy back): only a search from the start will do.
+    if (!searched_ || searchedKey_ != key_ || searchedKind_ != kind_ || indexFile_.size() < searchedTo_) {
+        findEntry();
+        return;
+    }
+    const std::uint64_t dataSize = dataFile_.size();
+    // In index order: the entries passed over, then the one accepted.
+    std::vector<std::int32_t> again = std::move(passedEntries_);
+    if (entryNumber_ >= 0) again.push_back(entryNumber_);
+    entryNumber_ = -1;
+    passedEntries_.clear();
+    damagedEntries_.clear();
+    for (std::int32_t number : again) {
+        // Another node may have rewritten the entry (a new slot offset),
+        // abandoned it (its key gone) or moved the record (the slot's header
+        // abandoned): it is read and judged again, as a search would.
+        TagIndexEntry entry;
+        indexFile_.seek(static_cast<std::uint32_t>(number));
+        indexFile_.read(entry.data());
+        if (note(number, entry, examine(entry, dataSize))) return;
+    }
+    scanFrom(searchedTo_, dataSize);
 }
 
 std::size_t UserTagStore::readableLength(std::size_t length) const {
@@ -180,9 +239,13 @@ void UserTagStore::load(std::string_view name, std::uint8_t kind) {
     key_ = nameCrc(name.substr(0, std::min(name.size(), kNameKeyLength)));
     kind_ = kind;
     buffer_.reset();
-    entryNumber_ = -1;
     damagedEntries_.clear();
-    if (open_) findEntry();
+    if (open_) {
+        findEntryAgain();
+    } else {
+        entryNumber_ = -1;
+        searched_ = false;
+    }
     if (entryNumber_ >= 0) {
         std::size_t length = header_.payloadLength();
         capacity_ = length + kBufferRoom;
@@ -196,6 +259,7 @@ void UserTagStore::load(std::string_view name, std::uint8_t kind) {
         } else {
             // The payload runs past the end of the data file after all.
             damagedEntries_.push_back(entryNumber_);
+            passedEntries_.push_back(entryNumber_);
             entryNumber_ = -1;
         }
     }
@@ -238,8 +302,10 @@ Text UserTagStore::getText(std::uint32_t id) const {
 
 void UserTagStore::putItem(std::uint32_t id, const std::uint8_t* bytes, std::uint16_t length) {
     if (!buffer_) return;
-    std::int64_t at = findItem(id);
-    if (at >= 0) {
+    // Every item of the id goes: a record that holds two (a damaged or a
+    // foreign store) would otherwise keep the older one in front, which
+    // every later load would find instead of the new one.
+    for (std::int64_t at = findItem(id); at >= 0; at = findItem(id)) {
         auto pos = static_cast<std::size_t>(at);
         std::size_t size = kItemHead + le::u16(buffer_.get() + pos + 4);
         std::memmove(buffer_.get() + pos, buffer_.get() + pos + size, used_ - pos - size);
@@ -351,6 +417,8 @@ void UserTagStore::save() {
         dataFile_.blockWrite(gone.data(), kHeaderSize);
         wrote();
     }
+    // A later load on this object starts from the record as saved.
+    searchedTo_ = std::max(searchedTo_, static_cast<std::uint32_t>(entryNumber_) + 1);
 }
 
 }  // namespace marq

@@ -34,45 +34,86 @@ void (*writeHook)(int) = nullptr;
 // The number of the first of count index entries from p whose key is key;
 // count when none is. The keys are compared where they lie, as the bytes of
 // the file in the host's order, so that the scan of a large index costs
-// little more than reading it. With the compiler's vector types, eight
-// entries (80 bytes) are looked at a step for the key's first two bytes at
-// any even place; only a step with such a pair is gone through entry by
-// entry.
+// little more than reading it: with the compiler's vector types, a step
+// looks at the entries in kBytes-byte vectors (five of them: 8 entries of
+// 10 bytes in 16-byte vectors, 16 in 32-byte ones) for the key's first two
+// bytes at any even place, and only a step with such a pair is gone through
+// entry by entry.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define MARQ_SCAN_AVX2 1
+#endif
+
+inline bool isKeyAt(const std::uint8_t* entry, std::uint32_t fileKey) {
+    std::uint32_t k;
+    std::memcpy(&k, entry + TagIndexEntry::kKey, 4);
+    return k == fileKey;
+}
+
+#if defined(__GNUC__)
+using Words16 = std::uint16_t __attribute__((vector_size(16)));
+using Words32 = std::uint16_t __attribute__((vector_size(32)));
+
+template <typename Words>
+__attribute__((always_inline)) inline std::size_t scanSteps(const std::uint8_t* p, std::size_t count,
+                                                            std::uint32_t fileKey) {
+    constexpr std::size_t kBytes = sizeof(Words);
+    constexpr std::size_t kLanes = kBytes / 2;
+    constexpr std::size_t kStep = kBytes * 5 / kIndexRecordSize;
+    std::uint16_t firstHalf;
+    std::memcpy(&firstHalf, &fileKey, 2);
+    Words wanted;
+    for (std::size_t w = 0; w < kLanes; ++w) wanted[w] = firstHalf;
+    std::size_t i = 0;
+    for (; i + kStep <= count; i += kStep, p += kStep * kIndexRecordSize) {
+        Words a, b, c, d, e;
+        std::memcpy(&a, p, kBytes);
+        std::memcpy(&b, p + kBytes, kBytes);
+        std::memcpy(&c, p + 2 * kBytes, kBytes);
+        std::memcpy(&d, p + 3 * kBytes, kBytes);
+        std::memcpy(&e, p + 4 * kBytes, kBytes);
+        const auto hits = (a == wanted) | (b == wanted) | (c == wanted) | (d == wanted) | (e == wanted);
+        std::uint64_t parts[kBytes / 8];
+        std::memcpy(parts, &hits, sizeof parts);
+        std::uint64_t any = 0;
+        for (std::uint64_t part : parts) any |= part;
+        if (any == 0) continue;
+        for (std::size_t j = 0; j < kStep; ++j)
+            if (isKeyAt(p + j * kIndexRecordSize, fileKey)) return i + j;
+    }
+    return i;
+}
+
+std::size_t scanSse(const std::uint8_t* p, std::size_t count, std::uint32_t fileKey) {
+    return scanSteps<Words16>(p, count, fileKey);
+}
+#if MARQ_SCAN_AVX2
+// Where the processor has them, 32-byte vectors halve the work of a step.
+__attribute__((target("avx2"))) std::size_t scanAvx2(const std::uint8_t* p, std::size_t count,
+                                                     std::uint32_t fileKey) {
+    return scanSteps<Words32>(p, count, fileKey);
+}
+#endif
+#endif
+
 std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uint32_t key) {
     std::uint8_t keyBytes[4];
     le::putU32(keyBytes, key);
     std::uint32_t fileKey;
     std::memcpy(&fileKey, keyBytes, 4);
-    auto isKeyAt = [fileKey](const std::uint8_t* entry) {
-        std::uint32_t k;
-        std::memcpy(&k, entry + TagIndexEntry::kKey, 4);
-        return k == fileKey;
-    };
     std::size_t i = 0;
 #if defined(__GNUC__)
-    using Words = std::uint16_t __attribute__((vector_size(16)));
-    constexpr std::size_t kStep = 8;
-    std::uint16_t firstHalf;
-    std::memcpy(&firstHalf, keyBytes, 2);
-    Words wanted;
-    for (int w = 0; w < 8; ++w) wanted[w] = firstHalf;
-    for (; i + kStep <= count; i += kStep, p += kStep * kIndexRecordSize) {
-        Words a, b, c, d, e;
-        std::memcpy(&a, p, 16);
-        std::memcpy(&b, p + 16, 16);
-        std::memcpy(&c, p + 32, 16);
-        std::memcpy(&d, p + 48, 16);
-        std::memcpy(&e, p + 64, 16);
-        const auto hits = (a == wanted) | (b == wanted) | (c == wanted) | (d == wanted) | (e == wanted);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &hits, sizeof halves);
-        if ((halves[0] | halves[1]) == 0) continue;
-        for (std::size_t j = 0; j < kStep; ++j)
-            if (isKeyAt(p + j * kIndexRecordSize)) return i + j;
-    }
+#if MARQ_SCAN_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    i = avx2 ? scanAvx2(p, count, fileKey) : scanSse(p, count, fileKey);
+#else
+    i = scanSse(p, count, fileKey);
 #endif
-    for (; i < count; ++i, p += kIndexRecordSize)
-        if (isKeyAt(p)) return i;
+    // A step stops at the first entry with the key, or before the last
+    // entries that fill no whole step.
+    if (i < count && isKeyAt(p + i * kIndexRecordSize, fileKey)) return i;
+#endif
+    for (p += i * kIndexRecordSize; i < count; ++i, p += kIndexRecordSize)
+        if (isKeyAt(p, fileKey)) return i;
     return count;
 }
 

@@ -251,7 +251,7 @@ TEST_F(TagStore, LargeIndexesAreSearchedEntryByEntryAcrossTheirBlocks) {
     dir_.write("vxm_idx.bbs", idx + indexEntry(partialKey, 0, 0).substr(0, 7));
     dir_.write("vxm_usr.bbs", usr);
 
-    for (std::uint32_t i : {0u, 7u, 8u, 8190u, 8193u, 8199u, 16383u, 16384u, 16385u, kEntries - 1}) {
+    for (std::uint32_t i : {0u, 7u, 8u, 15u, 16u, 17u, 8190u, 8193u, 8199u, 8207u, 8208u, 16383u, 16384u, 16385u, kEntries - 1}) {
         UserTagStore store(dirText(), false);
         ASSERT_TRUE(store.open());
         store.load("User " + std::to_string(i), 0);
@@ -269,8 +269,8 @@ TEST_F(TagStore, LargeIndexesAreSearchedEntryByEntryAcrossTheirBlocks) {
 }
 
 // Entries whose bytes share the key's first two bytes (another key, a slot
-// offset, a length) are not taken for the key, before it in its step of
-// eight entries or in earlier steps.
+// offset, a length) are not taken for the key, before it in its step (of
+// eight or sixteen entries) or in earlier steps.
 TEST_F(TagStore, EntriesThatShareBytesWithTheKeyAreNotTakenForIt) {
     const std::uint32_t low = john_ & 0xFFFF;
     const std::uint32_t lookalike = low | (~john_ & 0xFFFF0000u);

@@ -69,6 +69,9 @@ int HostFile::openWith(const std::string& hostPath, int flags) {
     }
     fd_ = fd;
     readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
+    // What another machine wrote before this open must be read from the
+    // server, not from pages this machine kept (shared_file.h).
+    revalidateAfterOpen(fd_);
     // Emptying an existing file is a change the server must get as well.
     written_ = (flags & O_TRUNC) != 0;
     return 0;

@@ -51,10 +51,14 @@ void revalidateAfterLock(int fd) {
     // read its pages again.
     (void)gCalls.size(fd, true);
     // FUSE keeps a file's pages until it sees its size change (or, with
-    // auto_inval_data, its time): a record another machine rewrote in place
-    // would be read as it was. Dropping the clean pages makes the next read
-    // go to the server. NFS revalidates on the lock by itself, and a local
-    // page cache is the file.
+    // auto_inval_data, its time), and may keep them across opens: a record
+    // another machine rewrote in place would be read as it was. Dropping
+    // the clean pages makes the next read go to the server. NFS revalidates
+    // on the lock by itself, and a local page cache is the file.
+    if (onFuse(fd)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+void revalidateAfterOpen(int fd) {
     if (onFuse(fd)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 

@@ -10,10 +10,12 @@
 //   "the end" it was told would write over what another machine appended
 //   under the same lock a moment ago. A size read for use under a lock is
 //   asked of the server (statx with AT_STATX_FORCE_SYNC);
-// - file data read through a descriptor opened before the lock may come
-//   from pages cached before another machine changed them. NFS revalidates
-//   its cache when a lock is taken; FUSE does so only when it sees the size
-//   change, so there the cached pages are dropped once the lock is held;
+// - file data may come from pages this machine cached before another
+//   machine changed them. NFS revalidates its cache at an open
+//   (close-to-open) and when a lock is taken; FUSE may keep a file's pages
+//   across opens (measured on GlusterFS: another mount's writes stayed
+//   unseen until the pages were dropped), so there the cached pages are
+//   dropped at every open and once a lock is held;
 // - writes may stay in the client after the lock is given back or the file
 //   closed. NFS sends them before an unlock and at the close (its
 //   close-to-open rule); a FUSE file system may acknowledge a write before
@@ -60,6 +62,10 @@ private:
 // and its cached pages, which another machine may have changed since, are
 // dropped where the file system does not revalidate them itself (FUSE).
 void revalidateAfterLock(int fd);
+
+// After fd was opened: its cached pages are dropped where an open does not
+// make them current (FUSE).
+void revalidateAfterOpen(int fd);
 
 // Before a lock on fd is given back, or fd is closed, after writes: the
 // written data is sent to the server where the file system may still hold

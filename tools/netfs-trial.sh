@@ -3,11 +3,12 @@
 # tried on one machine: a GlusterFS volume on this host mounted twice
 # through FUSE, each mount standing for one machine. Half the nodes work
 # through one mount, half through the other, each with its own node number
-# in DOOR.SYS; every round each node tags an upload of its own and then
-# stores a new caller's tag line through the door. At the end it reports
-# what arrived: the uploads whose description holds their line (with the
-# IDX and HDR pointing at the same copy), and the door saves whose line the
-# store gives back.
+# in DOOR.SYS; every round each node tags an upload of its own and one of
+# a file all nodes upload, then stores a new caller's tag line through the
+# door. At the end it reports, read through a third mount made afterwards
+# (a machine that cached nothing), what arrived: the uploads whose
+# description holds their line (with the IDX and HDR pointing at the same
+# copy), and the door saves whose line the store gives back.
 #
 #   sudo sh tools/netfs-trial.sh                    # builds marq in build-netfs/
 #   sudo sh tools/netfs-trial.sh --marq /path/to/marq --fdb-show /path/to/fdb-show
@@ -26,6 +27,7 @@ taggings and door saves of marq through both mounts and reports what arrived.
   --nodes N          nodes per mount (default 8)
   --rounds N         rounds (default 20)
   --volume-defaults  leave performance.stat-prefetch on (the volume's default)
+  --volume-option KEY=VALUE  one more volume option (may be given again)
   --local            no GlusterFS: both \"mounts\" are one local directory
   --work DIR         work directory (default /srv/marq-netfs-trial)
   --keep             leave the volume, the mounts and the files in place
@@ -36,6 +38,7 @@ FDB_SHOW=
 NODES=8
 ROUNDS=20
 STAT_PREFETCH=off
+EXTRA_OPTIONS=
 LOCAL=0
 WORK=/srv/marq-netfs-trial
 KEEP=0
@@ -47,6 +50,7 @@ while [ $# -gt 0 ]; do
         --nodes) NODES=$2; shift ;;
         --rounds) ROUNDS=$2; shift ;;
         --volume-defaults) STAT_PREFETCH=on ;;
+        --volume-option) EXTRA_OPTIONS="$EXTRA_OPTIONS $2"; shift ;;
         --local) LOCAL=1 ;;
         --work) WORK=$2; shift ;;
         --keep) KEEP=1 ;;
@@ -87,12 +91,14 @@ done
 # --- the volume and its two mounts -------------------------------------
 MOUNT_A=$WORK/mount-a
 MOUNT_B=$WORK/mount-b
+MOUNT_C=$WORK/mount-c
 STARTED_GLUSTERD=
 cleanup() {
     [ "$KEEP" = 1 ] && return
     if [ "$LOCAL" = 0 ]; then
         umount "$MOUNT_A" 2>/dev/null || true
         umount "$MOUNT_B" 2>/dev/null || true
+        umount "$MOUNT_C" 2>/dev/null || true
         gluster --mode=script volume stop "$VOLUME" force >/dev/null 2>&1 || true
         gluster --mode=script volume delete "$VOLUME" >/dev/null 2>&1 || true
         [ -n "$STARTED_GLUSTERD" ] && kill "$STARTED_GLUSTERD" 2>/dev/null || true
@@ -102,13 +108,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -p "$WORK/brick" "$MOUNT_A" "$MOUNT_B" "$WORK/out"
+mkdir -p "$WORK/brick" "$MOUNT_A" "$MOUNT_B" "$MOUNT_C" "$WORK/out"
 if [ "$LOCAL" = 1 ]; then
     echo "== No GlusterFS: both mounts are $WORK/shared"
     mkdir -p "$WORK/shared"
-    rmdir "$MOUNT_A" "$MOUNT_B"
+    rmdir "$MOUNT_A" "$MOUNT_B" "$MOUNT_C"
     ln -s "$WORK/shared" "$MOUNT_A"
     ln -s "$WORK/shared" "$MOUNT_B"
+    ln -s "$WORK/shared" "$MOUNT_C"
 else
     if ! command -v gluster >/dev/null 2>&1 || ! command -v glusterd >/dev/null 2>&1; then
         echo "== Installing glusterfs-server and glusterfs-client"
@@ -134,11 +141,14 @@ else
     fi
     gluster --mode=script volume create "$VOLUME" "$HOST:$WORK/brick" force >/dev/null
     gluster --mode=script volume set "$VOLUME" performance.stat-prefetch "$STAT_PREFETCH" >/dev/null
+    for option in $EXTRA_OPTIONS; do
+        gluster --mode=script volume set "$VOLUME" "${option%%=*}" "${option#*=}" >/dev/null
+    done
     gluster --mode=script volume start "$VOLUME" >/dev/null
     # Default mount options: no attribute or entry timeouts of our own.
     mount -t glusterfs "$HOST:/$VOLUME" "$MOUNT_A"
     mount -t glusterfs "$HOST:/$VOLUME" "$MOUNT_B"
-    echo "== GlusterFS volume $VOLUME on $HOST:$WORK/brick (performance.stat-prefetch $STAT_PREFETCH),"
+    echo "== GlusterFS volume $VOLUME on $HOST:$WORK/brick (performance.stat-prefetch $STAT_PREFETCH$EXTRA_OPTIONS),"
     echo "   mounted at $MOUNT_A and $MOUNT_B with the default options"
 fi
 
@@ -160,8 +170,8 @@ counted() { # text cap
 NODE_COUNT=$((2 * NODES))
 node_name() { printf 'NODE%02d' "$1"; }
 
-# Area 1's database: one file per node and CHECK.ZIP, each with a one-line
-# description.
+# Area 1's database: one file per node, SHARED.ZIP and CHECK.ZIP, each with
+# a one-line description.
 idx=$BBS_A/FDB/IDX/FDB1.IDX
 hdr=$BBS_A/FDB/HDR/FDB1.HDR
 txt=$BBS_A/FDB/TXT/FDB1.TXT
@@ -170,8 +180,14 @@ txt=$BBS_A/FDB/TXT/FDB1.TXT
 : >"$txt"
 offset=0
 n=1
-while [ $n -le $((NODE_COUNT + 1)) ]; do
-    if [ $n -le $NODE_COUNT ]; then name=$(node_name $n).ZIP; else name=CHECK.ZIP; fi
+while [ $n -le $((NODE_COUNT + 2)) ]; do
+    if [ $n -le $NODE_COUNT ]; then
+        name=$(node_name $n).ZIP
+    elif [ $n = $((NODE_COUNT + 1)) ]; then
+        name=SHARED.ZIP
+    else
+        name=CHECK.ZIP
+    fi
     desc="File $name"
     { counted "$name" 12; head -c 24 /dev/zero; printf "$(u32le $offset)"; } >>"$idx"
     { head -c 170 /dev/zero; printf "$(u32le $offset)"; head -c 20 /dev/zero; } >>"$hdr"
@@ -235,6 +251,8 @@ while [ $r -le $ROUNDS ]; do
             rc=0
             run_marq $n "$root" "C:\\FILES\\NEW\\$(node_name $n).ZIP" </dev/null \
                 >"$WORK/out/tag-$nn-$rr.txt" 2>&1 || rc=$?
+            run_marq $n "$root" 'C:\FILES\NEW\SHARED.ZIP' </dev/null \
+                >>"$WORK/out/tag-$nn-$rr.txt" 2>&1 || rc=$?
             echo $rc >"$WORK/out/tag-$nn-$rr.rc"
         ) &
         n=$((n + 1))
@@ -247,9 +265,19 @@ while [ $r -le $ROUNDS ]; do
             nn=$(printf %02d $n)
             root=$(mount_of $n)
             set_caller "$root/$(node_name $n)/EXITINFO.BBS" "Caller $nn $rr"
+            # The caller's keys come through a pipe that stays open until
+            # the door has ended (a closed line would be a lost carrier),
+            # however long the door waits for the store's lock.
+            line=$WORK/out/line-$nn
+            rm -f "$line"
+            mkfifo "$line"
+            (sleep 2; door_keys "door line $nn $rr"; exec sleep 120) >"$line" &
+            caller=$!
             rc=0
-            { sleep 2; door_keys "door line $nn $rr"; sleep 8; } |
-                run_marq $n "$root" /U >"$WORK/out/door-$nn-$rr.txt" 2>&1 || rc=$?
+            run_marq $n "$root" /U <"$line" >"$WORK/out/door-$nn-$rr.txt" 2>&1 || rc=$?
+            kill $caller 2>/dev/null || true
+            wait $caller 2>/dev/null || true
+            rm -f "$line"
             echo $rc >"$WORK/out/door-$nn-$rr.rc"
         ) &
         n=$((n + 1))
@@ -262,13 +290,17 @@ while [ $r -le $ROUNDS ]; do
 done
 
 # --- what arrived -------------------------------------------------------
-# Read back through the first mount, one node at a time.
+# Read back through a third mount: the first two keep pages of their own.
+if [ "$LOCAL" = 0 ]; then mount -t glusterfs "$HOST:/$VOLUME" "$MOUNT_C"; fi
+BBS_C=$MOUNT_C/bbs
+shared=$("$FDB_SHOW" "$BBS_C/FDB" 1 SHARED.ZIP)
 tagged=0
+shared_tagged=0
 pointers_bad=0
 n=1
 while [ $n -le $NODE_COUNT ]; do
     nn=$(printf %02d $n)
-    shown=$("$FDB_SHOW" "$BBS_A/FDB" 1 "$(node_name $n).ZIP")
+    shown=$("$FDB_SHOW" "$BBS_C/FDB" 1 "$(node_name $n).ZIP")
     first=$(printf '%s\n' "$shown" | head -n 1)
     idx_at=$(printf '%s\n' "$first" | sed -n 's/.*description at \([0-9]*\) (IDX) and \([0-9]*\) (HDR).*/\1/p')
     hdr_at=$(printf '%s\n' "$first" | sed -n 's/.*description at \([0-9]*\) (IDX) and \([0-9]*\) (HDR).*/\2/p')
@@ -277,6 +309,9 @@ while [ $n -le $NODE_COUNT ]; do
     while [ $r -le $ROUNDS ]; do
         if printf '%s\n' "$shown" | grep -q "Uploaded by: Tagger $nn $(printf %02d $r)\$"; then
             tagged=$((tagged + 1))
+        fi
+        if printf '%s\n' "$shared" | grep -q "Uploaded by: Tagger $nn $(printf %02d $r)\$"; then
+            shared_tagged=$((shared_tagged + 1))
         fi
         r=$((r + 1))
     done
@@ -291,13 +326,13 @@ while [ $n -le $NODE_COUNT ]; do
     nn=$(printf %02d $n)
     r=1
     while [ $r -le $ROUNDS ]; do
-        set_caller "$BBS_A/NODE01/EXITINFO.BBS" "Caller $nn $(printf %02d $r)"
-        run_marq 1 "$BBS_A" 'C:\FILES\NEW\CHECK.ZIP' </dev/null >/dev/null 2>&1 || true
+        set_caller "$BBS_C/NODE01/EXITINFO.BBS" "Caller $nn $(printf %02d $r)"
+        run_marq 1 "$BBS_C" 'C:\FILES\NEW\CHECK.ZIP' </dev/null >/dev/null 2>&1 || true
         r=$((r + 1))
     done
     n=$((n + 1))
 done
-check=$("$FDB_SHOW" "$BBS_A/FDB" 1 CHECK.ZIP)
+check=$("$FDB_SHOW" "$BBS_C/FDB" 1 CHECK.ZIP)
 n=1
 while [ $n -le $NODE_COUNT ]; do
     nn=$(printf %02d $n)
@@ -312,7 +347,9 @@ done
 total=$((NODE_COUNT * ROUNDS))
 echo
 echo "== What arrived (program: $MARQ)"
-echo "   taggings:   $tagged of $total uploads carry their line;" \
-    "$pointers_bad of $NODE_COUNT files with IDX and HDR apart; $tag_exit_bad runs with an exit code other than 0"
+echo "   taggings:   $tagged of $total uploads of the nodes' own files carry their line;" \
+    "$pointers_bad of $NODE_COUNT files with IDX and HDR apart"
+echo "               $shared_tagged of $total uploads of SHARED.ZIP are in its description;" \
+    "$tag_exit_bad rounds of a node with an exit code other than 0"
 echo "   door saves: $stored of $total callers' lines are in the store; $door_exit_bad runs with an exit code other than 0"
-[ "$tagged" = "$total" ] && [ "$stored" = "$total" ] && [ "$pointers_bad" = 0 ]
+[ "$tagged" = "$total" ] && [ "$shared_tagged" = "$total" ] && [ "$stored" = "$total" ] && [ "$pointers_bad" = 0 ]

@@ -7,7 +7,10 @@
 // answer with the bytes moved, and the errno of a failure is kept.
 //
 // Every open is deny-none in DOS terms: Linux has no sharing modes, and
-// several BBS nodes are expected to have the same files open at once.
+// several BBS nodes are expected to have the same files open at once. Those
+// nodes may be on other machines, sharing the tree over a network file
+// system: an open, a lock, a size, an unlock and a close each do what that
+// needs (shared_file.h), and no more on a local disk.
 #pragma once
 
 #include <cstdint>

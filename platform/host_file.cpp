@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/dos_path.h"
-#include "platform/shared_file.h"
 
 namespace marq::platform {
 
@@ -26,6 +25,7 @@ HostFile::HostFile(HostFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       readOnly_(other.readOnly_),
       lastErrno_(other.lastErrno_),
+      cache_(other.cache_),
       written_(std::exchange(other.written_, false)),
       publishFailed_(std::exchange(other.publishFailed_, false)),
       lockFd_(std::exchange(other.lockFd_, -1)),
@@ -37,6 +37,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         readOnly_ = other.readOnly_;
         lastErrno_ = other.lastErrno_;
+        cache_ = other.cache_;
         written_ = std::exchange(other.written_, false);
         publishFailed_ = std::exchange(other.publishFailed_, false);
         lockFd_ = std::exchange(other.lockFd_, -1);
@@ -71,7 +72,8 @@ int HostFile::openWith(const std::string& hostPath, int flags) {
     readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
     // What another machine wrote before this open must be read from the
     // server, not from pages this machine kept (shared_file.h).
-    revalidateAfterOpen(fd_);
+    cache_ = clientCacheOf(fd_);
+    revalidateAfterOpen(fd_, cache_);
     // Emptying an existing file is a change the server must get as well.
     written_ = (flags & O_TRUNC) != 0;
     return 0;
@@ -238,13 +240,13 @@ int HostFile::unlock(std::uint64_t start, std::uint64_t length) {
 }
 
 void HostFile::revalidate() {
-    if (fd_ >= 0) revalidateAfterLock(fd_);
+    if (fd_ >= 0) revalidateAfterLock(fd_, cache_);
 }
 
 void HostFile::publish() {
     if (!written_ || fd_ < 0) return;
     written_ = false;
-    if (!publishWrites(fd_)) {
+    if (!publishWrites(fd_, cache_)) {
         lastErrno_ = errno;
         publishFailed_ = true;
     }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/shared_file.h"
+
 namespace marq::platform {
 
 class HostFile {
@@ -91,6 +93,8 @@ private:
     int fd_ = -1;
     bool readOnly_ = false;
     int lastErrno_ = 0;
+    // What the file system's client caches (shared_file.h), asked at the open.
+    ClientCache cache_ = ClientCache::Coherent;
     // Written since the last flush to the server (publishWrites).
     bool written_ = false;
     // A flush before an unlock failed: the close reports it.

@@ -34,19 +34,20 @@ int realSetLock(int fd, struct flock* lock) { return ::fcntl(fd, F_OFD_SETLK, lo
 SharedFileCalls gCalls{&realSize, &realSetLock};
 bool gLocksUnsupported = false;
 
-bool onFuse(int fd) {
-    struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic;
-}
-
 }  // namespace
+
+ClientCache clientCacheOf(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic ? ClientCache::Fuse
+                                                                                   : ClientCache::Coherent;
+}
 
 const SharedFileCalls& sharedFileCalls() { return gCalls; }
 
 ScopedSharedFileCalls::ScopedSharedFileCalls(const SharedFileCalls& calls) : saved_(gCalls) { gCalls = calls; }
 ScopedSharedFileCalls::~ScopedSharedFileCalls() { gCalls = saved_; }
 
-void revalidateAfterLock(int fd) {
+void revalidateAfterLock(int fd, ClientCache cache) {
     // NFS takes a forced getattr that finds the file changed as the sign to
     // read its pages again.
     (void)gCalls.size(fd, true);
@@ -55,19 +56,19 @@ void revalidateAfterLock(int fd) {
     // another machine rewrote in place would be read as it was. Dropping
     // the clean pages makes the next read go to the server. NFS revalidates
     // on the lock by itself, and a local page cache is the file.
-    if (onFuse(fd)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (cache == ClientCache::Fuse) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
-void revalidateAfterOpen(int fd) {
-    if (onFuse(fd)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+void revalidateAfterOpen(int fd, ClientCache cache) {
+    if (cache == ClientCache::Fuse) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
-bool publishWrites(int fd) {
+bool publishWrites(int fd, ClientCache cache) {
     // An unlock through FUSE carries no flush, and the server's client may
     // have acknowledged the writes before sending them on; only fsync waits
     // until the server has them. NFS flushes at an unlock and at the close
     // itself; a local disk shares its page cache with every reader.
-    if (!onFuse(fd)) return true;
+    if (cache != ClientCache::Fuse) return true;
     int r;
     do {
         r = ::fdatasync(fd);

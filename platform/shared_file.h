@@ -57,20 +57,28 @@ private:
     SharedFileCalls saved_;
 };
 
+// What the client of fd's file system does with cached pages and written
+// data; asked once per open (one statfs).
+enum class ClientCache {
+    Coherent,  // a local disk, or a client that keeps itself current (NFS)
+    Fuse,      // FUSE: pages kept across opens and locks, writes held back
+};
+ClientCache clientCacheOf(int fd);
+
 // After a lock was taken on fd (or, for a file that the lock of another
 // protects, after that lock): the file's attributes are asked of the server,
 // and its cached pages, which another machine may have changed since, are
 // dropped where the file system does not revalidate them itself (FUSE).
-void revalidateAfterLock(int fd);
+void revalidateAfterLock(int fd, ClientCache cache);
 
 // After fd was opened: its cached pages are dropped where an open does not
 // make them current (FUSE).
-void revalidateAfterOpen(int fd);
+void revalidateAfterOpen(int fd, ClientCache cache);
 
 // Before a lock on fd is given back, or fd is closed, after writes: the
 // written data is sent to the server where the file system may still hold
 // it back (FUSE). False when that flush failed (the data may be lost).
-bool publishWrites(int fd);
+bool publishWrites(int fd, ClientCache cache);
 
 // The run met a file system that gives no locks (a lock call failed with
 // ENOSYS, ENOLCK, EOPNOTSUPP or EINVAL): nodes that share it cannot keep

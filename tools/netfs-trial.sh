@@ -4,7 +4,7 @@
 # through FUSE, each mount standing for one machine. Half the nodes work
 # through one mount, half through the other, each with its own node number
 # in DOOR.SYS; every round each node tags an upload of its own and one of
-# a file all nodes upload, then stores a new caller's tag line through the
+# that round's file that all nodes upload, then stores a new caller's tag line through the
 # door. At the end it reports, read through a third mount made afterwards
 # (a machine that cached nothing), what arrived: the uploads whose
 # description holds their line (with the IDX and HDR pointing at the same
@@ -170,8 +170,10 @@ counted() { # text cap
 NODE_COUNT=$((2 * NODES))
 node_name() { printf 'NODE%02d' "$1"; }
 
-# Area 1's database: one file per node, SHARED.ZIP and CHECK.ZIP, each with
-# a one-line description.
+# Area 1's database: one file per node, one per round that every node
+# uploads (SHAREDnn.ZIP: a description holds at most 4000 bytes, about 120
+# tag lines, so one file for all rounds would lose lines by its format) and
+# CHECK.ZIP, each with a one-line description.
 idx=$BBS_A/FDB/IDX/FDB1.IDX
 hdr=$BBS_A/FDB/HDR/FDB1.HDR
 txt=$BBS_A/FDB/TXT/FDB1.TXT
@@ -180,11 +182,11 @@ txt=$BBS_A/FDB/TXT/FDB1.TXT
 : >"$txt"
 offset=0
 n=1
-while [ $n -le $((NODE_COUNT + 2)) ]; do
+while [ $n -le $((NODE_COUNT + ROUNDS + 1)) ]; do
     if [ $n -le $NODE_COUNT ]; then
         name=$(node_name $n).ZIP
-    elif [ $n = $((NODE_COUNT + 1)) ]; then
-        name=SHARED.ZIP
+    elif [ $n -le $((NODE_COUNT + ROUNDS)) ]; then
+        name=$(printf 'SHARED%02d.ZIP' $((n - NODE_COUNT)))
     else
         name=CHECK.ZIP
     fi
@@ -251,7 +253,7 @@ while [ $r -le $ROUNDS ]; do
             rc=0
             run_marq $n "$root" "C:\\FILES\\NEW\\$(node_name $n).ZIP" </dev/null \
                 >"$WORK/out/tag-$nn-$rr.txt" 2>&1 || rc=$?
-            run_marq $n "$root" 'C:\FILES\NEW\SHARED.ZIP' </dev/null \
+            run_marq $n "$root" "C:\\FILES\\NEW\\SHARED$rr.ZIP" </dev/null \
                 >>"$WORK/out/tag-$nn-$rr.txt" 2>&1 || rc=$?
             echo $rc >"$WORK/out/tag-$nn-$rr.rc"
         ) &
@@ -293,7 +295,6 @@ done
 # Read back through a third mount: the first two keep pages of their own.
 if [ "$LOCAL" = 0 ]; then mount -t glusterfs "$HOST:/$VOLUME" "$MOUNT_C"; fi
 BBS_C=$MOUNT_C/bbs
-shared=$("$FDB_SHOW" "$BBS_C/FDB" 1 SHARED.ZIP)
 tagged=0
 shared_tagged=0
 pointers_bad=0
@@ -310,6 +311,7 @@ while [ $n -le $NODE_COUNT ]; do
         if printf '%s\n' "$shown" | grep -q "Uploaded by: Tagger $nn $(printf %02d $r)\$"; then
             tagged=$((tagged + 1))
         fi
+        shared=$("$FDB_SHOW" "$BBS_C/FDB" 1 "SHARED$(printf %02d $r).ZIP")
         if printf '%s\n' "$shared" | grep -q "Uploaded by: Tagger $nn $(printf %02d $r)\$"; then
             shared_tagged=$((shared_tagged + 1))
         fi
@@ -344,12 +346,19 @@ while [ $n -le $NODE_COUNT ]; do
     n=$((n + 1))
 done
 
+# Runs that said they gave up (a lock another node held through every
+# attempt): reported losses, not silent ones.
+tag_gave_up=$(cat "$WORK"/out/tag-*.txt | grep -c "Unable to lock TXT-File" || true)
+door_gave_up=$(cat "$WORK"/out/door-*.txt | grep -c "could not be stored" || true)
+
 total=$((NODE_COUNT * ROUNDS))
 echo
 echo "== What arrived (program: $MARQ)"
 echo "   taggings:   $tagged of $total uploads of the nodes' own files carry their line;" \
     "$pointers_bad of $NODE_COUNT files with IDX and HDR apart"
-echo "               $shared_tagged of $total uploads of SHARED.ZIP are in its description;" \
+echo "               $shared_tagged of $total uploads of the round's shared file are in its description;" \
     "$tag_exit_bad rounds of a node with an exit code other than 0"
-echo "   door saves: $stored of $total callers' lines are in the store; $door_exit_bad runs with an exit code other than 0"
+echo "               $tag_gave_up taggings said they could not lock the TXT file"
+echo "   door saves: $stored of $total callers' lines are in the store; $door_exit_bad runs with an exit code other than 0;" \
+    "$door_gave_up said the line could not be stored"
 [ "$tagged" = "$total" ] && [ "$shared_tagged" = "$total" ] && [ "$stored" = "$total" ] && [ "$pointers_bad" = 0 ]

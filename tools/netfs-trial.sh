@@ -348,8 +348,8 @@ done
 
 # Runs that said they gave up (a lock another node held through every
 # attempt): reported losses, not silent ones.
-tag_gave_up=$(cat "$WORK"/out/tag-*.txt | grep -c "Unable to lock TXT-File" || true)
-door_gave_up=$(cat "$WORK"/out/door-*.txt | grep -c "could not be stored" || true)
+tag_gave_up=$(cat "$WORK"/out/tag-*.txt | grep -o "Unable to lock TXT-File" | wc -l)
+door_gave_up=$(grep -l "could not be stored" "$WORK"/out/door-*.txt | wc -l)
 
 total=$((NODE_COUNT * ROUNDS))
 echo

@@ -173,7 +173,8 @@ node_name() { printf 'NODE%02d' "$1"; }
 # Area 1's database: one file per node, one per round that every node
 # uploads (SHAREDnn.ZIP: a description holds at most 4000 bytes, about 120
 # tag lines, so one file for all rounds would lose lines by its format) and
-# CHECK.ZIP, each with a one-line description.
+# one per node for reading the door's lines back (CHECKnn.ZIP), each with a
+# one-line description.
 idx=$BBS_A/FDB/IDX/FDB1.IDX
 hdr=$BBS_A/FDB/HDR/FDB1.HDR
 txt=$BBS_A/FDB/TXT/FDB1.TXT
@@ -182,13 +183,13 @@ txt=$BBS_A/FDB/TXT/FDB1.TXT
 : >"$txt"
 offset=0
 n=1
-while [ $n -le $((NODE_COUNT + ROUNDS + 1)) ]; do
+while [ $n -le $((2 * NODE_COUNT + ROUNDS)) ]; do
     if [ $n -le $NODE_COUNT ]; then
         name=$(node_name $n).ZIP
     elif [ $n -le $((NODE_COUNT + ROUNDS)) ]; then
         name=$(printf 'SHARED%02d.ZIP' $((n - NODE_COUNT)))
     else
-        name=CHECK.ZIP
+        name=$(printf 'CHECK%02d.ZIP' $((n - NODE_COUNT - ROUNDS)))
     fi
     desc="File $name"
     { counted "$name" 12; head -c 24 /dev/zero; printf "$(u32le $offset)"; } >>"$idx"
@@ -321,7 +322,8 @@ while [ $n -le $NODE_COUNT ]; do
 done
 
 # Each door caller's stored line, as the tagging reads it from the store:
-# CHECK.ZIP is tagged once for every caller, one after the other.
+# node n's CHECKnn.ZIP is tagged once for each of its callers, one after the
+# other.
 stored=0
 n=1
 while [ $n -le $NODE_COUNT ]; do
@@ -329,15 +331,15 @@ while [ $n -le $NODE_COUNT ]; do
     r=1
     while [ $r -le $ROUNDS ]; do
         set_caller "$BBS_C/NODE01/EXITINFO.BBS" "Caller $nn $(printf %02d $r)"
-        run_marq 1 "$BBS_C" 'C:\FILES\NEW\CHECK.ZIP' </dev/null >/dev/null 2>&1 || true
+        run_marq 1 "$BBS_C" "C:\\FILES\\NEW\\CHECK$nn.ZIP" </dev/null >/dev/null 2>&1 || true
         r=$((r + 1))
     done
     n=$((n + 1))
 done
-check=$("$FDB_SHOW" "$BBS_C/FDB" 1 CHECK.ZIP)
 n=1
 while [ $n -le $NODE_COUNT ]; do
     nn=$(printf %02d $n)
+    check=$("$FDB_SHOW" "$BBS_C/FDB" 1 "CHECK$nn.ZIP")
     r=1
     while [ $r -le $ROUNDS ]; do
         printf '%s\n' "$check" | grep -q "door line $nn $(printf %02d $r)\$" && stored=$((stored + 1))

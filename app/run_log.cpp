@@ -4,6 +4,7 @@
 
 #include "door/door_state.h"
 #include "platform/cp437.h"
+#include "platform/shared_file.h"
 #include "platform/system_log.h"
 
 namespace marq {
@@ -50,7 +51,7 @@ std::string command(const RunRecord& record) {
 }
 
 bool worthAWarning(const RunRecord& record, const ProgramEnd& end) {
-    if (end.runtimeError || end.exitCode == 1) return true;
+    if (end.runtimeError || end.exitCode == 1 || platform::locksUnsupportedSeen()) return true;
     if (record.mode != RunRecord::Mode::Tagging) return false;
     return !record.tagged || (record.commandRan && (record.commandResult >> 8) != 0);
 }
@@ -93,6 +94,11 @@ std::string runLogLine(const RunRecord& record, const ProgramEnd& end) {
     } else if (record.mode == RunRecord::Mode::Door || end.exitCode != 0) {
         line += " ended=" + quoted(doorEnd(end));
     }
+    // A lock the file system could not take counts as taken, so the run
+    // went on; the sysop must still learn that the nodes were not kept
+    // apart.
+    if (platform::locksUnsupportedSeen())
+        line += " locks=\"none: the BBS tree's file system gives no locks; nodes sharing it may lose data\"";
     line += " exit=" + std::to_string(end.exitCode & 0xFF);
     return line;
 }

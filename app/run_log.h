@@ -6,6 +6,9 @@
 //   mode=tagging node=1 caller="John Smith" file="C:\FILES\NEW\TOOL.ZIP" command=0 outcome="tagged" exit=0
 //   mode=door node=1 caller="John Smith" ended="light bar" exit=0
 //
+// A run in which the file system refused a lock as unsupported says so
+// (locks="none: ..."), as a warning: the run went on as if locked.
+//
 // The line is written by an exit procedure, so every end gets one: a
 // normal end, a run-time error and a crash alike.
 #pragma once

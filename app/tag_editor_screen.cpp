@@ -40,8 +40,7 @@ constexpr std::string_view kStoreBusy = "@X0CTag store busy: your tag line could
 // The caller's stored line, empty when there is none; nothing when the
 // store cannot be opened (another node held its lock through every attempt,
 // or a file cannot be opened: its open has told the sysop why).
-std::optional<Text> loadTagLine() {
-    UserTagStore store(doorState().msgBasePath.view(), false);
+std::optional<Text> loadTagLine(UserTagStore& store) {
     if (!store.open()) return std::nullopt;
     store.load(callerName().view(), 0);
     store.close();
@@ -50,8 +49,7 @@ std::optional<Text> loadTagLine() {
 
 // False when the store could not be opened (another node held its lock
 // through every attempt, or a file cannot be opened): nothing was stored.
-bool storeTagLine(std::string_view line) {
-    UserTagStore store(doorState().msgBasePath.view(), false);
+bool storeTagLine(UserTagStore& store, std::string_view line) {
     if (!store.open()) return false;
     store.load(callerName().view(), 0);
     store.putText(UserTagStore::kTagLineItem, line);
@@ -78,7 +76,10 @@ Text bannerText() {
 
 void tagEditorScreen() {
     const ControlSettings& cs = controlSettings();
-    std::optional<Text> stored = loadTagLine();
+    // One store object for the whole screen: the save finds the caller's
+    // record from where the first load found it, not by a new search.
+    UserTagStore store(doorState().msgBasePath.view(), false);
+    std::optional<Text> stored = loadTagLine(store);
     // While the stored line is unknown, the line shown is only the default
     // one; storing it unchanged would replace the caller's real line.
     bool lineKnown = stored.has_value();
@@ -128,13 +129,13 @@ void tagEditorScreen() {
         if (!lineKnown && line == before) {
             // Left unchanged (or with Esc) while the stored line is unknown:
             // nothing is stored; the store is read again instead.
-            if (std::optional<Text> again = loadTagLine()) {
+            if (std::optional<Text> again = loadTagLine(store)) {
                 lineKnown = true;
                 line = again->empty() ? defaultTagLine() : *again;
             }
         } else {
             // Stored after Esc as well: the unchanged line is written again.
-            stored = storeTagLine(line.view());
+            stored = storeTagLine(store, line.view());
             if (stored) lineKnown = true;
         }
 

@@ -34,45 +34,86 @@ void (*writeHook)(int) = nullptr;
 // The number of the first of count index entries from p whose key is key;
 // count when none is. The keys are compared where they lie, as the bytes of
 // the file in the host's order, so that the scan of a large index costs
-// little more than reading it. With the compiler's vector types, eight
-// entries (80 bytes) are looked at a step for the key's first two bytes at
-// any even place; only a step with such a pair is gone through entry by
-// entry.
+// little more than reading it: with the compiler's vector types, a step
+// looks at the entries in kBytes-byte vectors (five of them: 8 entries of
+// 10 bytes in 16-byte vectors, 16 in 32-byte ones) for the key's first two
+// bytes at any even place, and only a step with such a pair is gone through
+// entry by entry.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define MARQ_SCAN_AVX2 1
+#endif
+
+inline bool isKeyAt(const std::uint8_t* entry, std::uint32_t fileKey) {
+    std::uint32_t k;
+    std::memcpy(&k, entry + TagIndexEntry::kKey, 4);
+    return k == fileKey;
+}
+
+#if defined(__GNUC__)
+using Words16 = std::uint16_t __attribute__((vector_size(16)));
+using Words32 = std::uint16_t __attribute__((vector_size(32)));
+
+template <typename Words>
+__attribute__((always_inline)) inline std::size_t scanSteps(const std::uint8_t* p, std::size_t count,
+                                                            std::uint32_t fileKey) {
+    constexpr std::size_t kBytes = sizeof(Words);
+    constexpr std::size_t kLanes = kBytes / 2;
+    constexpr std::size_t kStep = kBytes * 5 / kIndexRecordSize;
+    std::uint16_t firstHalf;
+    std::memcpy(&firstHalf, &fileKey, 2);
+    Words wanted;
+    for (std::size_t w = 0; w < kLanes; ++w) wanted[w] = firstHalf;
+    std::size_t i = 0;
+    for (; i + kStep <= count; i += kStep, p += kStep * kIndexRecordSize) {
+        Words a, b, c, d, e;
+        std::memcpy(&a, p, kBytes);
+        std::memcpy(&b, p + kBytes, kBytes);
+        std::memcpy(&c, p + 2 * kBytes, kBytes);
+        std::memcpy(&d, p + 3 * kBytes, kBytes);
+        std::memcpy(&e, p + 4 * kBytes, kBytes);
+        const auto hits = (a == wanted) | (b == wanted) | (c == wanted) | (d == wanted) | (e == wanted);
+        std::uint64_t parts[kBytes / 8];
+        std::memcpy(parts, &hits, sizeof parts);
+        std::uint64_t any = 0;
+        for (std::uint64_t part : parts) any |= part;
+        if (any == 0) continue;
+        for (std::size_t j = 0; j < kStep; ++j)
+            if (isKeyAt(p + j * kIndexRecordSize, fileKey)) return i + j;
+    }
+    return i;
+}
+
+std::size_t scanSse(const std::uint8_t* p, std::size_t count, std::uint32_t fileKey) {
+    return scanSteps<Words16>(p, count, fileKey);
+}
+#if MARQ_SCAN_AVX2
+// Where the processor has them, 32-byte vectors halve the work of a step.
+__attribute__((target("avx2"))) std::size_t scanAvx2(const std::uint8_t* p, std::size_t count,
+                                                     std::uint32_t fileKey) {
+    return scanSteps<Words32>(p, count, fileKey);
+}
+#endif
+#endif
+
 std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uint32_t key) {
     std::uint8_t keyBytes[4];
     le::putU32(keyBytes, key);
     std::uint32_t fileKey;
     std::memcpy(&fileKey, keyBytes, 4);
-    auto isKeyAt = [fileKey](const std::uint8_t* entry) {
-        std::uint32_t k;
-        std::memcpy(&k, entry + TagIndexEntry::kKey, 4);
-        return k == fileKey;
-    };
     std::size_t i = 0;
 #if defined(__GNUC__)
-    using Words = std::uint16_t __attribute__((vector_size(16)));
-    constexpr std::size_t kStep = 8;
-    std::uint16_t firstHalf;
-    std::memcpy(&firstHalf, keyBytes, 2);
-    Words wanted;
-    for (int w = 0; w < 8; ++w) wanted[w] = firstHalf;
-    for (; i + kStep <= count; i += kStep, p += kStep * kIndexRecordSize) {
-        Words a, b, c, d, e;
-        std::memcpy(&a, p, 16);
-        std::memcpy(&b, p + 16, 16);
-        std::memcpy(&c, p + 32, 16);
-        std::memcpy(&d, p + 48, 16);
-        std::memcpy(&e, p + 64, 16);
-        const auto hits = (a == wanted) | (b == wanted) | (c == wanted) | (d == wanted) | (e == wanted);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &hits, sizeof halves);
-        if ((halves[0] | halves[1]) == 0) continue;
-        for (std::size_t j = 0; j < kStep; ++j)
-            if (isKeyAt(p + j * kIndexRecordSize)) return i + j;
-    }
+#if MARQ_SCAN_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    i = avx2 ? scanAvx2(p, count, fileKey) : scanSse(p, count, fileKey);
+#else
+    i = scanSse(p, count, fileKey);
 #endif
-    for (; i < count; ++i, p += kIndexRecordSize)
-        if (isKeyAt(p)) return i;
+    // A step stops at the first entry with the key, or before the last
+    // entries that fill no whole step.
+    if (i < count && isKeyAt(p + i * kIndexRecordSize, fileKey)) return i;
+#endif
+    for (p += i * kIndexRecordSize; i < count; ++i, p += kIndexRecordSize)
+        if (isKeyAt(p, fileKey)) return i;
     return count;
 }
 
@@ -90,6 +131,8 @@ bool UserTagStore::open() {
     // Work files start empty on every open; the permanent ones are made on
     // first use.
     OpenMode mode = extension_ == ".$$$" ? OpenMode::Create : OpenMode::ExistingOrCreate;
+    // Files made afresh hold nothing of what an earlier search saw.
+    if (mode == OpenMode::Create) searched_ = false;
     std::string base(directory_.view());
     if (!openFile(indexFile_, base + "vxm_idx" + std::string(extension_.view()), kIndexRecordSize, mode)) return false;
     if (!openFile(dataFile_, base + "vxm_usr" + std::string(extension_.view()), 1, mode)) {
@@ -102,17 +145,23 @@ bool UserTagStore::open() {
         indexFile_.host().close();
         return false;
     }
+    // The index was opened before the lock was taken: what another machine
+    // wrote to it meanwhile must not be read from this machine's cache.
+    indexFile_.host().revalidate();
     open_ = true;
     return true;
 }
 
 bool UserTagStore::close() {
     if (!open_) return true;
-    // Closing drops the lock as well; the unlock comes first so that another
+    // The index is closed while the lock is still held: on a network file
+    // system its writes reach the server at the close, and the next node
+    // must find them there once it has the lock. Closing drops the lock as
+    // well; the unlock comes before the data file's close so that another
     // node can go on at once, and its result does not matter.
-    lockRegionRetry(dataFile_, 0, kWholeFile, kUnlock);
     open_ = false;
     indexFile_.close();
+    lockRegionRetry(dataFile_, 0, kWholeFile, kUnlock);
     dataFile_.close();
     return true;
 }
@@ -129,41 +178,92 @@ bool UserTagStore::isSlotOfThisRecord() const {
     return header_.hasMagic() && header_.key() == key_ && !header_.abandoned() && header_.kind() == kind_;
 }
 
-void UserTagStore::findEntry() {
-    entryNumber_ = -1;
-    damagedEntries_.clear();
-    indexFile_.seek(0);
-    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
-    std::int32_t first = 0;
+UserTagStore::EntryCheck UserTagStore::examine(const TagIndexEntry& entry, std::uint64_t dataSize) {
+    if (entry.key() != key_) return EntryCheck::OtherKey;
+    if (!readHeaderAt(entry.slotOffset())) return EntryCheck::Damaged;
+    if (!isSlotOfThisRecord()) return EntryCheck::Rejected;
     // The whole slot, header and payload, must lie within the data file.
-    const std::uint64_t dataSize = dataFile_.size();
+    if (std::uint64_t{entry.slotOffset()} + kHeaderSize + header_.payloadLength() > dataSize)
+        return EntryCheck::Damaged;
+    return EntryCheck::Accepted;
+}
+
+bool UserTagStore::note(std::int32_t number, const TagIndexEntry& entry, EntryCheck check) {
+    switch (check) {
+        case EntryCheck::OtherKey:
+            return false;
+        case EntryCheck::Damaged:
+            damagedEntries_.push_back(number);
+            passedEntries_.push_back(number);
+            return false;
+        case EntryCheck::Rejected:
+            passedEntries_.push_back(number);
+            return false;
+        case EntryCheck::Accepted:
+            break;
+    }
+    entryNumber_ = number;
+    slotOffset_ = entry.slotOffset();
+    foundEntry_ = entry;
+    searchedTo_ = static_cast<std::uint32_t>(number) + 1;
+    return true;
+}
+
+void UserTagStore::scanFrom(std::uint32_t first, std::uint64_t dataSize) {
+    indexFile_.seek(first);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    std::uint32_t blockStart = first;
     for (;;) {
         // Whole entries only: a part entry at the end of the index is none.
         const std::uint32_t got = indexFile_.blockRead(block.get(), kEntriesPerRead);
-        if (got == 0) return;
+        if (got == 0) break;
         for (std::size_t i = 0;; ++i) {
             i += firstEntryWithKey(block.get() + i * kIndexRecordSize, got - i, key_);
             if (i == got) break;
-            const std::uint8_t* p = block.get() + i * kIndexRecordSize;
-            const auto number = first + static_cast<std::int32_t>(i);
             TagIndexEntry entry;
-            std::memcpy(entry.data(), p, kIndexRecordSize);
-            if (!readHeaderAt(entry.slotOffset())) {
-                damagedEntries_.push_back(number);
-                continue;
-            }
-            if (!isSlotOfThisRecord()) continue;
-            if (std::uint64_t{entry.slotOffset()} + kHeaderSize + header_.payloadLength() > dataSize) {
-                damagedEntries_.push_back(number);
-                continue;
-            }
-            entryNumber_ = number;
-            slotOffset_ = entry.slotOffset();
-            foundEntry_ = entry;
-            return;
+            std::memcpy(entry.data(), block.get() + i * kIndexRecordSize, kIndexRecordSize);
+            const auto number = static_cast<std::int32_t>(blockStart + i);
+            if (note(number, entry, examine(entry, dataSize))) return;
         }
-        first += static_cast<std::int32_t>(got);
+        blockStart += got;
     }
+    searchedTo_ = blockStart;
+}
+
+void UserTagStore::findEntry() {
+    entryNumber_ = -1;
+    damagedEntries_.clear();
+    passedEntries_.clear();
+    searched_ = true;
+    searchedKey_ = key_;
+    searchedKind_ = kind_;
+    scanFrom(0, dataFile_.size());
+}
+
+void UserTagStore::findEntryAgain() {
+    // An index shorter than what was looked at is not the one searched (a
+    // sysop put an older copy back): only a search from the start will do.
+    if (!searched_ || searchedKey_ != key_ || searchedKind_ != kind_ || indexFile_.size() < searchedTo_) {
+        findEntry();
+        return;
+    }
+    const std::uint64_t dataSize = dataFile_.size();
+    // In index order: the entries passed over, then the one accepted.
+    std::vector<std::int32_t> again = std::move(passedEntries_);
+    if (entryNumber_ >= 0) again.push_back(entryNumber_);
+    entryNumber_ = -1;
+    passedEntries_.clear();
+    damagedEntries_.clear();
+    for (std::int32_t number : again) {
+        // Another node may have rewritten the entry (a new slot offset),
+        // abandoned it (its key gone) or moved the record (the slot's header
+        // abandoned): it is read and judged again, as a search would.
+        TagIndexEntry entry;
+        indexFile_.seek(static_cast<std::uint32_t>(number));
+        indexFile_.read(entry.data());
+        if (note(number, entry, examine(entry, dataSize))) return;
+    }
+    scanFrom(searchedTo_, dataSize);
 }
 
 std::size_t UserTagStore::readableLength(std::size_t length) const {
@@ -180,9 +280,13 @@ void UserTagStore::load(std::string_view name, std::uint8_t kind) {
     key_ = nameCrc(name.substr(0, std::min(name.size(), kNameKeyLength)));
     kind_ = kind;
     buffer_.reset();
-    entryNumber_ = -1;
     damagedEntries_.clear();
-    if (open_) findEntry();
+    if (open_) {
+        findEntryAgain();
+    } else {
+        entryNumber_ = -1;
+        searched_ = false;
+    }
     if (entryNumber_ >= 0) {
         std::size_t length = header_.payloadLength();
         capacity_ = length + kBufferRoom;
@@ -196,6 +300,7 @@ void UserTagStore::load(std::string_view name, std::uint8_t kind) {
         } else {
             // The payload runs past the end of the data file after all.
             damagedEntries_.push_back(entryNumber_);
+            passedEntries_.push_back(entryNumber_);
             entryNumber_ = -1;
         }
     }
@@ -238,8 +343,10 @@ Text UserTagStore::getText(std::uint32_t id) const {
 
 void UserTagStore::putItem(std::uint32_t id, const std::uint8_t* bytes, std::uint16_t length) {
     if (!buffer_) return;
-    std::int64_t at = findItem(id);
-    if (at >= 0) {
+    // Every item of the id goes: a record that holds two (a damaged or a
+    // foreign store) would otherwise keep the older one in front, which
+    // every later load would find instead of the new one.
+    for (std::int64_t at = findItem(id); at >= 0; at = findItem(id)) {
         auto pos = static_cast<std::size_t>(at);
         std::size_t size = kItemHead + le::u16(buffer_.get() + pos + 4);
         std::memmove(buffer_.get() + pos, buffer_.get() + pos + size, used_ - pos - size);
@@ -351,6 +458,8 @@ void UserTagStore::save() {
         dataFile_.blockWrite(gone.data(), kHeaderSize);
         wrote();
     }
+    // A later load on this object starts from the record as saved.
+    searchedTo_ = std::max(searchedTo_, static_cast<std::uint32_t>(entryNumber_) + 1);
 }
 
 UserTagStore::FileBytes UserTagStore::readFileBytes() {

@@ -108,14 +108,19 @@ public:
     // (partly) past the end of the data file, or whose slot header is not
     // this record's, is no record; the search goes on behind it. Items
     // behind one that claims more bytes than the payload holds are dropped.
+    // A second load of the same record on one object (the door reads the
+    // line at its start and again before it stores the new one) checks the
+    // entries found the first time and the index added since, instead of
+    // the whole index; the record it finds is the same.
     void load(std::string_view name, std::uint8_t kind);
     // Copies up to room bytes of item id to destination; the item's length,
     // 0 when there is none.
     std::uint16_t getItem(std::uint32_t id, std::uint8_t* destination, std::size_t room) const;
     // Item id as text (its first 255 bytes); empty when there is none.
     Text getText(std::uint32_t id) const;
-    // Replaces item id; length 0 only removes it. An item that does not fit
-    // the buffer (64 bytes kept free) is dropped without a message.
+    // Replaces item id (every item of that id, as a damaged or foreign
+    // record may hold two); length 0 only removes it. An item that does not
+    // fit the buffer (64 bytes kept free) is dropped without a message.
     void putItem(std::uint32_t id, const std::uint8_t* bytes, std::uint16_t length);
     void putText(std::uint32_t id, std::string_view text);
     // Writes the current record back when it was changed; on a store that
@@ -132,9 +137,25 @@ public:
     bool dirty() const { return dirty_; }
 
 private:
+    // What an index entry of the wanted key is to the search.
+    enum class EntryCheck { OtherKey, Accepted, Rejected, Damaged };
+
     // Looks the key up in the index; sets entryNumber_ (-1: none),
-    // slotOffset_, header_ and foundEntry_.
+    // slotOffset_, header_ and foundEntry_, and remembers how far it looked.
     void findEntry();
+    // The search again, for a record this object loaded before: the entries
+    // of the key met last time are looked at again (one read each), and the
+    // index from where the last search stopped. Every entry in front of
+    // that point keeps its key or gives it up (abandoned), since entries are
+    // only ever appended, so this finds what a search from the start would.
+    void findEntryAgain();
+    // Reads the slot header of entry into header_ and tells what the entry
+    // is; dataSize: the data file's size.
+    EntryCheck examine(const TagIndexEntry& entry, std::uint64_t dataSize);
+    // Takes note of entry number as examined; true when it was accepted.
+    bool note(std::int32_t number, const TagIndexEntry& entry, EntryCheck check);
+    // Searches the index from entry first to its end.
+    void scanFrom(std::uint32_t first, std::uint64_t dataSize);
     // Reads the slot header at offset into header_; false when the data
     // file ends first.
     bool readHeaderAt(std::uint32_t offset);
@@ -156,6 +177,16 @@ private:
     // Entries of the key whose slot lies (partly) past the end of the data
     // file, found by the last load; the next save abandons them.
     std::vector<std::int32_t> damagedEntries_;
+    // Where the last search left off, so that a later load of the same
+    // record on this object need not search from the start: the entries of
+    // the key passed over (rejected or damaged), in index order, and the
+    // number of entries looked at (behind the accepted one, or the whole
+    // index). Valid while searchedKey_/searchedKind_ are the record's.
+    bool searched_ = false;
+    std::uint32_t searchedKey_ = 0;
+    std::uint8_t searchedKind_ = 0;
+    std::vector<std::int32_t> passedEntries_;
+    std::uint32_t searchedTo_ = 0;
     TagIndexEntry foundEntry_;
     TagStoreHeader header_;
     std::uint32_t slotOffset_ = 0;

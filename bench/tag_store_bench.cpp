@@ -3,8 +3,10 @@
 // is searched). Beside them, one plain read of the store's index file.
 //
 // The door's use of the store with 1,000,000 users against a 1-user store:
-// the tag editor reads the caller's line at its start and again before it
-// stores the new one, two passes over the index. BM_DoorStoresTagLineGoal
+// the tag editor reads the caller's line at its start (one pass over the
+// index) and, on the same store object, again before it stores the new one
+// (the entry found at the start is checked, not searched for again).
+// BM_DoorStoresTagLineGoal
 // runs the 1,000,000-user case, the 1-user case and one plain read of the
 // 1,000,000-user index file in turn in every iteration and reports
 //
@@ -84,18 +86,15 @@ Store& storeOf(std::size_t users) {
     return *s;
 }
 
-// What the tag editor does for a caller who stores a new line: read the
-// line at the start, then open, load, change and save. Lines of the same
-// length: the slot is rewritten in place.
+// What the tag editor does for a caller who stores a new line, on one store
+// object: read the line at the start, then open, load, change and save.
+// Lines of the same length: the slot is rewritten in place.
 void doorStoresTagLine(const Store& s, bool flip) {
-    {
-        UserTagStore store(s.dir.path(), false);
-        store.open();
-        store.load(s.lastUser, 0);
-        store.close();
-        benchmark::DoNotOptimize(store.getText(UserTagStore::kTagLineItem));
-    }
     UserTagStore store(s.dir.path(), false);
+    store.open();
+    store.load(s.lastUser, 0);
+    store.close();
+    benchmark::DoNotOptimize(store.getText(UserTagStore::kTagLineItem));
     store.open();
     store.load(s.lastUser, 0);
     store.putText(UserTagStore::kTagLineItem, flip ? "@X0BA new line, first form" : "@X0CA new line, other form");

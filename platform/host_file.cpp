@@ -25,6 +25,9 @@ HostFile::HostFile(HostFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       readOnly_(other.readOnly_),
       lastErrno_(other.lastErrno_),
+      cache_(other.cache_),
+      written_(std::exchange(other.written_, false)),
+      publishFailed_(std::exchange(other.publishFailed_, false)),
       lockFd_(std::exchange(other.lockFd_, -1)),
       lockFdTried_(std::exchange(other.lockFdTried_, false)) {}
 
@@ -34,6 +37,9 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         readOnly_ = other.readOnly_;
         lastErrno_ = other.lastErrno_;
+        cache_ = other.cache_;
+        written_ = std::exchange(other.written_, false);
+        publishFailed_ = std::exchange(other.publishFailed_, false);
         lockFd_ = std::exchange(other.lockFd_, -1);
         lockFdTried_ = std::exchange(other.lockFdTried_, false);
     }
@@ -64,6 +70,12 @@ int HostFile::openWith(const std::string& hostPath, int flags) {
     }
     fd_ = fd;
     readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
+    // What another machine wrote before this open must be read from the
+    // server, not from pages this machine kept (shared_file.h).
+    cache_ = clientCacheOf(fd_);
+    revalidateAfterOpen(fd_, cache_);
+    // Emptying an existing file is a change the server must get as well.
+    written_ = (flags & O_TRUNC) != 0;
     return 0;
 }
 
@@ -108,6 +120,7 @@ long long HostFile::write(const void* buffer, std::size_t n) {
             return -1;
         }
         done += static_cast<std::size_t>(r);
+        written_ = true;
     }
     return static_cast<long long>(done);
 }
@@ -127,12 +140,13 @@ long long HostFile::position() {
 }
 
 long long HostFile::size() {
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) {
-        lastErrno_ = errno;
-        return -1;
-    }
-    return st.st_size;
+    // Every size the program takes is one it is about to act on (an append
+    // at the end, a new record behind the last): a size a network client
+    // cached before another machine grew the file would have it write over
+    // that machine's bytes.
+    const long long bytes = sharedFileCalls().size(fd_, true);
+    if (bytes < 0) lastErrno_ = errno;
+    return bytes;
 }
 
 bool HostFile::truncate(std::uint64_t length) {
@@ -144,6 +158,7 @@ bool HostFile::truncate(std::uint64_t length) {
         lastErrno_ = errno;
         return false;
     }
+    written_ = true;
     return true;
 }
 
@@ -163,7 +178,7 @@ int HostFile::setLock(int fd, short type, std::uint64_t start, std::uint64_t len
     // readRecord) would silently drop it, and two opens in one process would
     // never exclude each other. An OFD lock belongs to this open and goes
     // only when this descriptor is closed, like a DOS handle's lock.
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (sharedFileCalls().setLock(fd, &fl) == 0) return 0;
     lastErrno_ = errno;
     switch (lastErrno_) {
         case EAGAIN:
@@ -175,6 +190,7 @@ int HostFile::setLock(int fd, short type, std::uint64_t start, std::uint64_t len
         case EINVAL:
         case EOPNOTSUPP:
         case ENOSYS:
+            noteLocksUnsupported();
             return kDosInvalidFunction;
         default:
             return dosErrorFromErrno(lastErrno_);
@@ -213,11 +229,27 @@ int HostFile::lockDescriptor() {
 
 int HostFile::lock(std::uint64_t start, std::uint64_t length) {
     const int fd = lockDescriptor();
-    return setLock(fd, fd == fd_ && readOnly_ ? F_RDLCK : F_WRLCK, start, length);
+    const int result = setLock(fd, fd == fd_ && readOnly_ ? F_RDLCK : F_WRLCK, start, length);
+    if (result == 0) revalidate();
+    return result;
 }
 
 int HostFile::unlock(std::uint64_t start, std::uint64_t length) {
+    publish();
     return setLock(lockDescriptor(), F_UNLCK, start, length);
+}
+
+void HostFile::revalidate() {
+    if (fd_ >= 0) revalidateAfterLock(fd_, cache_);
+}
+
+void HostFile::publish() {
+    if (!written_ || fd_ < 0) return;
+    written_ = false;
+    if (!publishWrites(fd_, cache_)) {
+        lastErrno_ = errno;
+        publishFailed_ = true;
+    }
 }
 
 bool HostFile::close() {
@@ -225,6 +257,8 @@ bool HostFile::close() {
     lockFd_ = -1;
     lockFdTried_ = false;
     if (fd_ < 0) return true;
+    publish();
+    const bool published = !std::exchange(publishFailed_, false);
     // The descriptor is gone after close(2) even when it fails (EINTR
     // included on Linux), so it is never retried.
     int r = ::close(fd_);
@@ -233,7 +267,7 @@ bool HostFile::close() {
         lastErrno_ = errno;
         return false;
     }
-    return true;
+    return published;
 }
 
 }  // namespace marq::platform

@@ -7,11 +7,16 @@
 // answer with the bytes moved, and the errno of a failure is kept.
 //
 // Every open is deny-none in DOS terms: Linux has no sharing modes, and
-// several BBS nodes are expected to have the same files open at once.
+// several BBS nodes are expected to have the same files open at once. Those
+// nodes may be on other machines, sharing the tree over a network file
+// system: an open, a lock, a size, an unlock and a close each do what that
+// needs (shared_file.h), and no more on a local disk.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/shared_file.h"
 
 namespace marq::platform {
 
@@ -53,7 +58,8 @@ public:
     bool seek(std::uint64_t offset);
     // File position, or -1.
     long long position();
-    // Size in bytes, or -1.
+    // Size in bytes as the file's server holds it now (not a client's cached
+    // size: see shared_file.h), or -1.
     long long size();
     // Cuts the file (or grows it with zero bytes) to length bytes.
     bool truncate(std::uint64_t length);
@@ -61,22 +67,38 @@ public:
     // Locks or unlocks a byte range against every other open of the file,
     // whatever its access, as a DOS region lock does: 0 done, 33 the range
     // is locked elsewhere (DOS lock violation), 1 the file system has no
-    // locks (DOS: no sharing support), or another DOS error.
+    // locks (DOS: no sharing support; noted for the run's log), or another
+    // DOS error. A lock taken makes the file's later reads come from its
+    // server; before an unlock, what was written reaches the server
+    // (shared_file.h).
     int lock(std::uint64_t start, std::uint64_t length);
     int unlock(std::uint64_t start, std::uint64_t length);
 
-    // Closes the descriptor; locks held through it go with it. True when the
-    // close reported no error.
+    // For a file protected by another file's lock: once that lock is held,
+    // makes this file's later reads come from its server.
+    void revalidate();
+
+    // Closes the descriptor; locks held through it go with it. Written data
+    // reaches the server first. True when neither reported an error.
     bool close();
 
 private:
     int openWith(const std::string& hostPath, int flags);
     int setLock(int fd, short type, std::uint64_t start, std::uint64_t length);
     int lockDescriptor();
+    // Sends what was written since the last time to the server where the
+    // file system needs it (shared_file.h).
+    void publish();
 
     int fd_ = -1;
     bool readOnly_ = false;
     int lastErrno_ = 0;
+    // What the file system's client caches (shared_file.h), asked at the open.
+    ClientCache cache_ = ClientCache::Coherent;
+    // Written since the last flush to the server (publishWrites).
+    bool written_ = false;
+    // A flush before an unlock failed: the close reports it.
+    bool publishFailed_ = false;
     // A read/write open of the same file that holds the region locks of a
     // read-only open (see lockDescriptor); -1 when there is none.
     int lockFd_ = -1;

@@ -13,6 +13,7 @@
 
 #include "app/user_tag_store.h"
 #include "fakes/recording_view.h"
+#include "fakes/stale_size_client.h"
 #include "lock_holder.h"
 #include "platform/services.h"
 #include "tagging_fixture.h"
@@ -340,6 +341,28 @@ private:
     platform::SystemClock system_;
     std::mt19937 random_;
 };
+
+// Two machines sharing the tree over a network file system, one after the
+// other: this machine's client still holds the TXT file's size from before
+// the other machine tagged TOOL.ZIP. The copy for GAME.ARJ must go behind
+// the other machine's copy, not over it.
+TEST_F(TagUpload, TheEndOfTheTextFileIsAskedOfTheServerUnderTheLock) {
+    writeArea1({{"TOOL.ZIP", "Fine tool"}, {"GAME.ARJ", "A game"}});
+    testing::StaleSizeClient client;
+    client.cacheCurrentSize(root() + "FDB/TXT/FDB1.TXT");
+    appendDescriptionLine(1, "TOOL", ".ZIP", "From machine A");
+    appendDescriptionLine(1, "GAME", ".ARJ", "From machine B");
+
+    const Database after = area1();
+    auto description = [&](std::size_t k) {
+        const std::uint32_t offset = u32At(after.idx, k * tools::kIdxRecord + tools::kIdxOffset);
+        EXPECT_EQ(u32At(after.hdr, k * tools::kHdrRecord + tools::kHdrOffset), offset);
+        return std::string(after.txt.c_str() + offset);
+    };
+    EXPECT_EQ(description(0), "Fine tool\r\nFrom machine A\r\n");
+    EXPECT_EQ(description(1), "A game\r\nFrom machine B\r\n");
+    EXPECT_EQ(testing::StaleSizeClient::cachedAnswers(), 0);
+}
 
 TEST_F(TagUpload, NodesTaggingOneAreaAtOnceLoseNothing) {
     constexpr int kNodes = 8, kRounds = 20;

@@ -10,6 +10,7 @@
 
 #include "fakes/fake_platform.h"
 #include "fakes/process_crowd.h"
+#include "fakes/stale_size_client.h"
 #include "fakes/temp_dir.h"
 #include "lock_holder.h"
 #include "support/name_crc.h"
@@ -250,7 +251,7 @@ TEST_F(TagStore, LargeIndexesAreSearchedEntryByEntryAcrossTheirBlocks) {
     dir_.write("vxm_idx.bbs", idx + indexEntry(partialKey, 0, 0).substr(0, 7));
     dir_.write("vxm_usr.bbs", usr);
 
-    for (std::uint32_t i : {0u, 7u, 8u, 8190u, 8193u, 8199u, 16383u, 16384u, 16385u, kEntries - 1}) {
+    for (std::uint32_t i : {0u, 7u, 8u, 15u, 16u, 17u, 8190u, 8193u, 8199u, 8207u, 8208u, 16383u, 16384u, 16385u, kEntries - 1}) {
         UserTagStore store(dirText(), false);
         ASSERT_TRUE(store.open());
         store.load("User " + std::to_string(i), 0);
@@ -268,8 +269,8 @@ TEST_F(TagStore, LargeIndexesAreSearchedEntryByEntryAcrossTheirBlocks) {
 }
 
 // Entries whose bytes share the key's first two bytes (another key, a slot
-// offset, a length) are not taken for the key, before it in its step of
-// eight entries or in earlier steps.
+// offset, a length) are not taken for the key, before it in its step (of
+// eight or sixteen entries) or in earlier steps.
 TEST_F(TagStore, EntriesThatShareBytesWithTheKeyAreNotTakenForIt) {
     const std::uint32_t low = john_ & 0xFFFF;
     const std::uint32_t lookalike = low | (~john_ & 0xFFFF0000u);
@@ -471,6 +472,140 @@ TEST_F(TagStore, OpenGivesUpAfter20AttemptsWhileAnotherNodeHoldsTheLock) {
     EXPECT_EQ(data(), dataBefore);
     // Once the other node is done, the store opens at the first attempt.
     EXPECT_EQ(loadLine("John Smith"), "Hello");
+}
+
+
+void saveLine(const std::string& dir, const std::string& name, const std::string& line, const std::string& other = "") {
+    UserTagStore store(dir, false);
+    ASSERT_TRUE(store.open());
+    store.load(name, 0);
+    store.putText(kLine, line);
+    if (!other.empty()) store.putText(11, other);
+    store.save();
+    store.close();
+}
+
+// What another node (or the sysop's tool) does to the store between this
+// node's load and its save.
+struct Between {
+    const char* what;
+    bool johnBefore;  // John has a record when this node loads
+    void (*change)(const std::string& dir, TempDir& files);
+};
+
+void noChange(const std::string&, TempDir&) {}
+void othersAdded(const std::string& dir, TempDir&) {
+    for (int i = 0; i < 5; ++i) saveLine(dir, "User " + std::to_string(i), "line " + std::to_string(i));
+}
+void savedInPlace(const std::string& dir, TempDir&) { saveLine(dir, "John Smith", "Hi", "node 2's item"); }
+void moved(const std::string& dir, TempDir&) { saveLine(dir, "John Smith", std::string(90, 'm'), "node 2's item"); }
+void movedTwiceAmongOthers(const std::string& dir, TempDir& files) {
+    moved(dir, files);
+    othersAdded(dir, files);
+    saveLine(dir, "John Smith", std::string(200, 'n'), "node 2's item");
+}
+// John's entry and slot given up (the user removed): no record is left.
+void abandoned(const std::string&, TempDir& files) {
+    std::string idx = files.read("vxm_idx.bbs"), dat = files.read("vxm_usr.bbs");
+    const std::uint32_t john = nameCrc("John Smith");
+    for (std::size_t e = 0; e + 10 <= idx.size(); e += 10) {
+        if (idx.substr(e, 4) != u32le(john)) continue;
+        const std::size_t slot = static_cast<std::uint8_t>(idx[e + 4]) | static_cast<std::uint8_t>(idx[e + 5]) << 8;
+        idx.replace(e, 4, u32le(0xFFFFFFFFu));
+        dat[slot + 12] = static_cast<char>(dat[slot + 12] | 1);
+    }
+    files.write("vxm_idx.bbs", idx);
+    files.write("vxm_usr.bbs", dat);
+}
+void newUserSavedElsewhere(const std::string& dir, TempDir& files) {
+    othersAdded(dir, files);
+    saveLine(dir, "John Smith", "from node 2", "node 2's item");
+}
+
+// The door keeps one store object from its start to the save. Its save
+// must leave the very bytes a save that searched the whole index again
+// leaves, whatever happened in between: this node's line in the record
+// that is John's by then, with node 2's other item.
+TEST(TagStoreSave, FindsTheRecordFromTheLoadAsASearchFromTheStartWould) {
+    const Between cases[] = {
+        {"nothing", true, &noChange},
+        {"other users added", true, &othersAdded},
+        {"saved in place by node 2", true, &savedInPlace},
+        {"moved by node 2", true, &moved},
+        {"moved twice, others added", true, &movedTwiceAmongOthers},
+        {"abandoned", true, &abandoned},
+        {"new user, saved by node 2 meanwhile", false, &newUserSavedElsewhere},
+        {"new user, others added", false, &othersAdded},
+    };
+    testing::FakePlatform fake;
+    for (const Between& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string result[2];
+        std::string item[2];
+        for (int sameObject = 0; sameObject < 2; ++sameObject) {
+            TempDir files;
+            const std::string dir = files.path() + "/";
+            saveLine(dir, "Jane Roe", "jane's");
+            if (c.johnBefore) saveLine(dir, "John Smith", "Hello");
+            UserTagStore door(dir, false);
+            ASSERT_TRUE(door.open());
+            door.load("John Smith", 0);
+            door.close();
+            EXPECT_EQ(door.getText(kLine), c.johnBefore ? "Hello" : "");
+
+            c.change(dir, files);
+
+            UserTagStore fresh(dir, false);
+            UserTagStore& saving = sameObject ? door : fresh;
+            ASSERT_TRUE(saving.open());
+            saving.load("John Smith", 0);
+            saving.putText(kLine, "from this node");
+            saving.save();
+            saving.close();
+
+            UserTagStore reader(dir, false);
+            ASSERT_TRUE(reader.open());
+            reader.load("John Smith", 0);
+            reader.close();
+            EXPECT_EQ(reader.getText(kLine), "from this node");
+            item[sameObject] = std::string(reader.getText(11).view());
+            result[sameObject] = files.read("vxm_idx.bbs") + "|" + files.read("vxm_usr.bbs");
+        }
+        EXPECT_EQ(result[1], result[0]);
+        EXPECT_EQ(item[1], item[0]);
+    }
+}
+
+// A damaged or foreign record with two items of the tag line's id: the
+// reader takes the first, so a save that replaced only the first one would
+// put every new line behind the old one, where no load finds it.
+TEST_F(TagStore, ASaveLeavesOneItemOfItsId) {
+    const std::string payload = textItem(kLine, "") + textItem(kLine, "old john");
+    dir_.write("vxm_idx.bbs", indexEntry(john_, 0, static_cast<std::uint16_t>(payload.size())));
+    dir_.write("vxm_usr.bbs", slotHeader(static_cast<std::uint16_t>(payload.size()), 64, john_, 0) + payload +
+                                  std::string(64, '\0'));
+    storeLine("John Smith", "new john");
+    EXPECT_EQ(loadLine("John Smith"), "new john");
+    // In place: 20 + 64 bytes of room, 14 used.
+    EXPECT_EQ(index(), indexEntry(john_, 0, 14));
+    EXPECT_EQ(data(), slotHeader(14, 70, john_, 0) + textItem(kLine, "new john") + std::string(70, '\0'));
+}
+
+// A second machine's client still holds the sizes of both files from
+// before the first machine added a user: the new user's entry and slot go
+// behind that user's, not over them.
+TEST_F(TagStore, TheSizesOfASaveAreAskedOfTheServer) {
+    storeLine("Jane Roe", "jane's");
+    testing::StaleSizeClient client;
+    client.cacheCurrentSize(dir_.at("vxm_idx.bbs"));
+    client.cacheCurrentSize(dir_.at("vxm_usr.bbs"));
+    storeLine("Ann Other", "from machine A");
+    storeLine("John Smith", "from machine B");
+    EXPECT_EQ(loadLine("Jane Roe"), "jane's");
+    EXPECT_EQ(loadLine("Ann Other"), "from machine A");
+    EXPECT_EQ(loadLine("John Smith"), "from machine B");
+    EXPECT_EQ(index().size(), 30u);
+    EXPECT_EQ(testing::StaleSizeClient::cachedAnswers(), 0);
 }
 
 }  // namespace

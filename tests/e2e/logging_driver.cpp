@@ -1,13 +1,18 @@
 // marq with its system log in a file: each line is appended to the file
 // that MARQ_TEST_LOG names, behind "info " or "warning ", so that the end-
-// to-end tests read the lines without the machine's syslog.
+// to-end tests read the lines without the machine's syslog. With
+// MARQ_TEST_NO_LOCKS set, every region lock fails as on a file system
+// without locks (ENOSYS).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/marq_program.h"
+#include "platform/shared_file.h"
 #include "platform/system_log.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +28,15 @@ int main(int argc, char** argv) {
             }
             ::close(fd);
         });
+    }
+    std::optional<marq::platform::ScopedSharedFileCalls> noLocks;
+    if (std::getenv("MARQ_TEST_NO_LOCKS") != nullptr) {
+        marq::platform::SharedFileCalls calls = marq::platform::sharedFileCalls();
+        calls.setLock = [](int, struct flock*) {
+            errno = ENOSYS;
+            return -1;
+        };
+        noLocks.emplace(calls);
     }
     return marq::runMarq(argc, argv);
 }

@@ -114,6 +114,26 @@ TEST_F(SystemLogTest, TheNodeComesFromDoorSysAndAnAssumedOneIsSaidSo) {
     EXPECT_NE(logged().find(" node=1 local caller="), std::string::npos) << logged();
 }
 
+// A file system without locks: the tagging and the store go on unlocked,
+// as the run has no other way, but the line says once, as a warning, that
+// the nodes were not kept apart (the run takes several locks).
+TEST_F(SystemLogTest, AFileSystemWithoutLocksIsNamedOnceInTheLine) {
+    Invocation inv = invocation({"C:\\FILES\\NEW\\TOOL.ZIP"});
+    inv.env["MARQ_TEST_NO_LOCKS"] = "1";
+    Result r = runMarq(inv);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(logged(), "warning mode=tagging" + kCaller +
+                            " file=\"C:\\FILES\\NEW\\TOOL.ZIP\" outcome=\"tagged\""
+                            " locks=\"none: the BBS tree's file system gives no locks; nodes sharing it may lose data\""
+                            " exit=0\n")
+        << r.out;
+    EXPECT_NE(dir.read("FDB/TXT/FDB1.TXT").find("Uploaded by: "), std::string::npos);
+
+    fs::remove(log());
+    runMarq(invocation({"C:\\FILES\\NEW\\TOOL.ZIP"}));
+    EXPECT_EQ(logged().find("locks="), std::string::npos) << logged();
+}
+
 TEST_F(SystemLogTest, UsageAndStartUpFailuresGetALineToo) {
     Invocation usage = invocation({});
     runMarq(usage);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "fakes/program_ends.h"
 #include "fakes/temp_dir.h"
 #include "platform/services.h"
+#include "platform/shared_file.h"
 #include "support/program_end.h"
 
 namespace marq {
@@ -340,6 +342,38 @@ TEST_F(FileAccessTest, LockOfAClosedFileOrUnknownFunction) {
     EXPECT_EQ(fake.clock.sleptMs(), 19 * 500);
     ASSERT_TRUE(openFile(f, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
     EXPECT_EQ(lockRegion(f, 0, 1, 2), 1);
+}
+
+// A file system without locks: every lock call fails as unsupported. The
+// lock counts as taken at the first attempt, without a pause, and the run
+// takes note of it for its log line; a lock held elsewhere is no such note.
+TEST_F(FileAccessTest, ALockTheFileSystemCannotTakeCountsAsTakenAndIsNoted) {
+    for (int unsupported : {ENOSYS, ENOLCK, EOPNOTSUPP}) {
+        SCOPED_TRACE(unsupported);
+        platform::resetLocksUnsupported();
+        static int error;
+        error = unsupported;
+        platform::SharedFileCalls calls = platform::sharedFileCalls();
+        calls.setLock = [](int, struct flock*) {
+            errno = error;
+            return -1;
+        };
+        platform::ScopedSharedFileCalls noLocks(calls);
+        DosFile f;
+        ASSERT_TRUE(openFile(f, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
+        const std::int64_t slept = fake.clock.sleptMs();
+        EXPECT_EQ(lockRegion(f, 0, 0xFFFFFFFFu, kLock), 1);
+        EXPECT_EQ(lockRegionRetry(f, 0, 0xFFFFFFFFu, kLock), 0);
+        EXPECT_EQ(fake.clock.sleptMs(), slept);
+        EXPECT_TRUE(platform::locksUnsupportedSeen());
+    }
+    platform::resetLocksUnsupported();
+    DosFile holder, f;
+    ASSERT_TRUE(openFile(holder, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
+    ASSERT_TRUE(openFile(f, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
+    ASSERT_EQ(lockRegion(holder, 0, 0xFFFFFFFFu, kLock), 0);
+    EXPECT_EQ(lockRegion(f, 0, 0xFFFFFFFFu, kLock), 33);
+    EXPECT_FALSE(platform::locksUnsupportedSeen());
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Utf8, KeyDecoderTable,
     ::testing::Values(KeyCase{"e acute", {"\xC3\xA9"}, {0x0082}}, KeyCase{"split", {"\xC3", "\xA9"}, {0x0082}},
-                      KeyCase{"box drawing", {"\xE2\x94\x82"}, {0x00B3}}, KeyCase{"smiley is byte 1", {"\xE2\x98\xBA"}, {0x0001}},
+                      KeyCase{"box drawing", {"\xE2\x94\x82"}, {0x00B3}}, KeyCase{"smiley is not ctrl-a", {"\xE2\x98\xBA"}, {}},
                       KeyCase{"euro not in the code page", {"\xE2\x82\xAC" "a"}, {0x1E61}},
                       KeyCase{"four bytes dropped", {"\xF0\x9F\x98\x80"}, {}},
                       KeyCase{"broken by ascii", {"\xC3" "a"}, {0x1E61}},

@@ -132,7 +132,7 @@ Split splitDosPath(std::string_view p) {
         var.push_back(asciiUpper(p[0]));
         const char* mapped = std::getenv(var.c_str());
         if (mapped == nullptr || *mapped == '\0') {
-            s.dosError = 3;
+            s.dosError = kDosPathNotFound;
             return s;
         }
         s.root = mapped;
@@ -153,7 +153,7 @@ Split splitDosPath(std::string_view p) {
         }
     }
     if (!cur.empty()) s.parts.push_back(cur);
-    if (onDrive && !withinDrive(s.parts)) s.dosError = 3;
+    if (onDrive && !withinDrive(s.parts)) s.dosError = kDosPathNotFound;
     return s;
 }
 
@@ -170,7 +170,7 @@ std::string walkDirectories(const Split& s, int& dosError) {
         int listError = 0;
         std::string next = matchDirectory(dir, part, listError);
         if (next.empty()) {
-            dosError = listError != 0 ? listError : 3;
+            dosError = listError != 0 ? listError : kDosPathNotFound;
             return join(dir, part);
         }
         dir = next;
@@ -257,27 +257,6 @@ char unmappedDrive(std::string_view dosPath) {
 bool isDosPathText(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return true;
     return separatorToAppend(path) == '\\';
-}
-
-int dosErrorFromErrno(int err) {
-    switch (err) {
-        case ENOENT:
-            return 2;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return 3;
-        case EMFILE:
-        case ENFILE:
-            return 4;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-            return 5;
-        default:
-            return 5;
-    }
 }
 
 }  // namespace marq::platform

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_error.h"
+
 namespace marq::platform {
 
 struct HostPath {
@@ -66,9 +68,5 @@ std::vector<std::string> findEntries(std::string_view dosPattern);
 // each split into a name part and an extension at their last dot; "*"
 // matches the rest of its part, "?" one character or the end of the part.
 bool matchesWildcard(std::string_view pattern, std::string_view name);
-
-// errno turned into the DOS error code the program reports: 2 missing file,
-// 3 missing directory, 4 too many open files, 5 access denied.
-int dosErrorFromErrno(int err);
 
 }  // namespace marq::platform

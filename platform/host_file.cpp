@@ -8,15 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 
 namespace marq::platform {
 
 namespace {
-// DOS error codes the lock calls answer with.
-constexpr int kDosInvalidFunction = 1;  // DOS without sharing support
-constexpr int kDosLockViolation = 33;
-constexpr int kDosAccessDenied = 5;
 }  // namespace
 
 HostFile::~HostFile() { close(); }

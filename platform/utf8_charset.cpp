@@ -1,5 +1,6 @@
 #include "platform/utf8_charset.h"
 
+#include "platform/avatar.h"
 #include "platform/cp437.h"
 
 namespace marq::platform {
@@ -7,10 +8,6 @@ namespace marq::platform {
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kAvatarCommand = 22;  // ^V
-constexpr std::uint8_t kAvatarRepeat = 25;   // ^Y character count
-constexpr std::uint8_t kAvatarAttribute = 1;  // ^V ^A attribute
-constexpr std::uint8_t kAvatarPosition = 8;   // ^V ^H row column
 
 }  // namespace
 
@@ -45,7 +42,7 @@ void Utf8Encoder::encode(std::string_view bytes, std::string& out) {
                 break;
             case State::avatarCommand:
                 out.push_back(c);
-                operandsLeft_ = b == kAvatarAttribute ? 1 : b == kAvatarPosition ? 2 : 0;
+                operandsLeft_ = b == avatar::kAttribute ? 1 : b == avatar::kPosition ? 2 : 0;
                 state_ = operandsLeft_ > 0 ? State::avatarOperands : State::text;
                 break;
             case State::avatarOperands:
@@ -59,9 +56,9 @@ void Utf8Encoder::encode(std::string_view bytes, std::string& out) {
 void Utf8Encoder::text(std::uint8_t b, std::string& out) {
     if (b == kEsc) {
         state_ = State::escape;
-    } else if (b == kAvatarCommand) {
+    } else if (b == avatar::kCommand) {
         state_ = State::avatarCommand;
-    } else if (b == kAvatarRepeat) {
+    } else if (b == avatar::kRepeat) {
         state_ = State::avatarOperands;
         operandsLeft_ = 2;
     }

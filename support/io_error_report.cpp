@@ -1,5 +1,6 @@
 #include "support/io_error_report.h"
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"
 #include "support/counted_string.h"
@@ -32,22 +33,22 @@ void reportIoError(std::string_view path, int errorCode, int stopCode) {
     CountedString<80> message("ERROR ");
     message.append(formatNumber(errorCode, 13).view()).append(" : ");
     switch (errorCode) {
-        case 2:
+        case platform::kDosFileNotFound:
             message.append(upper.view()).append(" NOT FOUND");
             break;
-        case 3:
+        case platform::kDosPathNotFound:
             message.append("PATH ").append(directoryPart(upper.view())).append(" NOT FOUND");
             break;
-        case 4:
+        case platform::kDosTooManyOpenFiles:
             message.append("TOO MANY OPEN FILES");
             break;
-        case 5:
+        case platform::kDosAccessDenied:
             message.append("ACCESS TO ").append(upper.view()).append(" DENIED");
             break;
-        case 100:
+        case platform::kDosReadError:
             message.append("READING ").append(upper.view());
             break;
-        case 101:
+        case platform::kDosWriteError:
             message.append("WRITING ").append(upper.view());
             break;
         default:
@@ -59,7 +60,7 @@ void reportIoError(std::string_view path, int errorCode, int stopCode) {
     console.setAttribute(kLightRed);
     console.writeStdout("! " + message + "\r\n");
     // What a sysop on Linux must set for such a path to be found at all.
-    if (const char drive = platform::unmappedDrive(path); drive != 0 && (errorCode == 2 || errorCode == 3))
+    if (const char drive = platform::unmappedDrive(path); drive != 0 && (errorCode == platform::kDosFileNotFound || errorCode == platform::kDosPathNotFound))
         console.writeStdout(std::string("! Drive ") + drive + ": is not mapped: set DOOR_DRIVE_" + drive +
                             " to its host directory\r\n");
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "support/dos_file.h"
 #include "support/program_end.h"
@@ -20,7 +21,6 @@ namespace marq {
 
 namespace {
 
-constexpr int kWriteError = 101;
 
 std::string directoryOf(const std::string& hostPath) {
     std::size_t slash = hostPath.rfind('/');
@@ -167,7 +167,7 @@ int replaceFile(std::string_view dosPath, std::string_view bytes) {
     ok = ok && ::rename(temp.c_str(), hostPath.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     ok = (::close(fd) == 0) && ok;
-    if (!ok) runtimeError(kWriteError);
+    if (!ok) runtimeError(platform::kDosWriteError);
     syncDirectory(dir);
     return 0;
 }

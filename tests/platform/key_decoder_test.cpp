@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/pc_keys.h"
 
 namespace marq::platform {
 namespace {
@@ -104,6 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"broken by ascii", {"\xC3" "a"}, {0x1E61}},
                       KeyCase{"overlong dropped", {"\xC0\xAF" "\xC1\x81"}, {}},
                       KeyCase{"stray continuation dropped", {"\x80" "b"}, {0x3062}}));
+
+TEST(PcKeys, TheNamedAltKeysAreTheKeysAltLettersGive) {
+    const std::pair<char, std::uint16_t> named[] = {{'c', keys::kAltC}, {'e', keys::kAltE}, {'h', keys::kAltH},
+                                                     {'j', keys::kAltJ}, {'l', keys::kAltL}, {'n', keys::kAltN},
+                                                     {'o', keys::kAltO}, {'p', keys::kAltP}, {'s', keys::kAltS},
+                                                     {'x', keys::kAltX}};
+    for (const auto& [letter, key] : named) EXPECT_EQ(keys::altKey(letter), key) << letter;
+}
 
 TEST(KeyDecoder, PendingWhileASequenceIsOpen) {
     KeyDecoder d;

@@ -12,8 +12,6 @@ namespace marq::platform {
 
 namespace {
 
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -126,7 +124,7 @@ bool withinDrive(std::vector<std::string>& parts) {
 
 Split splitDosPath(std::string_view p) {
     Split s;
-    const bool onDrive = p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
+    const bool onDrive = hasDriveLetter(p);
     if (onDrive) {
         std::string var = "DOOR_DRIVE_";
         var.push_back(asciiUpper(p[0]));
@@ -247,7 +245,7 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
 }
 
 char unmappedDrive(std::string_view dosPath) {
-    if (dosPath.size() < 2 || dosPath[1] != ':' || !std::isalpha(static_cast<unsigned char>(dosPath[0]))) return 0;
+    if (!hasDriveLetter(dosPath)) return 0;
     std::string var = "DOOR_DRIVE_";
     var.push_back(asciiUpper(dosPath[0]));
     const char* mapped = std::getenv(var.c_str());
@@ -255,7 +253,7 @@ char unmappedDrive(std::string_view dosPath) {
 }
 
 bool isDosPathText(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return true;
+    if (hasDriveLetter(path)) return true;
     return separatorToAppend(path) == '\\';
 }
 

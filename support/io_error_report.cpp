@@ -12,14 +12,6 @@ namespace marq {
 
 namespace {
 constexpr std::uint8_t kLightRed = 12;
-
-// Drive and directories with the trailing separator; empty when the path
-// has neither.
-std::string_view directoryPart(std::string_view path) {
-    for (std::size_t i = path.size(); i > 0; --i)
-        if (platform::isPathSeparator(path[i - 1]) || path[i - 1] == ':') return path.substr(0, i);
-    return {};
-}
 }  // namespace
 
 void reportIoError(std::string_view path, int errorCode, int stopCode) {
@@ -37,7 +29,7 @@ void reportIoError(std::string_view path, int errorCode, int stopCode) {
             message.append(upper.view()).append(" NOT FOUND");
             break;
         case platform::kDosPathNotFound:
-            message.append("PATH ").append(directoryPart(upper.view())).append(" NOT FOUND");
+            message.append("PATH ").append(platform::directoryPart(upper.view())).append(" NOT FOUND");
             break;
         case platform::kDosTooManyOpenFiles:
             message.append("TOO MANY OPEN FILES");

@@ -13,6 +13,7 @@
 #include "app/user_tag_store.h"
 #include "door/door_start.h"
 #include "door/door_state.h"
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "support/file_access.h"
 #include "support/text_routines.h"
@@ -45,8 +46,8 @@ constexpr int kTextLockPauseMs = 50;
 bool lockTextFile(DosFile& text) {
     for (int attempt = 1; attempt <= kTextLockAttempts; ++attempt) {
         int result = lockRegion(text, 0, kWholeFile, kLock);
-        // 1: the file system has no locks; going on unlocked is all there is.
-        if (result == 0 || result == 1) return true;
+        // No locks on this file system: going on unlocked is all there is.
+        if (result == 0 || result == platform::kDosInvalidFunction) return true;
         if (attempt < kTextLockAttempts) pauseMs(kTextLockPauseMs);
     }
     return false;

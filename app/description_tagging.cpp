@@ -13,6 +13,7 @@
 #include "app/user_tag_store.h"
 #include "door/door_start.h"
 #include "door/door_state.h"
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "support/file_access.h"
 #include "support/text_routines.h"
@@ -45,8 +46,8 @@ constexpr int kTextLockPauseMs = 50;
 bool lockTextFile(DosFile& text) {
     for (int attempt = 1; attempt <= kTextLockAttempts; ++attempt) {
         int result = lockRegion(text, 0, kWholeFile, kLock);
-        // 1: the file system has no locks; going on unlocked is all there is.
-        if (result == 0 || result == 1) return true;
+        // No locks on this file system: going on unlocked is all there is.
+        if (result == 0 || result == platform::kDosInvalidFunction) return true;
         if (attempt < kTextLockAttempts) pauseMs(kTextLockPauseMs);
     }
     return false;
@@ -74,18 +75,12 @@ struct SplitPath {
     CountedString<4> extension;
 };
 
-SplitPath splitDosPath(std::string_view path) {
-    std::size_t start = 0;
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (platform::isPathSeparator(path[i - 1]) || path[i - 1] == ':') {
-            start = i;
-            break;
-        }
-    }
-    std::string_view file = path.substr(start);
+SplitPath splitIndexName(std::string_view path) {
+    const std::string_view directory = platform::directoryPart(path);
+    std::string_view file = path.substr(directory.size());
     std::size_t dot = file.rfind('.');
     SplitPath s;
-    s.directory = path.substr(0, start);
+    s.directory = directory;
     s.name = file.substr(0, dot);
     if (dot != std::string_view::npos) s.extension = file.substr(dot);
     return s;
@@ -270,7 +265,7 @@ void tagUpload() {
     // one loses the end of the file's name (TOOL.ZIP becoming TOOL.Z, which
     // then finds another TOOL.* entry).
     const std::string_view path = words.empty() ? std::string_view() : std::string_view(words[0]);
-    const SplitPath split = splitDosPath(path);
+    const SplitPath split = splitIndexName(path);
 
     std::uint16_t area = findFileArea(split.directory);
     if (area == 0) {

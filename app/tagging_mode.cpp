@@ -24,9 +24,7 @@ constexpr std::size_t kCommandWords = 4;
 // host path instead, still one whole argument. Any other path is handed on
 // as the BBS wrote it.
 std::string uploadForCommand(const std::string& path) {
-    const bool onDrive = path.size() >= 2 && path[1] == ':' &&
-                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    if (!onDrive) return path;
+    if (!platform::hasDriveLetter(path)) return path;
     // An unmapped drive comes back as written.
     return platform::hostPathOf(path).path;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "support/file_access.h"
 #include "support/name_crc.h"
 #include "support/program_end.h"
@@ -27,7 +28,6 @@ constexpr std::size_t kItemHead = 6;
 constexpr std::size_t kMaxPayload = 0xFFFF;
 constexpr std::size_t kNameKeyLength = 35;
 constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
-constexpr int kReadError = 100;
 
 void (*writeHook)(int) = nullptr;
 
@@ -468,12 +468,12 @@ UserTagStore::FileBytes UserTagStore::readFileBytes() {
     auto readWhole = [](DosFile& file, std::vector<std::uint8_t>& out) {
         platform::HostFile& host = file.host();
         const long long size = host.size();
-        if (size < 0 || !host.seek(0)) runtimeError(kReadError);
+        if (size < 0 || !host.seek(0)) runtimeError(platform::kDosReadError);
         out.resize(static_cast<std::size_t>(size));
         std::size_t got = 0;
         while (got < out.size()) {
             const long long n = host.read(out.data() + got, out.size() - got);
-            if (n < 0) runtimeError(kReadError);
+            if (n < 0) runtimeError(platform::kDosReadError);
             if (n == 0) break;
             got += static_cast<std::size_t>(n);
         }

@@ -11,9 +11,9 @@
 
 namespace marq {
 
-namespace {
+using platform::asciiUpper;
 
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+namespace {
 
 // realpath() resolves ".", ".." and links the way changing into the
 // directory and reading the current directory back would, without changing

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "exec/run_program.h"
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 
 namespace marq {
@@ -46,12 +47,12 @@ std::string driveNotMapped(std::string_view program) {
 
 std::string notStarted(int dosError) {
     switch (dosError) {
-        case 2: return "not found (or its script interpreter is missing)";
-        case 3: return "its directory was not found";
-        case 5: return "not allowed (permission denied)";
-        case 8: return "not enough memory";
-        case 10: return "its arguments are too long";
-        case 11: return "not a program (no format this system can run)";
+        case platform::kDosFileNotFound: return "not found (or its script interpreter is missing)";
+        case platform::kDosPathNotFound: return "its directory was not found";
+        case platform::kDosAccessDenied: return "not allowed (permission denied)";
+        case platform::kDosNotEnoughMemory: return "not enough memory";
+        case platform::kDosBadEnvironment: return "its arguments are too long";
+        case platform::kDosBadFormat: return "not a program (no format this system can run)";
         default: return "could not be started (DOS error " + std::to_string(dosError) + ")";
     }
 }

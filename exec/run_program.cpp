@@ -12,6 +12,7 @@
 #include "exec/command_tail.h"
 #include "exec/name_qualification.h"
 #include "exec/program_resolution.h"
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"
 
@@ -93,12 +94,12 @@ private:
 int dosErrorOfStart(int err) {
     switch (err) {
         case ENOEXEC:
-            return 11;  // invalid format
+            return platform::kDosBadFormat;
         case ENOMEM:
         case EAGAIN:
-            return 8;  // insufficient memory
+            return platform::kDosNotEnoughMemory;
         case E2BIG:
-            return 10;  // invalid environment (the argument space is shared with it)
+            return platform::kDosBadEnvironment;  // the argument space is shared with it)
         default:
             return platform::dosErrorFromErrno(err);
     }

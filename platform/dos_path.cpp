@@ -12,8 +12,6 @@ namespace marq::platform {
 
 namespace {
 
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -126,13 +124,13 @@ bool withinDrive(std::vector<std::string>& parts) {
 
 Split splitDosPath(std::string_view p) {
     Split s;
-    const bool onDrive = p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
+    const bool onDrive = hasDriveLetter(p);
     if (onDrive) {
         std::string var = "DOOR_DRIVE_";
         var.push_back(asciiUpper(p[0]));
         const char* mapped = std::getenv(var.c_str());
         if (mapped == nullptr || *mapped == '\0') {
-            s.dosError = 3;
+            s.dosError = kDosPathNotFound;
             return s;
         }
         s.root = mapped;
@@ -153,7 +151,7 @@ Split splitDosPath(std::string_view p) {
         }
     }
     if (!cur.empty()) s.parts.push_back(cur);
-    if (onDrive && !withinDrive(s.parts)) s.dosError = 3;
+    if (onDrive && !withinDrive(s.parts)) s.dosError = kDosPathNotFound;
     return s;
 }
 
@@ -170,7 +168,7 @@ std::string walkDirectories(const Split& s, int& dosError) {
         int listError = 0;
         std::string next = matchDirectory(dir, part, listError);
         if (next.empty()) {
-            dosError = listError != 0 ? listError : 3;
+            dosError = listError != 0 ? listError : kDosPathNotFound;
             return join(dir, part);
         }
         dir = next;
@@ -247,7 +245,7 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
 }
 
 char unmappedDrive(std::string_view dosPath) {
-    if (dosPath.size() < 2 || dosPath[1] != ':' || !std::isalpha(static_cast<unsigned char>(dosPath[0]))) return 0;
+    if (!hasDriveLetter(dosPath)) return 0;
     std::string var = "DOOR_DRIVE_";
     var.push_back(asciiUpper(dosPath[0]));
     const char* mapped = std::getenv(var.c_str());
@@ -255,29 +253,8 @@ char unmappedDrive(std::string_view dosPath) {
 }
 
 bool isDosPathText(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return true;
+    if (hasDriveLetter(path)) return true;
     return separatorToAppend(path) == '\\';
-}
-
-int dosErrorFromErrno(int err) {
-    switch (err) {
-        case ENOENT:
-            return 2;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return 3;
-        case EMFILE:
-        case ENFILE:
-            return 4;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-            return 5;
-        default:
-            return 5;
-    }
 }
 
 }  // namespace marq::platform

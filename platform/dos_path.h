@@ -23,6 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/dos_error.h"
+
 namespace marq::platform {
 
 struct HostPath {
@@ -35,6 +38,22 @@ struct HostPath {
 };
 
 inline bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Whether a path starts with a drive: an ASCII letter of either case and
+// ":" ("C:\RA\", "d:NAME").
+inline bool hasDriveLetter(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// The drive and directories of a path, up to and with the last separator
+// or ":" ("C:\FILES\A.ZIP" gives "C:\FILES\", "C:A.ZIP" gives "C:"); empty
+// for a bare name.
+inline std::string_view directoryPart(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (isPathSeparator(path[i - 1]) || path[i - 1] == ':') return path.substr(0, i);
+    return {};
+}
 
 // The separator to put where a path is extended: "/" for a path written
 // with "/" and no "\" (a native Linux path), else "\".
@@ -66,9 +85,5 @@ std::vector<std::string> findEntries(std::string_view dosPattern);
 // each split into a name part and an extension at their last dot; "*"
 // matches the rest of its part, "?" one character or the end of the part.
 bool matchesWildcard(std::string_view pattern, std::string_view name);
-
-// errno turned into the DOS error code the program reports: 2 missing file,
-// 3 missing directory, 4 too many open files, 5 access denied.
-int dosErrorFromErrno(int err);
 
 }  // namespace marq::platform

@@ -8,15 +8,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/fd_output.h"
 
 namespace marq::platform {
 
 namespace {
-// DOS error codes the lock calls answer with.
-constexpr int kDosInvalidFunction = 1;  // DOS without sharing support
-constexpr int kDosLockViolation = 33;
-constexpr int kDosAccessDenied = 5;
 }  // namespace
 
 HostFile::~HostFile() { close(); }
@@ -107,22 +105,17 @@ long long HostFile::read(void* buffer, std::size_t n) {
 }
 
 long long HostFile::write(const void* buffer, std::size_t n) {
-    const auto* p = static_cast<const char*>(buffer);
-    std::size_t done = 0;
     // A short write(2) is not an error by itself; the next call then reports
     // why it stopped (ENOSPC on a full disk, EFBIG), which counts as a
     // failed write of the whole request.
-    while (done < n) {
-        ssize_t r = ::write(fd_, p + done, n - done);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            lastErrno_ = errno;
-            return -1;
-        }
-        done += static_cast<std::size_t>(r);
-        written_ = true;
+    // Set before the write: a write that stops part way has still changed
+    // the file, and a file system that must be flushed needs it then too.
+    if (n > 0) written_ = true;
+    if (!writeAll(fd_, std::string_view(static_cast<const char*>(buffer), n))) {
+        lastErrno_ = errno;
+        return -1;
     }
-    return static_cast<long long>(done);
+    return static_cast<long long>(n);
 }
 
 bool HostFile::seek(std::uint64_t offset) {

@@ -1,6 +1,5 @@
 #include "platform/key_decoder.h"
 
-#include "platform/cp437.h"
 #include "platform/pc_keys.h"
 
 namespace marq::platform {
@@ -92,6 +91,7 @@ void KeyDecoder::settle(std::int64_t nowMs) {
     if (state_ == State::ss3 && paramLength_ == 0) push(keys::altKey('O'));
     // Anything else half-read (CSI, UTF-8) is dropped.
     state_ = State::ground;
+    character_.reset();
 }
 
 void KeyDecoder::feed(std::uint8_t b, std::int64_t nowMs) {
@@ -155,20 +155,15 @@ void KeyDecoder::feed(std::uint8_t b, std::int64_t nowMs) {
             else if (b < 0x20)
                 ground(b, nowMs);
             return;
-        case State::utf8:
-            if ((b & 0xC0) == 0x80) {
-                codePoint_ = (codePoint_ << 6) | (b & 0x3F);
-                if (--continuationLeft_ == 0) {
-                    state_ = State::ground;
-                    // Overlong forms (below 80h) are malformed and dropped.
-                    const int mapped = codePoint_ >= 0x80 ? unicodeToCp437(codePoint_) : -1;
-                    if (mapped > 0) push(static_cast<std::uint16_t>(mapped));
-                }
-            } else {
-                state_ = State::ground;
-                ground(b, nowMs);
-            }
+        case State::utf8: {
+            std::uint8_t byte = 0;
+            const Utf8Reader::Step step = character_.next(b, byte);
+            if (step == Utf8Reader::Step::more) return;
+            state_ = State::ground;
+            if (step == Utf8Reader::Step::character) push(byte);
+            if (step == Utf8Reader::Step::notContinuation) ground(b, nowMs);
             return;
+        }
     }
 }
 
@@ -178,9 +173,7 @@ void KeyDecoder::ground(std::uint8_t b, std::int64_t nowMs) {
         startedMs_ = nowMs;
     } else if (b < 0x80) {
         push(keys::asciiKey(b));
-    } else if (b >= 0xC2 && b <= 0xF4) {
-        continuationLeft_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        codePoint_ = b & (b < 0xE0 ? 0x1F : b < 0xF0 ? 0x0F : 0x07);
+    } else if (character_.begin(b)) {
         state_ = State::utf8;
         startedMs_ = nowMs;
     }

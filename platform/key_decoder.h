@@ -11,8 +11,9 @@
 //   byte after it is read normally;
 //   a lone ESC is Esc once kEscapeTimeoutMs pass without another byte, and
 //   ESC O alone is Alt-O the same way (ESC O also starts F1..F4);
-//   UTF-8 characters become their code page 437 byte (scan code 0); those
-//   the code page does not have are dropped, as are malformed ones;
+//   UTF-8 characters become their code page 437 byte (scan code 0) by the
+//   rules of utf8_reader.h, the caller's line's too; a character half read
+//   when the time-out passes is dropped;
 //   sequences it does not know (mouse or focus reports) are dropped whole.
 // Plain bytes get their key's scan code (pc_keys.h).
 //
@@ -21,6 +22,8 @@
 
 #include <cstdint>
 #include <deque>
+
+#include "platform/utf8_reader.h"
 
 namespace marq::platform {
 
@@ -60,8 +63,7 @@ private:
     char params_[16] = {};
     int paramLength_ = 0;
     bool unusable_ = false;  // private marker, intermediate byte or overlong
-    char32_t codePoint_ = 0;
-    int continuationLeft_ = 0;
+    Utf8Reader character_;
     std::deque<std::uint16_t> keys_;
 };
 

@@ -27,9 +27,13 @@ inline constexpr std::uint16_t kCtrlUp = 0x8D00;
 inline constexpr std::uint16_t kCtrlDown = 0x9100;
 
 // The Alt-letter keys the door's sysop keys use (scan code of the letter).
+inline constexpr std::uint16_t kAltC = 0x2E00;
 inline constexpr std::uint16_t kAltE = 0x1200;
 inline constexpr std::uint16_t kAltH = 0x2300;
+inline constexpr std::uint16_t kAltJ = 0x2400;
+inline constexpr std::uint16_t kAltL = 0x2600;
 inline constexpr std::uint16_t kAltN = 0x3100;
+inline constexpr std::uint16_t kAltO = 0x1800;
 inline constexpr std::uint16_t kAltP = 0x1900;
 inline constexpr std::uint16_t kAltS = 0x1F00;
 inline constexpr std::uint16_t kAltX = 0x2D00;

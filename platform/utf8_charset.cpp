@@ -1,5 +1,6 @@
 #include "platform/utf8_charset.h"
 
+#include "platform/avatar.h"
 #include "platform/cp437.h"
 
 namespace marq::platform {
@@ -7,10 +8,6 @@ namespace marq::platform {
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kAvatarCommand = 22;  // ^V
-constexpr std::uint8_t kAvatarRepeat = 25;   // ^Y character count
-constexpr std::uint8_t kAvatarAttribute = 1;  // ^V ^A attribute
-constexpr std::uint8_t kAvatarPosition = 8;   // ^V ^H row column
 
 }  // namespace
 
@@ -45,7 +42,7 @@ void Utf8Encoder::encode(std::string_view bytes, std::string& out) {
                 break;
             case State::avatarCommand:
                 out.push_back(c);
-                operandsLeft_ = b == kAvatarAttribute ? 1 : b == kAvatarPosition ? 2 : 0;
+                operandsLeft_ = b == avatar::kAttribute ? 1 : b == avatar::kPosition ? 2 : 0;
                 state_ = operandsLeft_ > 0 ? State::avatarOperands : State::text;
                 break;
             case State::avatarOperands:
@@ -59,9 +56,9 @@ void Utf8Encoder::encode(std::string_view bytes, std::string& out) {
 void Utf8Encoder::text(std::uint8_t b, std::string& out) {
     if (b == kEsc) {
         state_ = State::escape;
-    } else if (b == kAvatarCommand) {
+    } else if (b == avatar::kCommand) {
         state_ = State::avatarCommand;
-    } else if (b == kAvatarRepeat) {
+    } else if (b == avatar::kRepeat) {
         state_ = State::avatarOperands;
         operandsLeft_ = 2;
     }
@@ -75,39 +72,27 @@ void Utf8Encoder::text(std::uint8_t b, std::string& out) {
 std::uint8_t Utf8Decoder::takeData() { return data_.take(); }
 
 void Utf8Decoder::reset() {
-    state_ = State::ground;
+    character_.reset();
     data_.clear();
 }
 
 void Utf8Decoder::feed(std::uint8_t b) {
-    if (state_ == State::ground) {
+    if (!character_.midCharacter()) {
         ground(b);
         return;
     }
-    if ((b & 0xC0) != 0x80) {
-        // Cut short: the character is lost, the byte starts afresh.
-        state_ = State::ground;
-        ground(b);
-        return;
+    std::uint8_t byte = 0;
+    switch (character_.next(b, byte)) {
+        case Utf8Reader::Step::character: data_.push(byte); break;
+        case Utf8Reader::Step::notContinuation: ground(b); break;  // cut short: the byte starts afresh
+        case Utf8Reader::Step::more:
+        case Utf8Reader::Step::dropped: break;
     }
-    codePoint_ = (codePoint_ << 6) | (b & 0x3F);
-    if (--continuationLeft_ > 0) return;
-    state_ = State::ground;
-    if (codePoint_ < smallest_) return;
-    const int mapped = unicodeToCp437(codePoint_);
-    if (mapped >= 0x80) data_.push(static_cast<std::uint8_t>(mapped));
 }
 
 void Utf8Decoder::ground(std::uint8_t b) {
-    if (b < 0x80) {
-        data_.push(b);
-    } else if (b >= 0xC2 && b <= 0xF4) {
-        continuationLeft_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        smallest_ = b < 0xE0 ? 0x80 : b < 0xF0 ? 0x800 : 0x10000;
-        codePoint_ = b & (b < 0xE0 ? 0x1F : b < 0xF0 ? 0x0F : 0x07);
-        state_ = State::continuation;
-    }
-    // A continuation byte or C0h, C1h, F5h..FFh cannot start a character.
+    if (b < 0x80) data_.push(b);
+    else character_.begin(b);  // a byte that cannot start a character is dropped
 }
 
 }  // namespace marq::platform

@@ -12,10 +12,9 @@
 // output layer sends byte by byte).
 //
 // Utf8Decoder turns what the caller types back into code page 437: ASCII as
-// it is, a UTF-8 character as the byte of its glyph. Characters the code
-// page has no glyph for, malformed and overlong forms are dropped, and so
-// are characters whose glyph sits on a control byte (a typed smiling face
-// is not Ctrl-A): the encoder never sends those glyphs either.
+// it is, a UTF-8 character as the byte of its glyph by the rules of
+// utf8_reader.h, the sysop's keyboard's too (a typed smiling face is not
+// Ctrl-A: the encoder never sends those glyphs either).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +22,7 @@
 #include <string_view>
 
 #include "platform/byte_queue.h"
+#include "platform/utf8_reader.h"
 
 namespace marq::platform {
 
@@ -56,14 +56,9 @@ public:
     void reset();
 
 private:
-    enum class State { ground, continuation };
-
     void ground(std::uint8_t b);
 
-    State state_ = State::ground;
-    char32_t codePoint_ = 0;
-    int continuationLeft_ = 0;
-    char32_t smallest_ = 0;  // below it the form is overlong
+    Utf8Reader character_;
     ByteQueue data_;
 };
 

@@ -1,19 +1,20 @@
 #include "support/dos_file.h"
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "support/program_end.h"
 
 namespace marq {
 
 namespace {
-constexpr int kReadError = 100;
-constexpr int kWriteError = 101;
-constexpr int kFileNotFound = 2;
-constexpr int kFileNotOpen = 103;
+using platform::kDosFileNotFound;
+using platform::kDosFileNotOpen;
+using platform::kDosReadError;
+using platform::kDosWriteError;
 }  // namespace
 
 void DosFile::requireOpen() {
-    if (!host_.isOpen()) runtimeError(kFileNotOpen);
+    if (!host_.isOpen()) runtimeError(kDosFileNotOpen);
 }
 
 int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode mode) {
@@ -35,7 +36,7 @@ int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode m
     // removed the file in between. Another node may create the file in the
     // same moment and write to it at once: the create must not empty a file
     // that is there by now.
-    if (result == kFileNotFound && mode == OpenMode::ExistingOrCreate) {
+    if (result == kDosFileNotFound && mode == OpenMode::ExistingOrCreate) {
         platform::HostPath c = platform::hostPathForCreate(path_.view());
         result = c.ok() ? host_.openOrCreate(c.path) : c.dosError;
     }
@@ -43,7 +44,7 @@ int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode m
 }
 
 void DosFile::read(void* record) {
-    if (blockRead(record, 1) != 1) runtimeError(kReadError);
+    if (blockRead(record, 1) != 1) runtimeError(kDosReadError);
 }
 
 void DosFile::write(const void* record) { blockWrite(record, 1); }
@@ -52,12 +53,12 @@ std::uint32_t DosFile::blockRead(void* records, std::uint32_t count) {
     requireOpen();
     std::size_t want = static_cast<std::size_t>(count) * recordSize_;
     long long got = host_.read(records, want);
-    if (got < 0) runtimeError(kReadError);
+    if (got < 0) runtimeError(kDosReadError);
     auto whole = static_cast<std::uint32_t>(static_cast<unsigned long long>(got) / recordSize_);
     if (static_cast<unsigned long long>(got) % recordSize_ != 0) {
         long long at = host_.position();
         if (at < 0 || !host_.seek(static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(got) % recordSize_))
-            runtimeError(kReadError);
+            runtimeError(kDosReadError);
     }
     return whole;
 }
@@ -65,25 +66,25 @@ std::uint32_t DosFile::blockRead(void* records, std::uint32_t count) {
 void DosFile::blockWrite(const void* records, std::uint32_t count) {
     requireOpen();
     std::size_t n = static_cast<std::size_t>(count) * recordSize_;
-    if (host_.write(records, n) != static_cast<long long>(n)) runtimeError(kWriteError);
+    if (host_.write(records, n) != static_cast<long long>(n)) runtimeError(kDosWriteError);
 }
 
 void DosFile::seek(std::uint32_t record) {
     requireOpen();
-    if (!host_.seek(static_cast<std::uint64_t>(record) * recordSize_)) runtimeError(kReadError);
+    if (!host_.seek(static_cast<std::uint64_t>(record) * recordSize_)) runtimeError(kDosReadError);
 }
 
 std::uint32_t DosFile::position() {
     requireOpen();
     long long at = host_.position();
-    if (at < 0) runtimeError(kReadError);
+    if (at < 0) runtimeError(kDosReadError);
     return static_cast<std::uint32_t>(static_cast<unsigned long long>(at) / recordSize_);
 }
 
 std::uint32_t DosFile::size() {
     requireOpen();
     long long bytes = host_.size();
-    if (bytes < 0) runtimeError(kReadError);
+    if (bytes < 0) runtimeError(kDosReadError);
     return static_cast<std::uint32_t>(static_cast<unsigned long long>(bytes) / recordSize_);
 }
 
@@ -92,13 +93,13 @@ bool DosFile::atEnd() { return position() >= size(); }
 void DosFile::truncate() {
     requireOpen();
     long long at = host_.position();
-    if (at < 0 || !host_.truncate(static_cast<std::uint64_t>(at))) runtimeError(kWriteError);
+    if (at < 0 || !host_.truncate(static_cast<std::uint64_t>(at))) runtimeError(kDosWriteError);
 }
 
 int DosFile::tryReadRecord(std::uint32_t record, void* buffer) {
-    if (!host_.seek(static_cast<std::uint64_t>(record) * recordSize_)) return kReadError;
+    if (!host_.seek(static_cast<std::uint64_t>(record) * recordSize_)) return kDosReadError;
     long long got = host_.read(buffer, recordSize_);
-    return got == static_cast<long long>(recordSize_) ? 0 : kReadError;
+    return got == static_cast<long long>(recordSize_) ? 0 : kDosReadError;
 }
 
 std::size_t DosFile::readAvailable(void* buffer, std::size_t n) {
@@ -108,7 +109,7 @@ std::size_t DosFile::readAvailable(void* buffer, std::size_t n) {
 
 void DosFile::close() {
     bool wasWritable = host_.isOpen() && !host_.readOnly();
-    if (!host_.close() && wasWritable) runtimeError(kWriteError);
+    if (!host_.close() && wasWritable) runtimeError(kDosWriteError);
 }
 
 }  // namespace marq

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "support/dos_file.h"
 
@@ -17,7 +18,7 @@ int eraseFile(std::string_view dosPath) {
     // DOS deletes files only; unlink(2) of a directory fails with EISDIR on
     // Linux, but say so before asking.
     struct stat st {};
-    if (::lstat(p.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
+    if (::lstat(p.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return platform::kDosAccessDenied;
     if (::unlink(p.path.c_str()) != 0) return platform::dosErrorFromErrno(errno);
     return 0;
 }

@@ -2,14 +2,13 @@
 
 #include <cstring>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "support/timing.h"
 
 namespace marq {
 
 namespace {
-constexpr int kInvalidFunction = 1;
-constexpr int kInvalidHandle = 6;
 constexpr int kLockAttempts = 20;
 constexpr int kLockPauseMs = 500;
 }  // namespace
@@ -48,14 +47,14 @@ bool readFirstRecord(std::string_view path, void* buffer, std::uint32_t recordSi
 }
 
 int lockRegion(DosFile& file, std::uint32_t start, std::uint32_t length, int function) {
-    if (!file.isOpen()) return kInvalidHandle;
+    if (!file.isOpen()) return platform::kDosInvalidHandle;
     switch (function) {
         case kLock:
             return file.host().lock(start, length);
         case kUnlock:
             return file.host().unlock(start, length);
         default:
-            return kInvalidFunction;
+            return platform::kDosInvalidFunction;
     }
 }
 
@@ -64,9 +63,9 @@ int lockRegionRetry(DosFile& file, std::uint32_t start, std::uint32_t length, in
     for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
         result = lockRegion(file, start, length, function);
         if (attempt >= 2) pauseMs(kLockPauseMs);
-        if (result == 0 || result == kInvalidFunction) break;
+        if (result == 0 || result == platform::kDosInvalidFunction) break;
     }
-    return result == kInvalidFunction ? 0 : result;
+    return result == platform::kDosInvalidFunction ? 0 : result;
 }
 
 }  // namespace marq

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"
 #include "support/counted_string.h"
@@ -16,13 +17,6 @@ namespace marq {
 namespace {
 constexpr std::uint8_t kLightRed = 12;
 
-// Drive and directories with the trailing separator; empty when the path
-// has neither.
-std::string_view directoryPart(std::string_view path) {
-    for (std::size_t i = path.size(); i > 0; --i)
-        if (platform::isPathSeparator(path[i - 1]) || path[i - 1] == ':') return path.substr(0, i);
-    return {};
-}
 // "DOOR_DRIVE_C=/srv/bbs" when a DOS path's drive is mapped to something
 // that is no directory (a mistyped setting), else empty.
 std::string driveSettingWithoutDirectory(std::string_view path) {
@@ -46,22 +40,22 @@ void reportIoError(std::string_view path, int errorCode, int stopCode) {
     CountedString<80> message("ERROR ");
     message.append(formatNumber(errorCode, 13).view()).append(" : ");
     switch (errorCode) {
-        case 2:
+        case platform::kDosFileNotFound:
             message.append(upper.view()).append(" NOT FOUND");
             break;
-        case 3:
-            message.append("PATH ").append(directoryPart(upper.view())).append(" NOT FOUND");
+        case platform::kDosPathNotFound:
+            message.append("PATH ").append(platform::directoryPart(upper.view())).append(" NOT FOUND");
             break;
-        case 4:
+        case platform::kDosTooManyOpenFiles:
             message.append("TOO MANY OPEN FILES");
             break;
-        case 5:
+        case platform::kDosAccessDenied:
             message.append("ACCESS TO ").append(upper.view()).append(" DENIED");
             break;
-        case 100:
+        case platform::kDosReadError:
             message.append("READING ").append(upper.view());
             break;
-        case 101:
+        case platform::kDosWriteError:
             message.append("WRITING ").append(upper.view());
             break;
         default:
@@ -73,11 +67,11 @@ void reportIoError(std::string_view path, int errorCode, int stopCode) {
     console.setAttribute(kLightRed);
     console.writeStdout("! " + message + "\r\n");
     // What a sysop on Linux must set for such a path to be found at all.
-    if (const char drive = platform::unmappedDrive(path); drive != 0 && (errorCode == 2 || errorCode == 3))
+    if (const char drive = platform::unmappedDrive(path); drive != 0 && (errorCode == platform::kDosFileNotFound || errorCode == platform::kDosPathNotFound))
         console.writeStdout(std::string("! Drive ") + drive + ": is not mapped: set DOOR_DRIVE_" + drive +
                             " to its host directory\r\n");
     else if (const std::string setting = driveSettingWithoutDirectory(path);
-             !setting.empty() && (errorCode == 2 || errorCode == 3))
+             !setting.empty() && (errorCode == platform::kDosFileNotFound || errorCode == platform::kDosPathNotFound))
         console.writeStdout(std::string("! Drive ") + asciiUpper(path[0]) + ": is " + setting +
                             ", which is no directory\r\n");
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/fd_output.h"
 #include "support/dos_file.h"
 #include "support/program_end.h"
 
 namespace marq {
 
 namespace {
-
-constexpr int kWriteError = 101;
 
 std::string directoryOf(const std::string& hostPath) {
     std::size_t slash = hostPath.rfind('/');
@@ -32,18 +32,6 @@ std::string directoryOf(const std::string& hostPath) {
 std::string nameOf(const std::string& hostPath) {
     std::size_t slash = hostPath.rfind('/');
     return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        // A short write is followed by one that says why (ENOSPC, EFBIG).
-        if (n < 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The permission bits a file created by open(2) with 0666 would get.
@@ -161,13 +149,13 @@ int replaceFile(std::string_view dosPath, std::string_view bytes) {
     // mkostemp makes the file 0600; the BBS and the programs it starts
     // may run as other users of the group.
     (void)::fchmod(fd, mode);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = platform::writeAll(fd, bytes) && ::fsync(fd) == 0;
     // Renamed while still open and locked, so that the file is never an
     // unlocked temporary one; the data is on the disk already.
     ok = ok && ::rename(temp.c_str(), hostPath.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     ok = (::close(fd) == 0) && ok;
-    if (!ok) runtimeError(kWriteError);
+    if (!ok) runtimeError(platform::kDosWriteError);
     syncDirectory(dir);
     return 0;
 }

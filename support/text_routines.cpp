@@ -65,8 +65,6 @@ std::string_view trimmedSpaces(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 CountedString<80> upperText(std::string_view text) {
     CountedString<80> out(text);
     for (std::size_t i = 0; i < out.size(); ++i)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "support/counted_string.h"
 
 namespace marq {
@@ -29,7 +30,7 @@ void trimSpaces(CountedString<N>& text) {
 // c-cedilla, 91h ae, 94h o-umlaut, A4h n-tilde) become capitals.
 CountedString<80> upperText(std::string_view text);
 // "a"-"z" only, as DOS paths are upper-cased for messages.
-char asciiUpper(char c);
+using platform::asciiUpper;
 
 // 0-9 for "0"-"9", 10-15 for "A"-"F" or "a"-"f", 255 for anything else.
 std::uint8_t hexDigitValue(char c);

@@ -9,21 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fd_output.h"
+
 namespace marq::tags {
 
 namespace {
 
 std::string failure(const std::string& path, int error) { return path + ": " + std::strerror(error); }
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -44,7 +36,7 @@ std::string replaceHostFile(const std::string& path, std::string_view bytes) {
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return failure(path, errno);
     temp = name.data();
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && platform::writeAll(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

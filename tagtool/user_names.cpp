@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos_error.h"
 #include "support/dos_file.h"
 #include "support/name_crc.h"
 #include "support/text_routines.h"
@@ -21,10 +22,10 @@ std::uint32_t storeKey(std::string_view name) { return nameCrc(first35(name)); }
 
 std::string dosErrorText(int code) {
     switch (code) {
-        case 2: return "not found";
-        case 3: return "directory not found";
-        case 4: return "too many open files";
-        case 5: return "access denied";
+        case platform::kDosFileNotFound: return "not found";
+        case platform::kDosPathNotFound: return "directory not found";
+        case platform::kDosTooManyOpenFiles: return "too many open files";
+        case platform::kDosAccessDenied: return "access denied";
         default: return "DOS error " + std::to_string(code);
     }
 }

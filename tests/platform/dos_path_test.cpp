@@ -218,6 +218,25 @@ TEST(DosWildcard, MatchesLikeDos) {
     for (const Case& c : cases) EXPECT_EQ(matchesWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
+TEST(DosPathText, DriveLetterAndDirectoryPart) {
+    struct Case {
+        const char* path;
+        bool drive;
+        const char* directory;
+    } cases[] = {
+        {"C:\\FILES\\NEW\\A.ZIP", true, "C:\\FILES\\NEW\\"}, {"d:A.ZIP", true, "d:"},
+        {"z:", true, "z:"},                                       {"/srv/bbs/new/a.zip", false, "/srv/bbs/new/"},
+        {"A.ZIP", false, ""},                                     {"", false, ""},
+        {"C", false, ""},                                         {"1:A.ZIP", false, "1:"},
+        {"[:A", false, "[:"},                                     {"\x82:A", false, "\x82:"},
+        {"FILES\\A.ZIP", false, "FILES\\"},                     {"C:\\", true, "C:\\"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hasDriveLetter(c.path), c.drive) << c.path;
+        EXPECT_EQ(directoryPart(c.path), c.directory) << c.path;
+    }
+}
+
 TEST(DosErrorCodes, ErrnoBecomesTheDosCode) {
     EXPECT_EQ(dosErrorFromErrno(ENOENT), 2);
     EXPECT_EQ(dosErrorFromErrno(ENOTDIR), 3);

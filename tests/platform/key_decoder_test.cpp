@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/pc_keys.h"
 
 namespace marq::platform {
 namespace {
@@ -98,12 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Utf8, KeyDecoderTable,
     ::testing::Values(KeyCase{"e acute", {"\xC3\xA9"}, {0x0082}}, KeyCase{"split", {"\xC3", "\xA9"}, {0x0082}},
-                      KeyCase{"box drawing", {"\xE2\x94\x82"}, {0x00B3}}, KeyCase{"smiley is byte 1", {"\xE2\x98\xBA"}, {0x0001}},
+                      KeyCase{"box drawing", {"\xE2\x94\x82"}, {0x00B3}}, KeyCase{"smiley is not ctrl-a", {"\xE2\x98\xBA"}, {}},
                       KeyCase{"euro not in the code page", {"\xE2\x82\xAC" "a"}, {0x1E61}},
                       KeyCase{"four bytes dropped", {"\xF0\x9F\x98\x80"}, {}},
                       KeyCase{"broken by ascii", {"\xC3" "a"}, {0x1E61}},
                       KeyCase{"overlong dropped", {"\xC0\xAF" "\xC1\x81"}, {}},
                       KeyCase{"stray continuation dropped", {"\x80" "b"}, {0x3062}}));
+
+TEST(PcKeys, TheNamedAltKeysAreTheKeysAltLettersGive) {
+    const std::pair<char, std::uint16_t> named[] = {{'c', keys::kAltC}, {'e', keys::kAltE}, {'h', keys::kAltH},
+                                                     {'j', keys::kAltJ}, {'l', keys::kAltL}, {'n', keys::kAltN},
+                                                     {'o', keys::kAltO}, {'p', keys::kAltP}, {'s', keys::kAltS},
+                                                     {'x', keys::kAltX}};
+    for (const auto& [letter, key] : named) EXPECT_EQ(keys::altKey(letter), key) << letter;
+}
 
 TEST(KeyDecoder, PendingWhileASequenceIsOpen) {
     KeyDecoder d;

@@ -44,35 +44,6 @@ TEST(Utf8Encoder, CharactersGoAsUtf8AndSequencesAndControlsStayAsTheyAre) {
     }
 }
 
-TEST(Utf8Decoder, TypedCharactersArriveAsTheirCodePageByte) {
-    struct Case {
-        const char* what;
-        std::string typed;
-        std::string arrives;
-    };
-    const std::vector<Case> cases = {
-        {"ASCII and the caller's sequences", "ab\x1b[3~\r", "ab\x1b[3~\r"},
-        {"box characters", "┌─┐│█", "\xda\xc4\xbf\xb3\xdb"},
-        {"letters", "é ß ü", "\x82 \xe1 \x81"},
-        {"a non-breaking space", "\xc2\xa0", "\xff"},
-        {"no counterpart in the code page", "a€b😀c", "abc"},
-        {"a glyph on a control byte", "☺⌂x", "x"},
-        {"overlong forms", "\xc0\x80\xe0\x80\x80\xe0\x81\xbf" "d", "d"},
-        {"cut short by another byte", "\xe2\x94" "e\xe2" "f", "ef"},
-        {"stray continuation and invalid bytes", "\x80\xbf\xfe\xff" "g", "g"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Utf8Decoder d;
-        std::string got;
-        for (char ch : c.typed) {
-            d.feed(static_cast<std::uint8_t>(ch));
-            while (d.hasData()) got.push_back(static_cast<char>(d.takeData()));
-        }
-        EXPECT_EQ(got, c.arrives);
-    }
-}
-
 TEST(Utf8Line, AHalfTypedCharacterWaitsAndTheRestOfTheLineGoesThrough) {
     auto inner = std::make_unique<testing::ScriptedLine>();
     testing::ScriptedLine& scripted = *inner;

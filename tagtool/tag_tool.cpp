@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "door/door_start.h"
-#include "door/door_state.h"
+#include "door/runtime/door_start.h"
+#include "door/runtime/door_state.h"
 #include "exec/environment.h"
 #include "platform/plain_text_view.h"
 #include "platform/services.h"

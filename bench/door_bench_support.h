@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "console/emulate_local.h"
-#include "door/runtime/door_start.h"
+#include "door/runtime/caller_clock.h"
 #include "door/runtime/door_state.h"
 #include "door/screen/macro_state.h"
 #include "platform/clock.h"

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "door/runtime/door_start.h"
 #include "door/runtime/door_state.h"
 #include "exec/environment.h"
 #include "platform/plain_text_view.h"
 #include "platform/services.h"
+#include "support/directory_path.h"
 #include "support/dos_file.h"
 #include "support/program_end.h"
 #include "tagtool/user_names.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/bbs/event_schedule.h"
-#include "door/runtime/door_start.h"
+#include "door/bbs/modem_config.h"
 #include "door/runtime/door_state.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"

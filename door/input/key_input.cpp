@@ -5,9 +5,9 @@
 #include <string>
 
 #include "door/input/caller_key_sequence.h"
+#include "door/runtime/caller_clock.h"
 #include "door/runtime/carrier_lost.h"
 #include "door/runtime/door_hooks.h"
-#include "door/runtime/door_start.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
 #include "door/screen/output.h"

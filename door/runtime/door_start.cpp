@@ -5,8 +5,10 @@
 
 #include "door/bbs/drop_files.h"
 #include "door/bbs/event_schedule.h"
+#include "door/bbs/modem_config.h"
 #include "door/bbs/node_presence.h"
 #include "door/chat/online_message.h"
+#include "door/runtime/caller_clock.h"
 #include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/error_report.h"
@@ -20,6 +22,7 @@
 #include "platform/host_file.h"
 #include "platform/program_path.h"
 #include "platform/services.h"
+#include "support/directory_path.h"
 #include "support/file_access.h"
 #include "support/program_end.h"
 #include "support/text_file.h"
@@ -209,28 +212,6 @@ void exitWithError(std::string_view message, int code) {
     console.writeStdout("Errorlevel " + std::string(longToText(code).view()) + "\r\n");
     beepTicks(1000, 4);
     endProgram(code);
-}
-
-Text normalizePath(std::string_view path) {
-    Text out(trimmedSpaces(path));
-    if (out.empty() || platform::isPathSeparator(out.back())) return out;
-    out.append(platform::separatorToAppend(out.view()));
-    return out;
-}
-
-void stampClockMinute() {
-    platform::LocalTime t = localNow();
-    const std::int64_t timeOfDayMs = ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.hundredths * 10;
-    DoorState& st = doorState();
-    st.steadyToTimeOfDayMs = timeOfDayMs - steadyMs();
-    st.lastClockMinute = static_cast<std::uint16_t>(t.hour * 60 + t.minute);
-}
-
-std::uint16_t callerClockMinute() {
-    const std::int64_t ms = steadyMs() + doorState().steadyToTimeOfDayMs;
-    const std::int64_t minutes = ms / 60000 - (ms % 60000 < 0 ? 1 : 0);
-    const std::int64_t inDay = minutes % kDayMinutes;
-    return static_cast<std::uint16_t>(inDay < 0 ? inDay + kDayMinutes : inDay);
 }
 
 }  // namespace marq

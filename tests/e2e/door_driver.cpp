@@ -11,7 +11,7 @@
 #include "app/platform_startup.h"
 #include "console/emulate_local.h"
 #include "door/input/key_input.h"
-#include "door/runtime/door_start.h"
+#include "door/runtime/caller_clock.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
 #include "door/screen/display_file.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "door/door_output_fixture.h"
+#include "door/runtime/caller_clock.h"
 #include "door/runtime/carrier_lost.h"
 #include "door/runtime/door_hooks.h"
-#include "door/runtime/door_start.h"
 #include "door/runtime/door_state.h"
 #include "door/screen/output.h"
 #include "fakes/program_ends.h"

@@ -128,16 +128,6 @@ TEST_F(DoorStartTest, OptionalFilesFillInOrLeaveTheirDefaults) {
     EXPECT_EQ(st.minutesToEvent, 1440);
 }
 
-TEST(NormalizePath, TrimsAndEndsInTheSeparatorThePathUses) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"C:\\RA", "C:\\RA\\"},         {"C:\\RA\\ ", "C:\\RA\\"},     {"  C:\\RA\\", "C:\\RA\\"},
-        {"", ""},                       {"   ", ""},                   {"/srv/bbs", "/srv/bbs/"},
-        {"/srv/bbs/", "/srv/bbs/"},     {"C:/BBS\\RA", "C:/BBS\\RA\\"}, {"RA", "RA\\"},
-        {"C:\\RA/", "C:\\RA/"},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(normalizePath(in), out) << in;
-}
-
 class OpenDoorTest : public DoorStartTest {
 protected:
     void SetUp() override {

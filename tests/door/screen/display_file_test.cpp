@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "door/door_output_fixture.h"
-#include "door/runtime/door_start.h"
 #include "door/door_test_support.h"
+#include "door/runtime/caller_clock.h"
 #include "door/runtime/door_state.h"
 #include "door/screen/output.h"
 #include "support/timing.h"

@@ -14,6 +14,7 @@
 #include "door/bbs/drop_files.h"
 #include "door/door_test_support.h"
 #include "door/input/key_input.h"
+#include "door/runtime/caller_clock.h"
 #include "door/runtime/door_start.h"
 #include "exec/command_interpreter.h"
 #include "fakes/scripted_keyboard.h"

@@ -10,6 +10,7 @@
 #include "door/bbs/node_presence.h"
 #include "door/door_test_support.h"
 #include "door/input/key_input.h"
+#include "door/runtime/caller_clock.h"
 #include "door/runtime/door_start.h"
 #include "door/runtime/error_report.h"
 #include "door/sysop/external_command.h"

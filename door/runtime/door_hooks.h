@@ -3,8 +3,10 @@
 // the sysop's hot keys, the drop files and presence files, the user editor.
 //
 // The key poll is the program's main loop and runs inside everything, so it
-// calls these through hooks rather than naming their modules; start-up
-// installs them. A hook left empty does nothing.
+// calls these through hooks rather than naming their modules. They are
+// installed in one place, wireDoorHooks (door/door_wiring.cpp), which the
+// application calls at start-up before installing the two editors' hooks
+// beside it. A hook left empty does nothing.
 #pragma once
 
 #include "door/input/key_event.h"

@@ -6,17 +6,12 @@
 #include "door/bbs/drop_files.h"
 #include "door/bbs/event_schedule.h"
 #include "door/bbs/modem_config.h"
-#include "door/bbs/node_presence.h"
-#include "door/chat/online_message.h"
 #include "door/runtime/caller_clock.h"
 #include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/error_report.h"
 #include "door/runtime/fossil.h"
 #include "door/screen/macro_state.h"
-#include "door/sysop/hot_keys.h"
-#include "door/sysop/hot_keys_second.h"
-#include "door/sysop/status_line.h"
 #include "exec/environment.h"
 #include "platform/dos_path.h"
 #include "platform/host_file.h"
@@ -129,13 +124,6 @@ void initDoorUnit() {
     stampClockMinute();
     forgetPendingCode();
     setUnderlineCursor();
-    // Every hook of the door runtime is installed here, in one place.
-    doorHooks().writeDropFiles = &writeDropFiles;
-    doorHooks().checkExitSemaphore = &checkExitSemaphore;
-    doorHooks().drawStatusLine = &drawStatusLine;
-    doorHooks().actOnHotKeysFirst = &actOnHotKeysFirst;
-    doorHooks().actOnHotKeysSecond = &actOnHotKeysSecond;
-    doorHooks().showOnlineMessage = &showOnlineMessage;
 
     DoorState& st = doorState();
     // A value of blanks only names no directory either.

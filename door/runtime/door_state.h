@@ -14,6 +14,10 @@ namespace marq {
 
 class EmulatorSink;
 
+// The status page (DoorState::statusPage) the sysop hides the status line
+// with.
+inline constexpr std::uint8_t kNoStatusLinePage = 10;
+
 // EXITINFO.BBS, the drop file through which the BBS hands the caller over
 // and takes them back: one record of 2363 bytes, carried whole.
 class ExitInfo : public ByteImage<2363> {

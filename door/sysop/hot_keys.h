@@ -2,7 +2,7 @@
 // commands, the caller's time, lock-out, the sysop-next flag, paging, the
 // password view, security, hang-up and exit. The key
 // poll hands every key of the sysop's keyboard here (doorHooks()
-// .actOnHotKeysFirst, installed by initDoorUnit); keys that came from the
+// .actOnHotKeysFirst, installed by wireDoorHooks); keys that came from the
 // caller are ordinary input and never act.
 //
 //   F1..F9     status page 1..9           F10   hide the status line

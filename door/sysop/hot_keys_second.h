@@ -6,7 +6,7 @@
 //   Alt-J   the sysop's shell
 //   Alt-E   the user editor (not in local mode)
 //
-// Installed as doorHooks().actOnHotKeysSecond by initDoorUnit. As in the
+// Installed as doorHooks().actOnHotKeysSecond by wireDoorHooks. As in the
 // first layer, the key stays in the event for the code that polled.
 #pragma once
 

@@ -20,8 +20,8 @@
 
 namespace marq {
 
-// The page the sysop hides the status line with.
-inline constexpr std::uint8_t kNoStatusLinePage = 10;
+// Page 10 hides the bar (kNoStatusLinePage, beside the page in
+// door_state.h).
 
 // Draws the current page over the bottom two rows, straight into the screen
 // image, in the CONFIG.RA bar colours. Afterwards the local cursor and

@@ -103,8 +103,9 @@ TEST_F(DoorStartTest, LoadsTheBbsFilesIntoTheDoorState) {
     EXPECT_EQ(st.lastClockMinute, 600);
     EXPECT_EQ(st.nextEvent.u8(event_record::kStatus), 1);
     EXPECT_EQ(st.minutesToEvent, 18 * 60);
-    EXPECT_EQ(doorHooks().writeDropFiles, &writeDropFiles);
-    EXPECT_EQ(doorHooks().checkExitSemaphore, &checkExitSemaphore);
+    // The hooks are the wiring's (door_wiring_test.cpp), not the start's.
+    EXPECT_EQ(doorHooks().writeDropFiles, nullptr);
+    EXPECT_EQ(doorHooks().checkExitSemaphore, nullptr);
     EXPECT_EQ(fake.view.plain, "");
 }
 

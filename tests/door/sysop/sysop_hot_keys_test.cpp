@@ -13,6 +13,7 @@
 
 #include "door/bbs/drop_files.h"
 #include "door/door_test_support.h"
+#include "door/door_wiring.h"
 #include "door/input/key_input.h"
 #include "door/runtime/caller_clock.h"
 #include "door/runtime/door_start.h"
@@ -66,6 +67,7 @@ protected:
         services_ = std::make_unique<platform::ScopedServices>(
             platform::Services{&fake.clock, &keyboard, &fake.view, &fake.speaker, &line});
         ASSERT_FALSE(endOf([] { initDoorUnit(); }));
+        wireDoorHooks();
         installExitProcedure(nullptr);
         readExitInfo();
         DoorState& st = doorState();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/bbs/node_presence.h"
-#include "door/runtime/door_start.h"
+#include "door/lifecycle/door_start.h"
 #include "door/runtime/door_state.h"
 #include "support/file_access.h"
 #include "support/text_file.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "door/door_test_support.h"
-#include "door/runtime/door_start.h"
+#include "door/lifecycle/door_start.h"
 #include "platform/services.h"
 
 namespace marq {

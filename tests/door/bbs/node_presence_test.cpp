@@ -4,7 +4,7 @@
 
 #include "door/bbs/drop_files.h"
 #include "door/door_test_support.h"
-#include "door/runtime/door_start.h"
+#include "door/lifecycle/door_start.h"
 #include "fakes/process_crowd.h"
 
 namespace marq {

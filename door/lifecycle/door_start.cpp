@@ -1,4 +1,4 @@
-#include "door/runtime/door_start.h"
+#include "door/lifecycle/door_start.h"
 
 #include <filesystem>
 #include <string>
@@ -6,10 +6,10 @@
 #include "door/bbs/drop_files.h"
 #include "door/bbs/event_schedule.h"
 #include "door/bbs/modem_config.h"
+#include "door/lifecycle/error_report.h"
 #include "door/runtime/caller_clock.h"
 #include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
-#include "door/runtime/error_report.h"
 #include "door/runtime/fossil.h"
 #include "door/screen/macro_state.h"
 #include "exec/environment.h"

@@ -1,4 +1,4 @@
-#include "door/runtime/error_report.h"
+#include "door/lifecycle/error_report.h"
 
 #include "door/bbs/drop_files.h"
 #include "door/bbs/node_presence.h"

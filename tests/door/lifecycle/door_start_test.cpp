@@ -1,4 +1,4 @@
-#include "door/runtime/door_start.h"
+#include "door/lifecycle/door_start.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -10,7 +10,7 @@
 #include "fakes/scripted_keyboard.h"
 #include "door/bbs/drop_files.h"
 #include "door/bbs/node_presence.h"
-#include "door/runtime/error_report.h"
+#include "door/lifecycle/error_report.h"
 #include "door/bbs/event_schedule.h"
 #include "platform/host_file.h"
 #include "platform/program_path.h"

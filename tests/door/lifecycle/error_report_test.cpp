@@ -1,4 +1,4 @@
-#include "door/runtime/error_report.h"
+#include "door/lifecycle/error_report.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,7 +8,7 @@
 
 #include "door/bbs/drop_files.h"
 #include "door/door_test_support.h"
-#include "door/runtime/door_start.h"
+#include "door/lifecycle/door_start.h"
 #include "platform/host_file.h"
 #include "platform/program_path.h"
 #include "platform/services.h"

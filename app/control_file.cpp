@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "door/door_start.h"
-#include "door/door_state.h"
-#include "door/node_presence.h"
+#include "door/bbs/node_presence.h"
+#include "door/lifecycle/door_start.h"
+#include "door/runtime/door_state.h"
 #include "support/file_access.h"
 #include "support/text_file.h"
 #include "support/text_routines.h"

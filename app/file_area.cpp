@@ -3,10 +3,10 @@
 #include <array>
 
 #include "app/tagging_message.h"
-#include "door/door_start.h"
-#include "door/door_state.h"
+#include "door/runtime/door_state.h"
 #include "platform/dos_path.h"
 #include "support/counted_string.h"
+#include "support/directory_path.h"
 #include "support/file_access.h"
 #include "support/text_routines.h"
 

@@ -13,10 +13,11 @@
 #include "app/usage_text.h"
 #include "console/emulate_local.h"
 #include "exec/command_interpreter.h"
-#include "door/door_hooks.h"
-#include "door/door_start.h"
-#include "door/door_state.h"
-#include "door/error_report.h"
+#include "door/door_wiring.h"
+#include "door/runtime/door_hooks.h"
+#include "door/lifecycle/door_start.h"
+#include "door/runtime/door_state.h"
+#include "door/lifecycle/error_report.h"
 #include "platform/fd_output.h"
 #include "platform/program_path.h"
 #include "platform/services.h"
@@ -46,7 +47,9 @@ void startUp() {
     // exit code 1 when the installation is incomplete, even before the
     // usage text.
     initDoorUnit();
-    // The sysop's editors, which the door's hot keys reach through hooks.
+    // Every hook, before the first key is read: the door's own, then the
+    // sysop's editors above the door, which its hot keys reach.
+    wireDoorHooks();
     doorHooks().userEditor = &editCallerRecord;
     doorHooks().changeSecurity = &changeSecurity;
 }

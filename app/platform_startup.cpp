@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "console/emulate_local.h"
-#include "door/door_state.h"
-#include "door/fossil.h"
+#include "door/runtime/door_state.h"
+#include "door/runtime/fossil.h"
 #include "platform/caller_line_factory.h"
 #include "platform/services.h"
 #include "platform/sysop_terminal.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "door/door_state.h"
+#include "door/runtime/door_state.h"
 #include "platform/cp437.h"
 #include "platform/shared_file.h"
 #include "platform/system_log.h"

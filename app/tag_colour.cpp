@@ -1,6 +1,6 @@
 #include "app/tag_colour.h"
 
-#include "door/output.h"
+#include "door/screen/output.h"
 #include "support/text_routines.h"
 
 namespace marq {

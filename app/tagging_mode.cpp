@@ -6,8 +6,8 @@
 
 #include "app/description_tagging.h"
 #include "app/run_log.h"
-#include "door/door_state.h"
-#include "door/external_command.h"
+#include "door/runtime/door_state.h"
+#include "door/sysop/external_command.h"
 #include "exec/run_failure.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"

@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "console/emulate_local.h"
-#include "door/door_start.h"
-#include "door/door_state.h"
-#include "door/macro_state.h"
+#include "door/runtime/caller_clock.h"
+#include "door/runtime/door_state.h"
+#include "door/screen/macro_state.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/services.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "door/display_file.h"
+#include "door/screen/display_file.h"
 #include "door_bench_support.h"
-#include "door/key_input.h"
-#include "door/output.h"
+#include "door/input/key_input.h"
+#include "door/screen/output.h"
 
 namespace {
 

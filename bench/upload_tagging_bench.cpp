@@ -9,7 +9,7 @@
 
 #include "app/description_tagging.h"
 #include "bench_files.h"
-#include "door/door_state.h"
+#include "door/runtime/door_state.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "door/display_file.h"
-#include "door/door_state.h"
-#include "door/output.h"
+#include "door/runtime/door_state.h"
+#include "door/screen/display_file.h"
+#include "door/screen/output.h"
 #include "fuzz/fuzz_platform.h"
 #include "platform/services.h"
 #include "support/program_end.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "console/emulate_local.h"
-#include "door/door_hooks.h"
-#include "door/door_state.h"
-#include "door/macro_state.h"
+#include "door/runtime/door_hooks.h"
+#include "door/runtime/door_state.h"
+#include "door/screen/macro_state.h"
 
 namespace marq::fuzz {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door_state.h"
-#include "door/language_text.h"
-#include "door/output.h"
+#include "door/runtime/door_state.h"
+#include "door/screen/language_text.h"
+#include "door/screen/output.h"
 #include "fuzz/fuzz_platform.h"
 #include "support/program_end.h"
 

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "door/door_start.h"
-#include "door/door_state.h"
+#include "door/runtime/door_state.h"
 #include "exec/environment.h"
 #include "platform/dos_path.h"
 #include "platform/plain_text_view.h"
 #include "platform/services.h"
+#include "support/directory_path.h"
 #include "support/dos_file.h"
 #include "support/program_end.h"
 #include "support/text_routines.h"

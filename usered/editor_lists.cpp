@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/door_state.h"
+#include "door/runtime/door_state.h"
 #include "support/byte_image.h"
 #include "support/dos_file.h"
 #include "support/file_access.h"

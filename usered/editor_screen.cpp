@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/services.h"
-#include "door/status_line.h"
+#include "door/sysop/status_line.h"
 #include "support/text_routines.h"
 #include "usered/field_editors.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "door/door_hooks.h"
-#include "door/door_state.h"
-#include "door/key_input.h"
-#include "door/status_line.h"
+#include "door/input/key_input.h"
+#include "door/runtime/door_hooks.h"
+#include "door/runtime/door_state.h"
+#include "door/sysop/status_line.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/text_routines.h"

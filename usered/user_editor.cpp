@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "door/door_state.h"
-#include "door/language_text.h"
-#include "door/online_message.h"
-#include "door/output.h"
-#include "door/status_line.h"
+#include "door/chat/online_message.h"
+#include "door/runtime/door_state.h"
+#include "door/screen/language_text.h"
+#include "door/screen/output.h"
+#include "door/sysop/status_line.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/name_crc.h"

@@ -12,7 +12,7 @@
 #include "app/control_file.h"
 #include "app/user_tag_store.h"
 #include "door/door_output_fixture.h"
-#include "door/door_state.h"
+#include "door/runtime/door_state.h"
 #include "fakes/temp_dir.h"
 #include "lock_holder.h"
 

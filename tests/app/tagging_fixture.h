@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_state.h"
+#include "door/runtime/door_state.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_dir.h"
 #include "support/text_routines.h"

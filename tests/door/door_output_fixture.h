@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "console/emulate_local.h"
-#include "door/door_hooks.h"
-#include "door/door_state.h"
-#include "door/macro_state.h"
+#include "door/runtime/door_hooks.h"
+#include "door/runtime/door_state.h"
+#include "door/screen/macro_state.h"
 #include "fakes/byte_spelling.h"
 #include "fakes/fake_clock.h"
 #include "fakes/recording_speaker.h"

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "door/door_hooks.h"
-#include "door/door_state.h"
-#include "door/fossil.h"
+#include "door/runtime/door_hooks.h"
+#include "door/runtime/door_state.h"
+#include "door/runtime/fossil.h"
 #include "fakes/fake_platform.h"
 #include "fakes/program_ends.h"
 #include "fakes/temp_dir.h"

@@ -4,12 +4,12 @@
 
 #include <stdexcept>
 
-#include "door/door_hooks.h"
+#include "door/chat/online_message.h"
 #include "door/door_output_fixture.h"
-#include "door/hot_keys.h"
-#include "door/key_input.h"
-#include "door/online_message.h"
-#include "door/status_line.h"
+#include "door/input/key_input.h"
+#include "door/runtime/door_hooks.h"
+#include "door/sysop/hot_keys.h"
+#include "door/sysop/status_line.h"
 #include "key_script.h"
 #include "usered/user_editor.h"
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "door/door_hooks.h"
-#include "door/door_state.h"
+#include "door/runtime/door_hooks.h"
+#include "door/runtime/door_state.h"
 #include "fakes/fake_clock.h"
 #include "fakes/recording_speaker.h"
 #include "fakes/recording_view.h"

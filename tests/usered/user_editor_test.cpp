@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "door/door_hooks.h"
+#include "door/chat/online_message.h"
 #include "door/door_output_fixture.h"
-#include "door/hot_keys.h"
-#include "door/online_message.h"
+#include "door/runtime/door_hooks.h"
+#include "door/sysop/hot_keys.h"
 #include "key_script.h"
 #include "support/name_crc.h"
 #include "usered/editor_fields.h"

@@ -1,0 +1,269 @@
+#include "door/chat/online_message.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/input/key_input.h"
+#include "door/runtime/door_state.h"
+#include "door/screen/macro_state.h"
+#include "door/screen/output.h"
+#include "door/screen/screen_save.h"
+#include "platform/cp437.h"
+#include "platform/services.h"
+#include "platform/system_log.h"
+#include "support/dos_file.h"
+#include "support/erase_file.h"
+#include "support/file_access.h"
+#include "support/text_routines.h"
+
+namespace marq {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr int kColumns = 80;
+// Between the bars of the box.
+constexpr std::size_t kTextColumns = 78;
+constexpr std::uint8_t kTextColour = 0x0F;
+// The top and the bottom border; and the bottom border is never on the
+// window's last row, where writing its last cell would scroll the screen.
+constexpr int kFrameRows = 3;
+
+// Code page 437 frame characters.
+const std::string kLine = "\xC4";
+const std::string kBar = "\xB3";
+
+std::string lines(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += kLine;
+    return s;
+}
+
+const std::string kTopBorder = "@X08\xDA" + lines(31) + "@X07[@X0FONLINE MESSAGE@X07]@X08" + lines(31) + "\xBF";
+const std::string kBottomBorder = "@X08\xC0" + lines(34) + "@X07[@X0FHiT ENTER@X07]@X08" + lines(33) + "\xD9";
+const std::string kLineStart = "@X08" + kBar + "@X0F";
+const std::string kLineEnd = "@X08" + kBar;
+
+std::string messagePath() {
+    const DoorState& st = doorState();
+    return st.semaphorePath + ("NODE" + std::string(wordToText(st.nodeNumber).view()) + ".RA");
+}
+
+// The whole file; false when it cannot be opened or a read fails. Nothing
+// is reported: the sysop's screen is the caller's picture at this moment,
+// and the BBS still has the file.
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    DosFile file;
+    if (file.open(path, 1, OpenMode::ReadOnly) != 0) return false;
+    char buffer[4096];
+    for (;;) {
+        const long long got = file.host().read(buffer, sizeof buffer);
+        if (got < 0) return false;
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    file.host().close();
+    return true;
+}
+
+// The file's text lines as the BBS's text files are read: a line ends at LF
+// (a CR in front of it belongs to the line end), a line is cut to 255
+// characters, and a Ctrl-Z ends the file.
+std::vector<Text> textLines(std::string_view bytes) {
+    const std::size_t end = bytes.find(kCtrlZ);
+    if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+    std::vector<Text> out;
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        std::string_view line = bytes.substr(0, lf);
+        bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        out.emplace_back(line.substr(0, Text::capacity));
+    }
+    return out;
+}
+
+// One cell of the message inside the box.
+struct Cell {
+    char ch;
+    std::uint8_t colour;
+};
+using Row = std::vector<Cell>;
+
+bool colourCodeAt(std::string_view line, std::size_t i) {
+    return i + 3 < line.size() && line[i] == '@' && line[i + 1] == 'X' && hexDigitValue(line[i + 2]) != 255 &&
+           hexDigitValue(line[i + 3]) != 255;
+}
+
+// The message as the rows of the box. The text was written by a caller on
+// another node, so it is shown as text and never read as display-file codes
+// (which hang up, change the caller's record, pause, wait for keys or show
+// files): "@X" with two hex digits colours what follows on its line (the
+// BBS's senders use them), every other byte is a character, a control byte
+// a blank, so nothing reaches the caller's terminal as a command. A line
+// wider than the box goes on in the next row. Empty lines in front of the
+// message are not shown.
+std::vector<Row> messageRows(std::string_view bytes) {
+    std::vector<Row> rows;
+    for (const Text& text : textLines(bytes)) {
+        const std::string_view line = text.view();
+        if (line.empty() && rows.empty()) continue;
+        Row row;
+        std::uint8_t colour = kTextColour;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (colourCodeAt(line, i)) {
+                colour = static_cast<std::uint8_t>(16 * hexDigitValue(line[i + 2]) + hexDigitValue(line[i + 3]));
+                i += 3;
+                continue;
+            }
+            const auto b = static_cast<std::uint8_t>(line[i]);
+            if (row.size() == kTextColumns) {
+                rows.push_back(std::move(row));
+                row.clear();
+            }
+            row.push_back(Cell{b < 0x20 || b == 0x7F ? ' ' : line[i], colour});
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The cells go out as they are, in their colours, without the code reader;
+// runs of one colour in one piece.
+void writeRow(const Row& row) {
+    writeText(kLineStart);
+    for (std::size_t i = 0; i < row.size();) {
+        std::size_t j = i;
+        std::string run;
+        while (j < row.size() && row[j].colour == row[i].colour) run += row[j++].ch;
+        setColor(row[i].colour);
+        writeRaw(run);
+        i = j;
+    }
+    setColor(kTextColour);
+    writeRaw(std::string(kTextColumns - row.size(), ' '));
+    writeLine(kLineEnd);
+}
+
+// Held while a box waits for Enter (no second message over it) and while a
+// screen the caller must not see holds the local console. doorState().doorReady
+// stays as it is: the end of the run, which may come in the wait, reads it.
+int gHolds = 0;
+
+void waitForEnter() {
+    KeyEvent key;
+    do pollKey(key);
+    while (key.character() != '\r');
+}
+
+ScreenImage& copyOfScreen(ScreenImage& image) {
+    std::memcpy(image.data(), platform::localConsole().memory(), ScreenImage::size);
+    return image;
+}
+
+// The rows of the door's window: the box never goes below them.
+int windowRows() {
+    const platform::LocalConsole::Window w = platform::localConsole().window();
+    return std::min<int>(doorState().callerRows, w.bottom - w.top + 1);
+}
+
+// One page of the box from the top row; the rows an earlier, taller page
+// covered below it are put back from the saved screen. Returns the row of
+// its bottom border.
+int drawPage(const std::vector<Row>& rows, std::size_t first, std::size_t last, const ScreenImage& saved) {
+    int row = 1;
+    gotoXY(1, 1);
+    writeText(kTopBorder);
+    for (std::size_t i = first; i < last; ++i) {
+        ++row;
+        gotoXY(1, static_cast<std::uint8_t>(row));
+        writeRow(rows[i]);
+    }
+    ++row;
+    gotoXY(1, static_cast<std::uint8_t>(row));
+    writeText(kBottomBorder);
+    if (first > 0) {
+        const auto current = std::make_unique<ScreenImage>();
+        const auto wanted = std::make_unique<ScreenImage>(copyOfScreen(*current));
+        const std::size_t below = ScreenImage::cellOffset(1, row + 1);
+        std::memcpy(wanted->data() + below, saved.data() + below, ScreenImage::size - below);
+        redrawDifferences(*current, *wanted);
+    }
+    return row;
+}
+
+// A message file that could not be deleted: its bytes, so that it is shown
+// again only when it changes; and whether the log has been told.
+std::optional<std::string> gUndeletable;
+bool gUndeletableLogged = false;
+
+void logUndeletable(const std::string& path, int error) {
+    if (gUndeletableLogged) return;
+    gUndeletableLogged = true;
+    std::string printable;
+    for (char c : path) printable += static_cast<std::uint8_t>(c) < 0x20 || c == '"' ? '?' : c;
+    platform::writeSystemLog(platform::LogLevel::Warning,
+                             "node=" + std::to_string(doorState().nodeNumber) + " online message \"" +
+                                 platform::cp437ToUtf8(printable) + "\" could not be deleted (DOS error " +
+                                 std::to_string(error) + "): shown again only when it changes");
+}
+
+}  // namespace
+
+OnlineMessagesHeld::OnlineMessagesHeld() { ++gHolds; }
+OnlineMessagesHeld::~OnlineMessagesHeld() { --gHolds; }
+
+void showOnlineMessage() {
+    if (doorState().localMode || gHolds > 0) return;
+    const std::string path = messagePath();
+    if (!fileExists(path)) {
+        gUndeletable.reset();
+        return;
+    }
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) return;
+    if (gUndeletable == bytes) return;
+    // Deleted before the box waits: a message is shown once, and a new one
+    // written meanwhile is taken up by a later pass. One that stays is
+    // remembered instead.
+    const int error = eraseFile(path);
+    if (error != 0 && error != 2) {
+        gUndeletable = bytes;
+        logUndeletable(path, error);
+    } else {
+        gUndeletable.reset();
+    }
+
+    const OnlineMessagesHeld held;
+    // The box may come up between two texts of the door, one of which left
+    // a code open; the box's own codes must neither complete it nor lose it.
+    const PendingCode openCode = pendingCode();
+    forgetPendingCode();
+    auto saved = std::make_unique<ScreenImage>();
+    saveScreen(*saved);
+    // A plain-text caller's box cannot be placed: it starts on a new line.
+    if (doorState().plainAscii && platform::localConsole().whereX() != 1) writeText("\r\n");
+
+    const std::vector<Row> rows = messageRows(bytes);
+    const std::size_t perPage = static_cast<std::size_t>(std::max(1, windowRows() - kFrameRows));
+    std::size_t first = 0;
+    do {
+        const std::size_t last = std::min(rows.size(), first + perPage);
+        const int bottom = drawPage(rows, first, last, *saved);
+        gotoXY(kColumns, static_cast<std::uint8_t>(bottom));
+        writeText("\a");
+        waitForEnter();
+        first = last;
+    } while (first < rows.size());
+
+    auto current = std::make_unique<ScreenImage>();
+    redrawDifferences(copyOfScreen(*current), *saved);
+    restoreSavedColourAndCursor();
+    pendingCode() = openCode;
+}
+
+}  // namespace marq

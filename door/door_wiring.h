@@ -1,0 +1,16 @@
+// The door's wiring: the one file above every room of door/, which installs
+// the hooks through which the key poll (input/) and the door's start
+// (runtime/) reach the rooms above them: the status line, the sysop's two
+// layers of hot keys, online messages, the exit semaphore and the drop files.
+//
+// The application calls it once, right after initDoorUnit and before the
+// first key is read, and then installs the two hooks above the door (the
+// sysop's user editor and Alt-S's security editor), which only it can name.
+// A test that drives the door whole calls it the same way.
+#pragma once
+
+namespace marq {
+
+void wireDoorHooks();
+
+}  // namespace marq

@@ -1,0 +1,60 @@
+// The key poll, the door's main loop: every part that waits for a key calls
+// pollKey until it returns one. Each poll also does what has to happen while
+// the caller sits there: the time limit, the inactivity countdown, and every
+// 0.9 s the carrier check, the status line, online messages and the BBS's
+// exit semaphore. A poll does not wait for a key, except for the rest of a
+// caller's escape or two-byte sequence (at most 50 centiseconds each). An
+// idle poll gives the time slice away when doorState().yieldWhenIdle is
+// set: it sleeps until a key or a byte comes, the caller's line closes, a
+// signal comes, or the next thing the poll must do falls due (idleWait), so
+// an idle door wakes about once a second and every check still runs on time.
+#pragma once
+
+#include <cstdint>
+
+#include "door/input/key_event.h"
+
+namespace marq {
+
+// checkTime, readKeyRaw, then the sysop's hot keys on a local key. The key
+// (possibly 0) is left in the event, hot key or not.
+void pollKey(KeyEvent& event);
+
+// pollKey, with the digits "8", "2", "4", "6" turned into Up, Down, Left and
+// Right from either keyboard.
+void pollKeyArrowDigits(KeyEvent& event);
+
+// One look at both keyboards, the sysop's first, with the inactivity
+// countdown. The caller's key sequences (caller_key_sequence.h) and
+// two-byte extended keys (0, scan code) become PC key codes; the caller's
+// 7Fh becomes Delete.
+void readKeyRaw(KeyEvent& event);
+
+// The minute accounting with its warnings and the time-limit exit, and the
+// housekeeping pass every 90 centiseconds.
+void checkTime();
+
+// The steadyMs() time by which the poll must look again: the next
+// housekeeping pass, the next second of the inactivity countdown (while it
+// runs), the next minute of the caller's clock and a sysop's key sequence
+// that settles by itself (a lone ESC), whichever is first. Between now and
+// then nothing that a poll looks at falls due.
+std::int64_t pollDeadlineMs();
+
+// The idle wait of the poll: sleeps until pollDeadlineMs() or until input
+// arrives (from the caller only with watchLine), the caller's line closes or
+// a signal comes. Right after bytes were queued for the caller it sleeps one
+// tick at most: a poll between pieces of output (a display that looks for
+// stop keys, an animated prompt) is not waiting for a key.
+void idleWait(bool watchLine = true);
+
+// No key can come from the sysop's keyboard again: there is none, it
+// belongs to no terminal, or its terminal has gone. Where the door waits for
+// the sysop's keys alone, that counts as Esc.
+bool sysopKeyboardGone();
+
+// Acts on an end the program was asked for from outside (a signal) since
+// the last look. Run by the housekeeping.
+void actOnPendingSignals();
+
+}  // namespace marq

@@ -1,0 +1,30 @@
+// How the door comes up against the BBS installation.
+//
+//  initDoorUnit    once at program start, last in the start-up chain: the
+//                  exit procedure, the BBS system directory from RA, CONFIG.RA,
+//                  SYSINFO.BBS, PAGESTAT.RA, the caller's LANGUAGE.RA record,
+//                  the next event. Ends the program (exit code 1) when RA,
+//                  CONFIG.RA or SYSINFO.BBS is missing.
+//  openDoor        when the application is about to serve a caller: the drop
+//                  file, the node and port (DOOR.SYS or MODEM.RA), the
+//                  caller's line. Ends the program (exit code 1) when DOOR.SYS
+//                  cannot be opened or a remote caller's line cannot be.
+//  startDoorScreen the local text window above the sysop's status line.
+//
+// The BBS's own files are only read here, never written.
+#pragma once
+
+#include <string_view>
+
+namespace marq {
+
+void initDoorUnit();
+void openDoor(bool readDropFile);
+void startDoorScreen();
+
+// Shows, in light red on the local standard output, an empty line, the
+// message and "Errorlevel <code>"; beeps (1000 Hz, 4 ticks) and ends the
+// program with the code.
+[[noreturn]] void exitWithError(std::string_view message, int code);
+
+}  // namespace marq

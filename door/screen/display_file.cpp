@@ -1,0 +1,146 @@
+#include "door/screen/display_file.h"
+
+#include <string>
+
+#include "console/emulate_local.h"
+#include "door/input/key_input.h"
+#include "door/runtime/door_state.h"
+#include "door/screen/code_reader.h"
+#include "door/screen/macro_state.h"
+#include "door/screen/output.h"
+#include "platform/dos_path.h"
+#include "platform/services.h"
+#include "support/dos_file.h"
+#include "support/file_access.h"
+#include "support/text_routines.h"
+
+namespace marq {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 80;
+
+// The base name with a dot at its end: the extension given (the dot and up
+// to three characters) is taken off. Only the file name part is looked at,
+// so a dot in a directory name (C:\RA.220\TEXT\, ./text/) is left alone.
+std::string baseWithDot(std::string_view name) {
+    std::string base(name);
+    std::size_t nameStart = 0;
+    for (std::size_t i = 0; i < base.size(); ++i)
+        if (platform::isPathSeparator(base[i])) nameStart = i + 1;
+    std::size_t dot = base.find('.', nameStart);
+    if (dot != std::string::npos) base.erase(dot, 4);
+    base += '.';
+    return base;
+}
+
+std::string chosenVariant(const std::string& base) {
+    const DoorState& st = doorState();
+    std::string ext = "ASC";
+    auto consider = [&](bool when, const char* candidate) {
+        if (when && fileExists(base + candidate)) ext = candidate;
+    };
+    consider(!st.plainAscii && st.ansiOn, "ANS");
+    consider(!st.plainAscii && st.avatarOn, "AVT");
+    consider(!st.plainAscii, "PCB");
+    consider(!st.plainAscii && st.ripOn, "RIP");
+    // No variant at all: the open fails and names the file this caller's
+    // emulation wanted (TAGEDIT.ANS for an ANSI caller), not the plain-text
+    // fall-back nobody drew.
+    if (ext == "ASC" && !st.plainAscii && !fileExists(base + ext))
+        return base + (st.ripOn ? "RIP" : st.avatarOn ? "AVT" : st.ansiOn ? "ANS" : "ASC");
+    return base + ext;
+}
+
+// Display files are only read; opening them for reading alone also works
+// on a text directory the door may not write to.
+bool openForReading(DosFile& file, const std::string& path) { return openFile(file, path, 1, OpenMode::ReadOnly); }
+
+// Up to one block; a read error ends the file as its end would.
+std::size_t readBlock(DosFile& file, char* block) { return file.readAvailable(block, kBlockBytes); }
+
+// The ANSI variant for the local screen of a RIP caller, shown without code
+// expansion while the caller gets the RIP file.
+void showAnsiLocally(const std::string& base, bool wasMuted) {
+    DosFile ansi;
+    if (!openForReading(ansi, base + "ANS")) return;
+    DoorState& st = doorState();
+    // The emulator records the colours it draws in as the caller's; the
+    // caller never sees this picture, so its record is kept as it was, or
+    // a later setColor of the picture's last colour would send nothing.
+    const std::uint8_t callerColour = st.textColor;
+    const std::uint8_t callerBackground = st.textBackground;
+    char block[kBlockBytes];
+    bool drawn = false;
+    for (std::size_t got; (got = readBlock(ansi, block)) > 0;) {
+        if (wasMuted) continue;
+        // Muted for the output layer, but the emulator must draw these.
+        st.localMuted = false;
+        emulateLocal(std::string_view(block, got));
+        st.localMuted = true;
+        drawn = true;
+    }
+    ansi.host().close();
+    st.textColor = callerColour;
+    st.textBackground = callerBackground;
+    // Text written after the display shows locally in the caller's colour.
+    if (drawn) platform::localConsole().setAttribute(static_cast<std::uint8_t>(callerColour + 16 * callerBackground));
+}
+
+// No key is read during a display, but the key poll's checks go on between
+// blocks: the time limit, and every 0.9 s the carrier and the rest of the
+// housekeeping, so that a caller who hangs up in a long display ends the
+// door then. Only where no code and no escape sequence is open: what those
+// checks write (a warning, a message box) must not land inside one.
+void keepWatch() {
+    if (!emulationBusy() && pendingCode().idle()) checkTime();
+}
+
+enum class KeyCheck { goOn, stop };
+
+KeyCheck checkKeys(const CharSet& stopKeys, const CharSet& pauseKeys, std::uint8_t& key) {
+    if (stopKeys.none() && pauseKeys.none()) return KeyCheck::goOn;
+    KeyEvent event;
+    pollKey(event);
+    if (event.code == 0) return KeyCheck::goOn;
+    const char raw = static_cast<char>(event.character());
+    const auto ch = static_cast<std::uint8_t>(upperText(std::string_view(&raw, 1))[0]);
+    if (stopKeys.test(ch)) {
+        key = ch;
+        return KeyCheck::stop;
+    }
+    if (pauseKeys.test(ch)) {
+        do pollKey(event);
+        while (event.code == 0);
+    }
+    return KeyCheck::goOn;
+}
+
+}  // namespace
+
+std::uint8_t displayFile(std::string_view name, const CharSet& stopKeys, const CharSet& pauseKeys) {
+    DoorState& st = doorState();
+    std::uint8_t key = 0;
+    const bool wasMuted = st.localMuted;
+    if (name.empty()) return 0;
+    const DisplayWork work;
+    const std::string base = baseWithDot(name);
+    DosFile file;
+    if (!openForReading(file, chosenVariant(base))) return 0;
+    if (st.ripOn) {
+        st.localMuted = true;
+        showAnsiLocally(base, wasMuted);
+        writeText("\r");
+    }
+    char block[kBlockBytes];
+    for (std::size_t got; (got = readBlock(file, block)) > 0;) {
+        writeText(std::string_view(block, got));
+        keepWatch();
+        if (checkKeys(stopKeys, pauseKeys, key) == KeyCheck::stop) break;
+    }
+    file.host().close();
+    st.localMuted = wasMuted;
+    return key;
+}
+
+}  // namespace marq

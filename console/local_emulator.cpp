@@ -99,6 +99,9 @@ void LocalEmulator::handOverColours() {
 }
 
 void LocalEmulator::feed(std::string_view text) {
+    // Held here, not read through this on every use: a store into the
+    // screen's bytes might, for all the compiler knows, have changed it.
+    platform::LocalConsole& console = console_;
     readMuted();
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* const end = p + text.size();
@@ -124,11 +127,22 @@ void LocalEmulator::feed(std::string_view text) {
                                 std::memcpy(&word, first, 8);
                                 const int unused = 8 * (8 - static_cast<int>(q - first));
                                 word = unused == 64 ? 0 : word & (~std::uint64_t{0} >> unused);
-                                setRenditionOf(word, parameters);
-                            } else if (*q == 'm')
+                                const RenditionEffect& effect = renditionEffects_[effectSlot(word)];
+                                if (effect.word == word) {
+                                    console.setAttribute(static_cast<std::uint8_t>((console.attribute() & effect.keep) | effect.set));
+                                    recordColours();
+                                } else {
+                                    setRenditionOf(word, parameters);
+                                }
+                            } else if (*q == 'm') {
                                 setRendition(parameters);
-                            else
+                            } else if (*q == 'C') {
+                                // Cursor forward, the art's way of skipping blanks.
+                                const int n = std::max(1, ParameterReader(parameters).next());
+                                console.gotoXY(std::min(kColumns, console.whereX() + n), console.whereY());
+                            } else {
                                 runAnsiCommand(*q, parameters);
+                            }
                         }
                         p = q + 1;
                         continue;
@@ -142,7 +156,7 @@ void LocalEmulator::feed(std::string_view text) {
                 continue;
             }
             if (!muted_) {
-                const std::size_t drawn = console_.writeWhile(
+                const std::size_t drawn = console.writeWhile(
                     std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), kGlyph);
                 p += drawn;
                 // Line ends (and bell and backspace) are the console's own,
@@ -150,7 +164,7 @@ void LocalEmulator::feed(std::string_view text) {
                 if (p != end && kConsoleControl[*p]) {
                     const auto* q = p + 1;
                     while (q != end && kConsoleControl[*q]) ++q;
-                    console_.write(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)));
+                    console.write(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)));
                     p = q;
                     continue;
                 }
@@ -337,7 +351,7 @@ void LocalEmulator::runAnsiCommand(std::uint8_t final, std::string_view paramete
 }
 
 void LocalEmulator::setRenditionOf(std::uint64_t word, std::string_view parameters) {
-    RenditionEffect& effect = renditionEffects_[(word * 0x9E3779B97F4A7C15ull) >> 56];
+    RenditionEffect& effect = renditionEffects_[effectSlot(word)];
     if (effect.word != word) {
         // The parameters' masks, composed: (a & k1 | s1) & k2 | s2 is
         // a & (k1 & k2) | (s1 & k2 | s2). A reverse is worked out on its own.

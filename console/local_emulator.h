@@ -83,7 +83,8 @@ private:
         std::uint64_t word = ~std::uint64_t{0};
         std::uint8_t keep = 0xFF, set = 0;
     };
-    std::array<RenditionEffect, 256> renditionEffects_{};
+    std::array<RenditionEffect, 1024> renditionEffects_{};
+    static std::size_t effectSlot(std::uint64_t word) { return (word * 0x9E3779B97F4A7C15ull) >> 54; }
     bool muted_ = false;
     bool coloursPending_ = false;
     std::uint8_t pendingAttribute_ = 0;

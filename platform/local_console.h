@@ -67,7 +67,11 @@ public:
     std::uint8_t attribute() const { return attribute_; }
 
     // Cursor relative to the window; a position outside it is ignored.
-    void gotoXY(int x, int y);
+    void gotoXY(int x, int y) {
+        if (x < 1 || y < 1 || x > window_.right - window_.left + 1 || y > window_.bottom - window_.top + 1) return;
+        cursorX_ = x;
+        cursorY_ = y;
+    }
     int whereX() const { return cursorX_; }
     int whereY() const { return cursorY_; }
 

@@ -27,6 +27,23 @@
 
 namespace {
 
+// A sink like the door's: the colours kept in two fields, the mute flag
+// read from a third.
+class KeptColours final : public marq::EmulatorSink {
+public:
+    KeptColours() { marq::bindEmulator(this); }
+    ~KeptColours() { marq::bindEmulator(nullptr); }
+    KeptColours(const KeptColours&) = delete;
+    KeptColours& operator=(const KeptColours&) = delete;
+    void recordColours(std::uint8_t foreground, std::uint8_t background) override {
+        textColor = foreground;
+        textBackground = background;
+    }
+    bool localMuted() const override { return muted; }
+    std::uint8_t textColor = 0, textBackground = 0;
+    bool muted = false;
+};
+
 std::string makeAnsiText(std::size_t size) {
     std::string s;
     unsigned seed = 12345;
@@ -63,11 +80,13 @@ std::string makeAnsiText(std::size_t size) {
 void BM_EmulateLocal(benchmark::State& state) {
     const std::string text = makeAnsiText(static_cast<std::size_t>(state.range(0)));
     marq::platform::ScopedServices services{marq::platform::Services{}};
+    KeptColours sink;
     marq::resetEmulation();
     for (auto _ : state) {
         for (std::size_t i = 0; i < text.size(); i += 255)
             marq::emulateLocal(std::string_view(text).substr(i, 255));
         benchmark::DoNotOptimize(marq::platform::localConsole().memory());
+        benchmark::DoNotOptimize(sink.textColor);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
@@ -77,11 +96,13 @@ void BM_EmulatePlainText(benchmark::State& state) {
     std::string text;
     while (text.size() < (256u << 10)) text += "Plain text without any sequence, line after line.\r\n";
     marq::platform::ScopedServices services{marq::platform::Services{}};
+    KeptColours sink;
     marq::resetEmulation();
     for (auto _ : state) {
         for (std::size_t i = 0; i < text.size(); i += 255)
             marq::emulateLocal(std::string_view(text).substr(i, 255));
         benchmark::DoNotOptimize(marq::platform::localConsole().memory());
+        benchmark::DoNotOptimize(sink.textColor);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
@@ -149,6 +170,7 @@ double libvtermReferenceMBps(const std::string& art, int rounds) {
 void BM_EmulateAnsiArt(benchmark::State& state) {
     const std::string art = marq::bench::makeAnsiArt(std::size_t{5} << 20);
     marq::platform::ScopedServices services{marq::platform::Services{}};
+    KeptColours sink;
     marq::resetEmulation();
     double best = 1e9;
     for (auto _ : state) {
@@ -156,6 +178,7 @@ void BM_EmulateAnsiArt(benchmark::State& state) {
         for (std::size_t i = 0; i < art.size(); i += 255)
             marq::emulateLocal(std::string_view(art).substr(i, 255));
         benchmark::DoNotOptimize(marq::platform::localConsole().memory());
+        benchmark::DoNotOptimize(sink.textColor);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(art.size()));

@@ -1,6 +1,8 @@
 // What the local screen's emulator tells the program it serves, and asks of
 // it. The emulator holds only this interface, never pointers into the
 // program's state, so the state may be cleared or replaced at any time.
+// It asks once a text: the mute flag at the start of each text it is fed,
+// the colours at its end (the last ones the text set, if it set any).
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "console/rendition.h"
@@ -32,46 +34,120 @@ constexpr std::array<bool, 256> kConsoleControl = [] {
     return t;
 }();
 
-bool isParameterCharacter(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
+constexpr std::array<bool, 256> kParameterCharacter = [] {
+    std::array<bool, 256> t{};
+    for (int b = '0'; b <= '9'; ++b) t[static_cast<std::size_t>(b)] = true;
+    t[';'] = true;
+    return t;
+}();
+bool isParameterCharacter(std::uint8_t b) { return kParameterCharacter[b]; }
+
+// The first byte from p on that is not a parameter character ("0".."9",
+// ";", that is 30h..3Bh), or end: eight bytes a step as one little-endian
+// word while eight are left.
+const std::uint8_t* skipParameters(const std::uint8_t* p, const std::uint8_t* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            std::uint64_t x;
+            std::memcpy(&x, p, 8);
+            // The high bit of each byte at 30h or above, and at 3Ch or
+            // above, exact for every byte (no carry crosses a byte).
+            const std::uint64_t from30 = (((x & kLow7) + 0x5050505050505050ull) | x) & kHigh;
+            const std::uint64_t from3C = (((x & kLow7) + 0x4444444444444444ull) | x) & kHigh;
+            const std::uint64_t outside = (~from30 | from3C) & kHigh;
+            if (outside != 0) return p + std::countr_zero(outside) / 8;
+            p += 8;
+        }
+    }
+    while (p != end && kParameterCharacter[*p]) ++p;
+    return p;
+}
+
+// Reads the parameters of a sequence from the front: digits up to the next
+// ";" (or the end) as a decimal number; an empty parameter and one past
+// the end read as 0. Parameters are 16-bit signed numbers; larger ones are
+// held at 32767, which every command limits to the screen anyway.
+class ParameterReader {
+public:
+    explicit ParameterReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    int next() {
+        int value = 0;
+        for (; p_ != end_ && *p_ != ';'; ++p_) value = std::min(32767, value * 10 + (*p_ - '0'));
+        if (p_ != end_) ++p_;  // past the ";"
+        return value;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
 }  // namespace
 
 void LocalEmulator::reset() {
     ansiState_ = AnsiState::idle;
     avatarState_ = AvatarState::idle;
     sequenceText_.clear();
-    parameterPos_ = 0;
+}
+
+void LocalEmulator::handOverColours() {
+    if (!coloursPending_) return;
+    coloursPending_ = false;
+    if (sink_ != nullptr)
+        sink_->recordColours(static_cast<std::uint8_t>(pendingAttribute_ & 0x0F),
+                             static_cast<std::uint8_t>(pendingAttribute_ >> 4));
 }
 
 void LocalEmulator::feed(std::string_view text) {
+    // Held here, not read through this on every use: a store into the
+    // screen's bytes might, for all the compiler knows, have changed it.
+    platform::LocalConsole& console = console_;
+    readMuted();
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* const end = p + text.size();
     while (p != end) {
         // Shortcuts that come to the same as stepping byte by byte, only
-        // cheaper: the parameter characters of an ANSI sequence are only
-        // collected, so a run of them is appended at once; ESC "[" of an
-        // idle emulator goes straight to the control state; and runs of
+        // cheaper: a whole ANSI sequence inside the text runs straight from
+        // it; the parameter characters of a sequence split over texts are
+        // only collected, so a run of them is appended at once; and runs of
         // characters that are drawn as they are go to the console at once.
-        if (ansiState_ == AnsiState::control) {
-            const auto* q = p;
-            while (q != end && isParameterCharacter(*q)) ++q;
-            if (q != p) {
-                sequenceText_.append(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)));
-                p = q;
-                if (p == end) break;
-            }
-            // The final byte, as step() takes it; a colour change, by far
-            // the most common, without the general dispatch.
-            if (!muted()) {
-                if (*p == 'm')
-                    setRendition();
-                else
-                    runAnsiCommand(*p);
-            }
-            reset();
-            ++p;
-            continue;
-        } else if (ansiState_ == AnsiState::idle && avatarState_ == AvatarState::idle) {
+        if (ansiState_ == AnsiState::idle && avatarState_ == AvatarState::idle) {
             if (*p == kEsc) {
+                if (end - p >= 3 && p[1] == '[') {
+                    const auto* const first = p + 2;
+                    const auto* const q = skipParameters(first, end);
+                    if (q != end && q - first <= static_cast<std::ptrdiff_t>(Text::capacity)) {
+                        if (!muted_) {
+                            const std::string_view parameters(reinterpret_cast<const char*>(first),
+                                                              static_cast<std::size_t>(q - first));
+                            // A colour change, by far the most common,
+                            // without the general dispatch.
+                            if (*q == 'm' && end - first >= 8 && q - first <= 8) {
+                                std::uint64_t word;
+                                std::memcpy(&word, first, 8);
+                                const int unused = 8 * (8 - static_cast<int>(q - first));
+                                word = unused == 64 ? 0 : word & (~std::uint64_t{0} >> unused);
+                                const RenditionEffect& effect = renditionEffects_[effectSlot(word)];
+                                if (effect.word == word) {
+                                    console.setAttribute(static_cast<std::uint8_t>((console.attribute() & effect.keep) | effect.set));
+                                    recordColours();
+                                } else {
+                                    setRenditionOf(word, parameters);
+                                }
+                            } else if (*q == 'm') {
+                                setRendition(parameters);
+                            } else if (*q == 'C') {
+                                // Cursor forward, the art's way of skipping blanks.
+                                const int n = std::max(1, ParameterReader(parameters).next());
+                                console.gotoXY(std::min(kColumns, console.whereX() + n), console.whereY());
+                            } else {
+                                runAnsiCommand(*q, parameters);
+                            }
+                        }
+                        p = q + 1;
+                        continue;
+                    }
+                }
                 ansiState_ = AnsiState::escape;
                 if (++p != end && *p == '[') {
                     ansiState_ = AnsiState::control;
@@ -79,24 +155,41 @@ void LocalEmulator::feed(std::string_view text) {
                 }
                 continue;
             }
-            if (!muted()) {
-                const std::size_t drawn = console_.writeWhile(
+            if (!muted_) {
+                const std::size_t drawn = console.writeWhile(
                     std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), kGlyph);
                 p += drawn;
-                // Line ends (and bell and backspace) are the console's own.
+                // Line ends (and bell and backspace) are the console's own,
+                // a run of them (CR LF) in one write.
                 if (p != end && kConsoleControl[*p]) {
-                    console_.write(std::string_view(reinterpret_cast<const char*>(p), 1));
-                    ++p;
+                    const auto* q = p + 1;
+                    while (q != end && kConsoleControl[*q]) ++q;
+                    console.write(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)));
+                    p = q;
                     continue;
                 }
                 if (drawn > 0) continue;
             }
+        } else if (ansiState_ == AnsiState::control) {
+            const auto* const q = skipParameters(p, end);
+            if (q != p) {
+                sequenceText_.append(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)));
+                p = q;
+                if (p == end) break;
+            }
         }
-        step(*p++);
+        byteStep(*p++);
     }
+    handOverColours();
 }
 
 void LocalEmulator::step(std::uint8_t b) {
+    readMuted();
+    byteStep(b);
+    handOverColours();
+}
+
+void LocalEmulator::byteStep(std::uint8_t b) {
     switch (ansiState_) {
         case AnsiState::escape:
             // Only ESC "[" is followed; ESC and any other byte are dropped.
@@ -109,7 +202,7 @@ void LocalEmulator::step(std::uint8_t b) {
             if (isParameterCharacter(b)) {
                 sequenceText_.append(static_cast<char>(b));
             } else {
-                if (!muted()) runAnsiCommand(b);
+                if (!muted_) runAnsiCommand(b, sequenceText_.view());
                 reset();
             }
             return;
@@ -138,7 +231,7 @@ void LocalEmulator::idleStep(std::uint8_t b) {
         default:
             break;
     }
-    if (muted()) return;
+    if (muted_) return;
     if (b == kTab) {
         // To the next multiple of 8 (from columns 1..7 to 8); past column
         // 80 the console ignores the move.
@@ -156,13 +249,13 @@ void LocalEmulator::avatarStep(std::uint8_t b) {
         case AvatarState::repeat:
             sequenceText_.append(static_cast<char>(b));
             if (sequenceText_.size() == 2) {
-                if (!muted() && sequenceText_.byte(1) > 0)
+                if (!muted_ && sequenceText_.byte(1) > 0)
                     console_.write(std::string(sequenceText_.byte(1), sequenceText_[0]));
                 reset();
             }
             return;
         case AvatarState::command:
-            if (!muted()) {
+            if (!muted_) {
                 const int x = console_.whereX();
                 const int y = console_.whereY();
                 switch (b) {
@@ -196,7 +289,7 @@ void LocalEmulator::avatarStep(std::uint8_t b) {
                 reset();
             return;
         case AvatarState::attribute:
-            if (!muted()) console_.setAttribute(b);
+            if (!muted_) console_.setAttribute(b);
             recordColours();
             reset();
             return;
@@ -204,7 +297,7 @@ void LocalEmulator::avatarStep(std::uint8_t b) {
             sequenceText_.append(static_cast<char>(b));
             if (sequenceText_.size() == 2) {
                 // Not limited: the console ignores a place outside the window.
-                if (!muted()) console_.gotoXY(sequenceText_.byte(1), sequenceText_.byte(0));
+                if (!muted_) console_.gotoXY(sequenceText_.byte(1), sequenceText_.byte(0));
                 reset();
             }
             return;
@@ -213,21 +306,8 @@ void LocalEmulator::avatarStep(std::uint8_t b) {
     }
 }
 
-int LocalEmulator::takeParameter() {
-    // Digits up to the next ";" (or the end) as a decimal number; an empty
-    // parameter and one past the end read as 0. Parameters are 16-bit
-    // signed numbers; larger ones are held at 32767, which every command
-    // limits to the screen anyway.
-    const char* const text = sequenceText_.data();
-    const std::size_t size = sequenceText_.size();
-    std::size_t i = parameterPos_;
-    int value = 0;
-    for (; i < size && text[i] != ';'; ++i) value = std::min(32767, value * 10 + (text[i] - '0'));
-    parameterPos_ = i < size ? i + 1 : i;  // past the ";"
-    return value;
-}
-
-void LocalEmulator::runAnsiCommand(std::uint8_t final) {
+void LocalEmulator::runAnsiCommand(std::uint8_t final, std::string_view parameters) {
+    ParameterReader reader(parameters);
     const int x = console_.whereX();
     const int y = console_.whereY();
     switch (final) {
@@ -235,7 +315,7 @@ void LocalEmulator::runAnsiCommand(std::uint8_t final) {
         case 'B':
         case 'C':
         case 'D': {
-            const int n = std::max(1, takeParameter());
+            const int n = std::max(1, reader.next());
             if (final == 'A') console_.gotoXY(x, std::max(1, y - n));
             if (final == 'B') console_.gotoXY(x, std::min(screenRows(), y + n));
             if (final == 'C') console_.gotoXY(std::min(kColumns, x + n), y);
@@ -244,8 +324,8 @@ void LocalEmulator::runAnsiCommand(std::uint8_t final) {
         }
         case 'H':
         case 'f': {
-            const int row = std::clamp(takeParameter(), 1, screenRows());
-            const int column = std::clamp(takeParameter(), 1, kColumns);
+            const int row = std::clamp(reader.next(), 1, screenRows());
+            const int column = std::clamp(reader.next(), 1, kColumns);
             console_.gotoXY(column, row);
             break;
         }
@@ -256,7 +336,7 @@ void LocalEmulator::runAnsiCommand(std::uint8_t final) {
             console_.clearToEol();
             break;
         case 'm':
-            setRendition();
+            setRendition(parameters);
             break;
         case 's':
             savedColumn_ = static_cast<std::uint8_t>(x);
@@ -270,30 +350,57 @@ void LocalEmulator::runAnsiCommand(std::uint8_t final) {
     }
 }
 
-void LocalEmulator::setRendition() {
-    // Each parameter in turn, as takeParameter() reads them: no parameter
-    // at all reads as a single 0, a ";" at the end adds none.
-    std::uint8_t a = console_.attribute();
-    const char* const text = sequenceText_.data();
-    const std::size_t size = sequenceText_.size();
-    int value = 0;
-    for (std::size_t i = parameterPos_; i < size; ++i) {
-        if (text[i] == ';') {
-            a = applyRendition(a, value);
+void LocalEmulator::setRenditionOf(std::uint64_t word, std::string_view parameters) {
+    RenditionEffect& effect = renditionEffects_[effectSlot(word)];
+    if (effect.word != word) {
+        // The parameters' masks, composed: (a & k1 | s1) & k2 | s2 is
+        // a & (k1 & k2) | (s1 & k2 | s2). A reverse is worked out on its own.
+        std::uint8_t keep = 0xFF, set = 0;
+        int value = 0;
+        bool reverse = false;
+        const auto compose = [&] {
+            if (value == 7) {
+                reverse = true;
+            } else if (value < 48) {
+                const RenditionMasks m = kRenditionMasks[static_cast<std::size_t>(value)];
+                keep &= m.keep;
+                set = static_cast<std::uint8_t>((set & m.keep) | m.set);
+            }
             value = 0;
-        } else {
-            value = std::min(32767, value * 10 + (text[i] - '0'));
+        };
+        for (const char c : parameters) {
+            if (c == ';')
+                compose();
+            else
+                value = std::min(32767, value * 10 + (c - '0'));
         }
+        if (parameters.empty() || parameters.back() != ';') compose();
+        if (reverse) {
+            setRendition(parameters);
+            return;
+        }
+        effect = RenditionEffect{word, keep, set};
     }
-    if (size == 0 || text[size - 1] != ';') a = applyRendition(a, value);
-    parameterPos_ = size;
-    console_.setAttribute(a);
+    console_.setAttribute(static_cast<std::uint8_t>((console_.attribute() & effect.keep) | effect.set));
     recordColours();
 }
 
-void LocalEmulator::recordColours() {
-    const std::uint8_t a = console_.attribute();
-    if (sink_ != nullptr) sink_->recordColours(static_cast<std::uint8_t>(a & 0x0F), static_cast<std::uint8_t>(a >> 4));
+void LocalEmulator::setRendition(std::string_view parameters) {
+    // Each parameter in turn, as the reader takes them: no parameter at all
+    // reads as a single 0, a ";" at the end adds none.
+    std::uint8_t a = console_.attribute();
+    int value = 0;
+    for (const char c : parameters) {
+        if (c == ';') {
+            a = applyRendition(a, value);
+            value = 0;
+        } else {
+            value = std::min(32767, value * 10 + (c - '0'));
+        }
+    }
+    if (parameters.empty() || parameters.back() != ';') a = applyRendition(a, value);
+    console_.setAttribute(a);
+    recordColours();
 }
 
 }  // namespace marq

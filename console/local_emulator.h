@@ -9,6 +9,7 @@
 // text. Unknown finals, renditions and commands are consumed silently.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -30,7 +31,9 @@ public:
     // screen is never muted.
     void bind(EmulatorSink* sink) { sink_ = sink; }
 
-    // Feeds each byte of the text, in order, to step().
+    // Feeds each byte of the text, in order, to step(). The mute flag is
+    // read once at the start, and the colours the text set are handed to
+    // the sink once at its end (the last ones; none if it set none).
     void feed(std::string_view text);
     void step(std::uint8_t b);
 
@@ -43,15 +46,26 @@ public:
     AvatarState avatarState() const { return avatarState_; }
 
 private:
-    bool muted() const { return sink_ != nullptr && sink_->localMuted(); }
     int screenRows() const { return console_.lastRow() + 1; }
 
+    void readMuted() { muted_ = sink_ != nullptr && sink_->localMuted(); }
+    void byteStep(std::uint8_t b);
     void idleStep(std::uint8_t b);
     void avatarStep(std::uint8_t b);
-    void runAnsiCommand(std::uint8_t final);
-    void setRendition();
-    void recordColours();
-    int takeParameter();
+    // An ANSI sequence's final byte with its parameter characters (at most
+    // 255 of digits and ";").
+    void runAnsiCommand(std::uint8_t final, std::string_view parameters);
+    void setRendition(std::string_view parameters);
+    // The same for parameters of at most eight characters, given also as
+    // one word (their bytes from the lowest, zeros after them).
+    void setRenditionOf(std::uint64_t word, std::string_view parameters);
+    // The console's attribute is the colour to record; the sink hears of
+    // it at the end of the text (handOverColours()).
+    void recordColours() {
+        pendingAttribute_ = console_.attribute();
+        coloursPending_ = true;
+    }
+    void handOverColours();
 
     platform::LocalConsole& console_;
     EmulatorSink* sink_ = nullptr;
@@ -61,8 +75,19 @@ private:
     // Parameter characters of an ANSI sequence, or the two operand bytes of
     // a repeat or a positioning command. Characters past 255 are dropped.
     Text sequenceText_;
-    // Parameters are read from the front; this is how much has been read.
-    std::size_t parameterPos_ = 0;
+    // The effect of recent rendition parameters without a reverse, as the
+    // masks of the attribute bits kept and set (any run of renditions other
+    // than reverse comes to such a pair), by their word; 0xFF... is no
+    // parameter text.
+    struct RenditionEffect {
+        std::uint64_t word = ~std::uint64_t{0};
+        std::uint8_t keep = 0xFF, set = 0;
+    };
+    std::array<RenditionEffect, 1024> renditionEffects_{};
+    static std::size_t effectSlot(std::uint64_t word) { return (word * 0x9E3779B97F4A7C15ull) >> 54; }
+    bool muted_ = false;
+    bool coloursPending_ = false;
+    std::uint8_t pendingAttribute_ = 0;
     std::uint8_t savedColumn_ = 0;
     std::uint8_t savedRow_ = 0;
 };

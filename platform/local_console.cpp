@@ -28,12 +28,6 @@ void LocalConsole::setWindow(int left, int top, int right, int bottom) {
     cursorY_ = 1;
 }
 
-void LocalConsole::gotoXY(int x, int y) {
-    if (x < 1 || y < 1 || x > window_.right - window_.left + 1 || y > window_.bottom - window_.top + 1) return;
-    cursorX_ = x;
-    cursorY_ = y;
-}
-
 void LocalConsole::scrollWindowUp() {
     // The window's rows move up one, its bottom row is blanked.
     const int height = window_.bottom - window_.top + 1;

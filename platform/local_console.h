@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -65,7 +67,11 @@ public:
     std::uint8_t attribute() const { return attribute_; }
 
     // Cursor relative to the window; a position outside it is ignored.
-    void gotoXY(int x, int y);
+    void gotoXY(int x, int y) {
+        if (x < 1 || y < 1 || x > window_.right - window_.left + 1 || y > window_.bottom - window_.top + 1) return;
+        cursorX_ = x;
+        cursorY_ = y;
+    }
     int whereX() const { return cursorX_; }
     int whereY() const { return cursorY_; }
 
@@ -76,7 +82,8 @@ public:
     void write(std::string_view bytes);
     // Draws the leading bytes of text that `drawn` marks, each as its glyph,
     // with the same wrap and scroll as write(), and gives how many it drew.
-    // `drawn` must not mark 7, 8, 10 or 13.
+    // `drawn` must not mark 7, 8, 10 or 13, and must mark every byte from
+    // 32 up.
     std::size_t writeWhile(std::string_view text, const std::array<bool, 256>& drawn);
     // The program's standard output: written like write(), and handed to the
     // view as plain text (which, without a terminal, prints it as lines).
@@ -126,6 +133,31 @@ private:
     int cursorY_ = 1;
 };
 
+namespace detail {
+// Eight bytes at a time, as one little-endian word: the high bit of each
+// byte below 32 (exact for every byte, no carry crosses a byte).
+inline std::uint64_t bytesBelow32(std::uint64_t x) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    return ~(((x & kLow7) + 0x6060606060606060ull) | x) & kHigh;
+}
+// The bytes b0 b1 b2 b3 of a word's low half as b0 0 b1 0 b2 0 b3 0.
+inline std::uint64_t spreadBytes(std::uint64_t x) {
+    x &= 0xFFFFFFFFull;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+}
+// The bytes of the first n (0..16) cells of sixteen, as four words.
+inline constexpr std::array<std::array<std::uint64_t, 4>, 17> kFirstCells = [] {
+    std::array<std::array<std::uint64_t, 4>, 17> t{};
+    for (int n = 0; n <= 16; ++n)
+        for (int w = 0; w < 4; ++w) {
+            const int cells = std::clamp(n - 4 * w, 0, 4);
+            t[static_cast<std::size_t>(n)][static_cast<std::size_t>(w)] = cells == 4 ? ~0ull : (1ull << (16 * cells)) - 1;
+        }
+    return t;
+}();
+}  // namespace detail
+
 // Inline: the interpreter hands every run of plain text to it.
 inline std::size_t LocalConsole::writeWhile(std::string_view text, const std::array<bool, 256>& drawn) {
     // Row by row: up to the window's right edge the characters are stored
@@ -140,11 +172,38 @@ inline std::size_t LocalConsole::writeWhile(std::string_view text, const std::ar
         const auto* const stop = p + std::min<std::ptrdiff_t>(width - cursorX_ + 1, end - p);
         std::uint8_t* cell = cellAt(window_.left + cursorX_ - 1, window_.top + cursorY_ - 1);
         const auto* const rowStart = p;
-        do {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Sixteen characters a step while sixteen are left in the row:
+            // the run up to the first byte below 32 goes into the cells at
+            // once (the sixteen cells read, the run's merged in, written
+            // back; the image reaches 32 bytes past any cell of the screen).
+            // The rest, and a byte below 32 that `drawn` marks, go on one by
+            // one below.
+            const std::uint64_t attributes = 0x0100010001000100ull * attribute;
+            while (stop - p >= 16) {
+                std::uint64_t x[2];
+                std::memcpy(x, p, 16);
+                const int n0 = std::countr_zero(detail::bytesBelow32(x[0])) / 8;  // 8 without one
+                const int n1 = std::countr_zero(detail::bytesBelow32(x[1])) / 8;
+                const int n = n0 < 8 ? n0 : 8 + n1;
+                const std::array<std::uint64_t, 4>& keep = detail::kFirstCells[static_cast<std::size_t>(n)];
+                std::uint64_t cells[4];
+                std::memcpy(cells, cell, 32);
+                cells[0] = (cells[0] & ~keep[0]) | ((detail::spreadBytes(x[0]) | attributes) & keep[0]);
+                cells[1] = (cells[1] & ~keep[1]) | ((detail::spreadBytes(x[0] >> 32) | attributes) & keep[1]);
+                cells[2] = (cells[2] & ~keep[2]) | ((detail::spreadBytes(x[1]) | attributes) & keep[2]);
+                cells[3] = (cells[3] & ~keep[3]) | ((detail::spreadBytes(x[1] >> 32) | attributes) & keep[3]);
+                std::memcpy(cell, cells, 32);
+                p += n;
+                cell += 2 * n;
+                if (n < 16) break;
+            }
+        }
+        while (p != stop && drawn[*p]) {
             cell[0] = *p++;
             cell[1] = attribute;
             cell += 2;
-        } while (p != stop && drawn[*p]);
+        }
         cursorX_ += static_cast<int>(p - rowStart);
         if (cursorX_ > width) {
             cursorX_ = 1;

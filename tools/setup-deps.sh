@@ -2,17 +2,22 @@
 # Installs what building and testing marq needs, when it is missing:
 # a C++20 compiler, CMake, GoogleTest/GoogleMock and Google Benchmark, all
 # from the machine's Debian packages. With --fuzz also clang and its
-# libFuzzer runtime, for tools/fuzz.sh.
+# libFuzzer runtime, for tools/fuzz.sh; with --bench also pkg-config and
+# libvterm, the second reference of the interpreter's benchmark, and node
+# and npm for the first (xterm.js, installed with npm as README.md says).
 set -eu
 fuzz=no
+bench=no
 for arg in "$@"; do
     case $arg in
         -h|--help)
-            echo "usage: sh tools/setup-deps.sh [--fuzz]"
+            echo "usage: sh tools/setup-deps.sh [--fuzz] [--bench]"
             echo "Installs with apt-get what building and testing marq needs, when it is missing;"
-            echo "with --fuzz also clang and its libFuzzer runtime."
+            echo "with --fuzz also clang and its libFuzzer runtime;"
+            echo "with --bench also pkg-config, libvterm, node and npm for the benchmarks' references."
             exit 0 ;;
         --fuzz) fuzz=yes ;;
+        --bench) bench=yes ;;
         *) echo "setup-deps.sh: unknown option $arg" >&2; exit 2 ;;
     esac
 done
@@ -24,6 +29,12 @@ if [ "$fuzz" = yes ]; then
         [ ! -f "$(clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a")" ]; then
         missing="$missing libclang-rt-dev"
     fi
+fi
+if [ "$bench" = yes ]; then
+    command -v pkg-config >/dev/null 2>&1 || missing="$missing pkg-config"
+    [ -f /usr/include/vterm.h ] || missing="$missing libvterm-dev"
+    command -v node >/dev/null 2>&1 || missing="$missing nodejs"
+    command -v npm >/dev/null 2>&1 || missing="$missing npm"
 fi
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v g++ >/dev/null 2>&1 || missing="$missing g++"

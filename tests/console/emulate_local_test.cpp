@@ -146,6 +146,20 @@ TEST_F(EmulatorTest, RenditionRecordsDoorColours) {
     EXPECT_EQ(textBackground, 14);  // brown with the blink bit
 }
 
+// The same parameters again work on the attribute as it is now, not as it
+// was the first time; and the colours recorded are the last of the text.
+TEST_F(EmulatorTest, ARenditionSeenBeforeStartsFromTheCurrentAttribute) {
+    for (const std::uint8_t start : {std::uint8_t{0x07}, std::uint8_t{0xD1}, std::uint8_t{0x07}}) {
+        con.setAttribute(start);
+        emulateLocal(ESC + "[33;1mx" + ESC + "[5;44mtext to the end of the piece");
+        EXPECT_EQ(con.attributeAt(1, 1), (start & 0xF0) | 0x0E) << int(start);
+        EXPECT_EQ(con.attribute(), 0x9E) << int(start);
+        EXPECT_EQ(textColor, 14);
+        EXPECT_EQ(textBackground, 9);
+        con.gotoXY(1, 1);
+    }
+}
+
 TEST_F(EmulatorTest, BusyOnlyInsideSequences) {
     EXPECT_FALSE(emulationBusy());
     for (const std::string& opener : {ESC, ESC + "[", ESC + "[12;", bytes({25}), bytes({25, 'x'}), bytes({22}),

@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "support/directory_path.h"
 #include "support/file_access.h"
+#include "support/region_lock.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
 
@@ -39,19 +40,8 @@ constexpr int kNoAreaToneTicks = 15;
 // The TXT file's lock is held only for the few milliseconds of one
 // tagging, so it is asked for often and taken at once: a pause after the
 // lock was got (as the general retry makes) would only hold up the other
-// nodes queued behind it. Up to 10 s in all.
-constexpr int kTextLockAttempts = 200;
-constexpr int kTextLockPauseMs = 50;
-
-bool lockTextFile(DosFile& text) {
-    for (int attempt = 1; attempt <= kTextLockAttempts; ++attempt) {
-        int result = lockRegion(text, 0, kWholeFile, kLock);
-        // No locks on this file system: going on unlocked is all there is.
-        if (result == 0 || result == platform::kDosInvalidFunction) return true;
-        if (attempt < kTextLockAttempts) pauseMs(kTextLockPauseMs);
-    }
-    return false;
-}
+// nodes queued behind it. Up to 10 s in all; one unlock call.
+constexpr LockRetryPolicy kTextLockRetry{200, 50, LockRetryPolicy::Pause::BetweenFailures, true, false};
 
 struct DatabasePaths {
     std::string index, text, header;
@@ -154,6 +144,62 @@ std::optional<FoundEntry> findIndexEntry(DosFile& index, std::string_view exactN
     return byStem;
 }
 
+// The part of a tagging done under the TXT file's lock: the entry read
+// again, the description copied to the end of the TXT file with the line
+// added, and the IDX and HDR pointed at the copy. The message to show when
+// a step fails, none when all of it was done.
+std::optional<std::string> appendUnderLock(DosFile& text, const DatabasePaths& paths, FoundEntry found,
+                                           const std::string& exactName, std::string_view name,
+                                           const Text& addition) {
+    const std::size_t added = addition.size();
+    DosFile index;
+    if (!openFile(index, paths.index, kIndexRecordSize, OpenMode::Existing)) return "Unable to open IDX-File !!!";
+    // Another node may have moved this file's description (or the BBS may
+    // have rewritten the index) since the search: the offset counts only as
+    // read under the lock.
+    FileIndexEntry current;
+    index.seek(found.number);
+    if (index.blockRead(current.data(), 1) != 1 || current.name() != found.entry.name()) {
+        std::optional<FoundEntry> again = findIndexEntry(index, exactName, name);
+        if (!again) {
+            index.close();
+            return std::string(name) + " not found in IDX-File !!!";
+        }
+        found = *again;
+        current = found.entry;
+    }
+
+    std::array<std::uint8_t, kDescriptionRead> buffer{};
+    text.seek(current.descriptionOffset());
+    std::size_t got = text.blockRead(buffer.data(), kDescriptionRead);
+    // The old description ends at its zero byte, but only bytes that were
+    // read count: a description cut short by the end of the file keeps what
+    // is there.
+    std::size_t searchEnd = std::min(got, kDescriptionRead - added);
+    std::size_t end = std::find(buffer.begin(), buffer.begin() + searchEnd, 0) - buffer.begin();
+    std::memcpy(buffer.data() + end, addition.data(), added);
+
+    std::uint32_t newOffset = text.size();
+    text.seek(newOffset);
+    text.blockWrite(buffer.data(), static_cast<std::uint32_t>(end + added));
+
+    current.setDescriptionOffset(newOffset);
+    index.seek(found.number);
+    index.write(current.data());
+    index.close();
+
+    DosFile header;
+    if (!openFile(header, paths.header, kHeaderRecordSize, OpenMode::Existing)) return "Unable to open HDR-File !!!";
+    FileHeaderRecord record;
+    header.seek(found.number);
+    header.read(record.data());
+    record.setDescriptionOffset(newOffset);
+    header.seek(found.number);
+    header.write(record.data());
+    header.close();
+    return std::nullopt;
+}
+
 }  // namespace
 
 Text defaultTagLine() {
@@ -168,7 +214,6 @@ void appendDescriptionLine(std::uint16_t area, std::string_view name, std::strin
                            std::string_view line) {
     Text addition("\r\n");
     addition.append(line.substr(0, std::min(line.size(), kLongestLine))).append("\r\n").append('\0');
-    const std::size_t added = addition.size();
     const DatabasePaths paths = databasePaths(area);
     const std::string exactName = std::string(name) + std::string(extension);
 
@@ -187,76 +232,25 @@ void appendDescriptionLine(std::uint16_t area, std::string_view name, std::strin
     // From here until both offsets point at the new copy, the TXT file is
     // locked: two nodes that took the file's size at the same moment would
     // write their copies over each other, and one description would be lost.
-    // An early end (a run-time error) closes the file unchecked, and the
-    // lock goes with the descriptor.
+    // An early end (a run-time error) unlocks through the guard and closes
+    // the file unchecked.
     DosFile text;
     if (!openFile(text, paths.text, 1, OpenMode::Existing)) {
         taggingMessage("Unable to open TXT-File !!!");
         return;
     }
-    if (!lockTextFile(text)) {
+    RegionLock textLock(text, 0, kWholeFile, kTextLockRetry);
+    if (!textLock) {
         text.host().close();
         taggingMessage("Unable to lock TXT-File !!!");
         return;
     }
-    auto releaseText = [&text] {
-        lockRegion(text, 0, kWholeFile, kUnlock);
-        text.close();
-    };
-    if (!openFile(index, paths.index, kIndexRecordSize, OpenMode::Existing)) {
-        releaseText();
-        taggingMessage("Unable to open IDX-File !!!");
-        return;
-    }
-    // Another node may have moved this file's description (or the BBS may
-    // have rewritten the index) since the search: the offset counts only as
-    // read under the lock.
-    FileIndexEntry current;
-    index.seek(found->number);
-    if (index.blockRead(current.data(), 1) != 1 || current.name() != found->entry.name()) {
-        found = findIndexEntry(index, exactName, name);
-        if (!found) {
-            index.close();
-            releaseText();
-            taggingMessage(std::string(name) + " not found in IDX-File !!!");
-            return;
-        }
-        current = found->entry;
-    }
-
-    std::array<std::uint8_t, kDescriptionRead> buffer{};
-    text.seek(current.descriptionOffset());
-    std::size_t got = text.blockRead(buffer.data(), kDescriptionRead);
-    // The old description ends at its zero byte, but only bytes that were
-    // read count: a description cut short by the end of the file keeps what
-    // is there.
-    std::size_t searchEnd = std::min(got, kDescriptionRead - added);
-    std::size_t end = std::find(buffer.begin(), buffer.begin() + searchEnd, 0) - buffer.begin();
-    std::memcpy(buffer.data() + end, addition.data(), added);
-
-    std::uint32_t newOffset = text.size();
-    text.seek(newOffset);
-    text.blockWrite(buffer.data(), static_cast<std::uint32_t>(end + added));
-
-    current.setDescriptionOffset(newOffset);
-    index.seek(found->number);
-    index.write(current.data());
-    index.close();
-
-    DosFile header;
-    if (!openFile(header, paths.header, kHeaderRecordSize, OpenMode::Existing)) {
-        releaseText();
-        taggingMessage("Unable to open HDR-File !!!");
-        return;
-    }
-    FileHeaderRecord record;
-    header.seek(found->number);
-    header.read(record.data());
-    record.setDescriptionOffset(newOffset);
-    header.seek(found->number);
-    header.write(record.data());
-    header.close();
-    releaseText();
+    const std::optional<std::string> failure = appendUnderLock(text, paths, *found, exactName, name, addition);
+    // Unlocked and closed before any message is shown, so that the other
+    // nodes do not wait on the caller.
+    textLock.release();
+    text.close();
+    if (failure) taggingMessage(*failure);
 }
 
 void tagUpload() {

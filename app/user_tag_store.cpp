@@ -10,6 +10,7 @@
 #include "support/file_access.h"
 #include "support/name_crc.h"
 #include "support/program_end.h"
+#include "support/region_lock.h"
 
 namespace marq {
 
@@ -139,7 +140,8 @@ bool UserTagStore::open() {
         indexFile_.host().close();
         return false;
     }
-    if (lockRegionRetry(dataFile_, 0, kWholeFile, kLock) != 0) {
+    dataLock_ = RegionLock(dataFile_, 0, kWholeFile, kSharedFileRetry);
+    if (!dataLock_) {
         // Nothing was written: an unchecked close loses nothing.
         dataFile_.host().close();
         indexFile_.host().close();
@@ -161,7 +163,7 @@ bool UserTagStore::close() {
     // node can go on at once, and its result does not matter.
     open_ = false;
     indexFile_.close();
-    lockRegionRetry(dataFile_, 0, kWholeFile, kUnlock);
+    dataLock_.release();
     dataFile_.close();
     return true;
 }

@@ -25,6 +25,7 @@
 #include "support/byte_image.h"
 #include "support/counted_string.h"
 #include "support/dos_file.h"
+#include "support/region_lock.h"
 
 namespace marq {
 
@@ -87,8 +88,9 @@ public:
     // a separator). workFiles: ".$$$" files created afresh on every open
     // instead of the permanent ".bbs" ones. No file is touched here.
     UserTagStore(std::string_view directory, bool workFiles);
-    // The store's one virtual operation. Frees the buffer; files still open
-    // (an early end) are closed unchecked, which drops the lock.
+    // The store's one virtual operation. Frees the buffer; on a store still
+    // open (an early end) the lock is given up with one unlock call and the
+    // files are closed unchecked.
     virtual ~UserTagStore();
     UserTagStore(const UserTagStore&) = delete;
     UserTagStore& operator=(const UserTagStore&) = delete;
@@ -172,6 +174,9 @@ private:
     CountedString<4> extension_;
     DosFile indexFile_;
     DosFile dataFile_;
+    // The data file's lock from open to close; declared behind the file, so
+    // that it is given up before the file is closed.
+    RegionLock dataLock_;
     bool open_ = false;
     std::int32_t entryNumber_ = -1;
     // Entries of the key whose slot lies (partly) past the end of the data

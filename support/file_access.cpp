@@ -4,14 +4,9 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
-#include "support/timing.h"
+#include "support/region_lock.h"
 
 namespace marq {
-
-namespace {
-constexpr int kLockAttempts = 20;
-constexpr int kLockPauseMs = 500;
-}  // namespace
 
 bool openFile(DosFile& file, std::string_view path, std::uint32_t recordSize, OpenMode mode) {
     // DOS needs the default sharing mode set around the open and put back
@@ -59,13 +54,7 @@ int lockRegion(DosFile& file, std::uint32_t start, std::uint32_t length, int fun
 }
 
 int lockRegionRetry(DosFile& file, std::uint32_t start, std::uint32_t length, int function) {
-    int result = 0;
-    for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
-        result = lockRegion(file, start, length, function);
-        if (attempt >= 2) pauseMs(kLockPauseMs);
-        if (result == 0 || result == platform::kDosInvalidFunction) break;
-    }
-    return result == platform::kDosInvalidFunction ? 0 : result;
+    return regionLockRetry(file, start, length, function, kSharedFileRetry);
 }
 
 }  // namespace marq

@@ -3,7 +3,7 @@
 // Several nodes of the BBS use the same files at once: every file is opened,
 // used and closed within one step, with deny-none sharing, and mutual
 // exclusion where it matters is a lock of the whole file (start 0, length
-// FFFFFFFFh) taken with lockRegionRetry.
+// FFFFFFFFh) held for a scope by a RegionLock (support/region_lock.h).
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,8 @@ int lockRegion(DosFile& file, std::uint32_t start, std::uint32_t length, int fun
 // lockRegion, tried up to 20 times: from the second attempt on, each attempt
 // is followed by a 500 ms pause (also the one that succeeds), so at most 19
 // pauses. Stops at result 0 or 1; 1 (no locking) counts as success and
-// gives 0. Otherwise the last result, 33 for a lock held elsewhere.
+// gives 0. Otherwise the last result, 33 for a lock held elsewhere. The
+// policy kSharedFileRetry of support/region_lock.h.
 int lockRegionRetry(DosFile& file, std::uint32_t start, std::uint32_t length, int function);
 
 }  // namespace marq

@@ -95,12 +95,9 @@ Text idleStep(std::uint8_t b) {
             m.introducer = CodeIntroducer::at;
             m.text.clear();
             return Text();
-        case kCtrlA: {
-            KeyEvent key;
-            do pollKey(key);
-            while (key.character() != kReturn);
+        case kCtrlA:
+            waitForEnter();
             return Text();
-        }
         case kCtrlD:
         case kCtrlE: {
             std::uint8_t bits = st.callerRecord.attributes1();

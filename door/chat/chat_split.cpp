@@ -12,6 +12,7 @@
 #include "door/screen/output.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_shell.h"
+#include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/timing.h"
 
@@ -19,10 +20,11 @@ namespace marq {
 
 namespace {
 
+namespace keys = platform::keys;
+
 constexpr int kSysopFirstRow = 2;
 constexpr int kCallerFirstRow = 14;
 constexpr std::uint8_t kBell = 7, kBackspace = 8, kEnter = 13, kCtrlR = 18, kCtrlW = 23, kCtrlY = 25, kEsc = 27;
-constexpr std::uint16_t kAltE = 0x1200, kAltJ = 0x2400;
 constexpr std::uint8_t kWhite = 15;
 constexpr int kBellHertz = 1000;
 
@@ -140,10 +142,10 @@ void pollFirstLayer(KeyEvent& event) {
 }
 
 void sysopOnlyKeys(const KeyEvent& event, const SplitChat& chat) {
-    if (event.code == kAltE) {
+    if (event.code == keys::kAltE) {
         if (!doorState().localMode && doorHooks().userEditor != nullptr) doorHooks().userEditor();
         if (!doorState().localMode) drawInFull(chat);
-    } else if (event.code == kAltJ) {
+    } else if (event.code == keys::kAltJ) {
         sysopShell();
         drawInFull(chat);
         drawStatusLine();

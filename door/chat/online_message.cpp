@@ -13,6 +13,7 @@
 #include "door/screen/output.h"
 #include "door/screen/screen_save.h"
 #include "platform/cp437.h"
+#include "platform/dos_error.h"
 #include "platform/services.h"
 #include "platform/system_log.h"
 #include "support/dos_file.h"
@@ -154,12 +155,6 @@ void writeRow(const Row& row) {
 // stays as it is: the end of the run, which may come in the wait, reads it.
 int gHolds = 0;
 
-void waitForEnter() {
-    KeyEvent key;
-    do pollKey(key);
-    while (key.character() != '\r');
-}
-
 ScreenImage& copyOfScreen(ScreenImage& image) {
     std::memcpy(image.data(), platform::localConsole().memory(), ScreenImage::size);
     return image;
@@ -231,7 +226,7 @@ void showOnlineMessage() {
     // written meanwhile is taken up by a later pass. One that stays is
     // remembered instead.
     const int error = eraseFile(path);
-    if (error != 0 && error != 2) {
+    if (error != platform::kDosOk && error != platform::kDosFileNotFound) {
         gUndeletable = bytes;
         logUndeletable(path, error);
     } else {

@@ -267,4 +267,10 @@ void pollKeyArrowDigits(KeyEvent& event) {
     }
 }
 
+void waitForEnter() {
+    KeyEvent key;
+    do pollKey(key);
+    while (key.character() != '\r');
+}
+
 }  // namespace marq

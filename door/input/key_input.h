@@ -24,6 +24,10 @@ void pollKey(KeyEvent& event);
 // Right from either keyboard.
 void pollKeyArrowDigits(KeyEvent& event);
 
+// pollKey until Enter comes from either keyboard; every other key is
+// dropped (a sysop's hot key still acts in the wait).
+void waitForEnter();
+
 // One look at both keyboards, the sysop's first, with the inactivity
 // countdown. The caller's key sequences (caller_key_sequence.h) and
 // two-byte extended keys (0, scan code) become PC key codes; the caller's

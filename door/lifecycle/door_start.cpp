@@ -63,10 +63,7 @@ void loadLanguageRecord() {
 
 // Drive and directories of the program's own file, with the separator.
 CountedString<79> programDirectory() {
-    std::string path = platform::programPath();
-    std::size_t i = path.size();
-    while (i > 0 && !platform::isPathSeparator(path[i - 1]) && path[i - 1] != ':') --i;
-    return CountedString<79>(std::string_view(path).substr(0, i));
+    return CountedString<79>(platform::directoryPart(platform::programPath()));
 }
 
 // DOOR.SYS as the BBS wrote it for this node: port, node, locked speed,

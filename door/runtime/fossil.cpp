@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "door/runtime/door_state.h"
+#include "platform/ascii.h"
 #include "platform/caller_line_factory.h"
 #include "platform/services.h"
+#include "support/timing.h"
 
 namespace marq {
 
@@ -16,13 +18,6 @@ std::string gInitError;
 bool gSentSinceLook = false;
 
 platform::CallerLine* line() { return platform::services().line; }
-
-// A pause that first sends what is queued: the modem must see "+++" before
-// the guard time starts, not after it.
-void pauseMs(int ms) {
-    platform::flushBeforeWait();
-    if (platform::services().clock != nullptr) platform::services().clock->sleepMs(ms);
-}
 
 constexpr int kTickMs = 55;
 
@@ -67,7 +62,7 @@ std::optional<std::uint8_t> fossilLineParameterByte(std::uint32_t speed, int dat
         case 38400: b = 0x20; break;
         default: b = 0x00; break;  // 19200, and any other speed up to 38400
     }
-    if (parity >= 'a' && parity <= 'z') parity = static_cast<char>(parity - 32);
+    parity = platform::asciiUpper(parity);
     if (parity == 'O') b |= 0x08;
     if (parity == 'E') b |= 0x18;
     if (stopBits == 2) b |= 0x04;
@@ -137,6 +132,8 @@ void fossilPurgeInput(std::uint8_t) {
 }
 
 bool hangUp() {
+    // pauseMs sends what is queued before it waits: the modem must see "+++"
+    // before the guard time starts, not after it.
     const std::uint8_t port = doorState().comPort;
     fossilSetDtr(port, false);
     pauseMs(18 * kTickMs);

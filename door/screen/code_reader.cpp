@@ -11,6 +11,7 @@
 #include "door/screen/language_text.h"
 #include "door/screen/macro_state.h"
 #include "door/screen/output.h"
+#include "platform/avatar.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 // Introducers and the bytes that always pass through.
 constexpr std::uint8_t kCtrlA = 1, kCtrlD = 4, kCtrlE = 5, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlW = 23;
-constexpr std::uint8_t kLineFeed = 10, kReturn = 13, kAvatarCommand = 22, kAvatarRepeat = 25, kEsc = 27;
+constexpr std::uint8_t kLineFeed = 10, kReturn = 13, kEsc = 27;
 
 constexpr std::string_view kClearScreenCode = "CLS@";
 
@@ -94,12 +95,9 @@ Text idleStep(std::uint8_t b) {
             m.introducer = CodeIntroducer::at;
             m.text.clear();
             return Text();
-        case kCtrlA: {
-            KeyEvent key;
-            do pollKey(key);
-            while (key.character() != kReturn);
+        case kCtrlA:
+            waitForEnter();
             return Text();
-        }
         case kCtrlD:
         case kCtrlE: {
             std::uint8_t bits = st.callerRecord.attributes1();
@@ -247,7 +245,8 @@ DisplayWork::~DisplayWork() { --gOpenDisplays; }
 Text expandChar(std::uint8_t b, bool insideSequence) {
     // Operand bytes of an ANSI or AVATAR sequence are never codes, and a line
     // end may stand inside a pending code.
-    if (insideSequence || b == kLineFeed || b == kReturn || b == kAvatarCommand || b == kAvatarRepeat || b == kEsc)
+    if (insideSequence || b == kLineFeed || b == kReturn || b == platform::avatar::kCommand ||
+        b == platform::avatar::kRepeat || b == kEsc)
         return single(b);
     const PendingCode& m = pendingCode();
     const bool at = m.introducer == CodeIntroducer::at;

@@ -35,12 +35,6 @@ std::uint32_t textPosition(const std::array<std::uint8_t, kHeaderBytes>& header,
     return static_cast<std::uint32_t>(e - (e >> 8));
 }
 
-void waitForEnter() {
-    KeyEvent key;
-    do pollKey(key);
-    while (key.character() != kReturn);
-}
-
 // raPath + "PROMPTS\PROMPT." + n, with "/" where the system directory is
 // written the Linux way.
 std::string promptFilePath(int n) {

@@ -6,13 +6,14 @@
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
 #include "door/screen/code_reader.h"
+#include "platform/avatar.h"
 #include "platform/services.h"
 
 namespace marq {
 
 namespace {
 
-constexpr char kAvatarCommand = 22;  // Ctrl-V
+namespace avatar = platform::avatar;
 
 // ANSI colour numbers by PC colour 0..7 (the PC counts blue as 1, ANSI red).
 constexpr const char* kForeground[8] = {"30", "34", "32", "36", "31", "35", "33", "37"};
@@ -94,8 +95,8 @@ void setColor(std::uint8_t attribute) {
     if (attribute == current) return;
     std::string seq;
     if (st.avatarOn) {
-        seq = {kAvatarCommand, 1, static_cast<char>(attribute & 127)};
-        if (attribute & 128) seq += {kAvatarCommand, 2};
+        seq = {avatar::kCommand, avatar::kAttribute, static_cast<char>(attribute & 127)};
+        if (attribute & 128) seq += {avatar::kCommand, avatar::kBlink};
     } else {
         seq = ansiColourSequence(current, attribute);
     }
@@ -142,7 +143,7 @@ void clearToEol() {
     const DoorState& st = doorState();
     if (!st.localMuted) local().clearToEol();
     if (st.avatarOn)
-        sendRaw(std::string{kAvatarCommand, 7});
+        sendRaw(std::string{avatar::kCommand, avatar::kClearToEnd});
     else if (st.ansiOn)
         sendRaw("\x1b[K");
 }
@@ -155,7 +156,7 @@ void gotoXY(std::uint8_t column, std::uint8_t row) {
     }
     if (st.avatarOn) {
         if (!st.localMuted) local().gotoXY(column, row);
-        sendRaw(std::string{kAvatarCommand, 8, static_cast<char>(row), static_cast<char>(column)});
+        sendRaw(std::string{avatar::kCommand, avatar::kPosition, static_cast<char>(row), static_cast<char>(column)});
     } else if (st.ansiOn) {
         if (!st.localMuted) local().gotoXY(column, row);
         sendRaw("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
@@ -181,9 +182,9 @@ void moveCursor(std::int16_t n) {
         seq += steps > 0 ? 'C' : 'D';
         sendRaw(seq);
     } else {
-        const char direction = steps > 0 ? 6 : 5;
+        const char direction = static_cast<char>(steps > 0 ? avatar::kRight : avatar::kLeft);
         std::string seq;
-        for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) seq += {kAvatarCommand, direction};
+        for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) seq += {avatar::kCommand, direction};
         sendRaw(seq);
     }
 }

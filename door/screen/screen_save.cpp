@@ -6,6 +6,7 @@
 
 #include "door/runtime/door_state.h"
 #include "door/screen/output.h"
+#include "platform/avatar.h"
 #include "platform/services.h"
 
 namespace marq {
@@ -23,7 +24,7 @@ SavedScreenState gSaved;
 
 constexpr int kColumns = 80;
 constexpr std::uint8_t kBlankColour = 3;
-constexpr char kAvatarCommand = 22, kAvatarRepeat = 25;
+namespace avatar = platform::avatar;
 
 platform::LocalConsole& local() { return platform::localConsole(); }
 bool muted() { return doorState().localMuted; }
@@ -98,7 +99,7 @@ void flushAvatarRun(std::uint8_t ch, std::uint8_t attribute, int run) {
     if (run < 4)
         sendRaw(std::string(static_cast<std::size_t>(run), static_cast<char>(ch)));
     else
-        sendRaw(std::string{kAvatarRepeat, static_cast<char>(ch), static_cast<char>(run)});
+        sendRaw(std::string{avatar::kRepeat, static_cast<char>(ch), static_cast<char>(run)});
     drawLocal(attribute, ch, run);
 }
 
@@ -131,7 +132,8 @@ void restoreAvatar(const ScreenImage& image, int rows) {
             ++pendingBlankRows;
         } else {
             flushAvatarRun(previousChar, previousAttribute, run);
-            sendRaw(std::string{kAvatarCommand, 8, static_cast<char>(r + 1), 1});
+            // To column 1 of the next row.
+            sendRaw(std::string{avatar::kCommand, avatar::kPosition, static_cast<char>(r + 1), 1});
         }
     }
 }

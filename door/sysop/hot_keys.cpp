@@ -19,8 +19,6 @@ namespace keys = platform::keys;
 
 constexpr std::uint16_t kMostMinutes = 32000;
 constexpr std::uint8_t kLightGrey = 7;
-constexpr std::uint16_t kAltL = 0x2600;
-constexpr std::uint16_t kAltO = 0x1800;
 
 bool callerLoaded() { return !doorState().callerRecord.name().empty(); }
 
@@ -86,7 +84,7 @@ void actOnHotKeysFirst(KeyEvent& event) {
         case keys::kCtrlUp: changeTime(+1); break;
         case keys::kCtrlDown: changeTime(-1); break;
         case keys::kAltH: hangUpAndEnd();
-        case kAltL: lockOut(); break;
+        case keys::kAltL: lockOut(); break;
         case keys::kAltN:
             st.exitInfo.setU8(ExitInfo::kSysopNext, st.exitInfo.u8(ExitInfo::kSysopNext) != 0 ? 0 : 1);
             drawStatusLine();
@@ -95,7 +93,7 @@ void actOnHotKeysFirst(KeyEvent& event) {
             st.showPassword = !st.showPassword;
             drawStatusLine();
             break;
-        case kAltO: pagingOverride(); break;
+        case keys::kAltO: pagingOverride(); break;
         case keys::kAltS:
             // Only with a caller record loaded; the hook checks that.
             if (doorHooks().changeSecurity != nullptr) doorHooks().changeSecurity();

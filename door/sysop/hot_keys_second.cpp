@@ -12,14 +12,15 @@
 #include "door/sysop/external_command.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_shell.h"
+#include "platform/pc_keys.h"
 #include "support/file_access.h"
 
 namespace marq {
 
 namespace {
-constexpr std::uint16_t kAltC = 0x2E00;
-constexpr std::uint16_t kAltE = 0x1200;
-constexpr std::uint16_t kAltJ = 0x2400;
+
+namespace keys = platform::keys;
+
 // The external chat program's command and parameters are cut to this.
 constexpr std::size_t kChatTextLimit = 80;
 
@@ -102,9 +103,9 @@ void userEditorWithScreenKept() {
 void actOnHotKeysSecond(KeyEvent& event) {
     if (!event.fromLocal || event.code == 0) return;
     switch (event.code) {
-        case kAltC: sysopChat(); break;
-        case kAltJ: shellWithScreenKept(); break;
-        case kAltE: userEditorWithScreenKept(); break;
+        case keys::kAltC: sysopChat(); break;
+        case keys::kAltJ: shellWithScreenKept(); break;
+        case keys::kAltE: userEditorWithScreenKept(); break;
         default: break;
     }
 }

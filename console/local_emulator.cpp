@@ -7,13 +7,15 @@
 #include <string>
 
 #include "console/rendition.h"
+#include "platform/avatar.h"
 
 namespace marq {
 
 namespace {
 constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kAvatarRepeat = 25;   // Ctrl-Y
-constexpr std::uint8_t kAvatarCommand = 22;  // Ctrl-V
+namespace avatar = platform::avatar;
+constexpr std::uint8_t kAvatarRepeat = avatar::kRepeat;
+constexpr std::uint8_t kAvatarCommand = avatar::kCommand;
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kFormFeed = 12;        // Ctrl-L: clear screen
 constexpr int kColumns = 80;
@@ -259,31 +261,31 @@ void LocalEmulator::avatarStep(std::uint8_t b) {
                 const int x = console_.whereX();
                 const int y = console_.whereY();
                 switch (b) {
-                    case 2:
+                    case avatar::kBlink:
                         console_.setAttribute(static_cast<std::uint8_t>(console_.attribute() | 0x80));
                         break;
-                    case 3:
+                    case avatar::kUp:
                         if (y > 1) console_.gotoXY(x, y - 1);
                         break;
-                    case 4:
+                    case avatar::kDown:
                         if (y < screenRows()) console_.gotoXY(x, y + 1);
                         break;
-                    case 5:
+                    case avatar::kLeft:
                         if (x > 1) console_.gotoXY(x - 1, y);
                         break;
-                    case 6:
+                    case avatar::kRight:
                         if (x < kColumns) console_.gotoXY(x + 1, y);
                         break;
-                    case 7:
+                    case avatar::kClearToEnd:
                         console_.clearToEol();
                         break;
                     default:
                         break;
                 }
             }
-            if (b == 1)
+            if (b == avatar::kAttribute)
                 avatarState_ = AvatarState::attribute;
-            else if (b == 8)
+            else if (b == avatar::kPosition)
                 avatarState_ = AvatarState::position;
             else
                 reset();

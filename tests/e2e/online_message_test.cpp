@@ -60,8 +60,9 @@ TEST(OnlineMessageDoor, AMessageFromAnotherNodeIsShownAndTheScreenComesBack) {
     std::string before, during, after;
     bool fileGoneDuringBox = false;
     inv.caller = [&](CallerSession& c) {
-        // The editor's screen with its light bar, then quiet.
-        if (!c.waitFor(" BaCK 2 BBS ")) return;
+        // The editor's screen with its light bar, which ends with the cursor
+        // at the bar's row, then quiet.
+        if (!c.waitFor(" BaCK 2 BBS ") || !c.waitFor(esc("[19;1H"))) return;
         c.drain(500ms);
         terminal.catchUp(c.received());
         before = terminal.image();

@@ -26,7 +26,7 @@ const std::string kIac = bytes({255});
 
 bool step(CallerSession& caller, const std::string& keys, const std::string& expected) {
     if (!keys.empty()) caller.send(keys);
-    if (caller.waitFor(expected, 10s)) return true;
+    if (caller.waitFor(expected)) return true;
     ADD_FAILURE() << "after " << ::testing::PrintToString(keys) << " the caller did not get "
                   << ::testing::PrintToString(expected) << "\nreceived: " << ::testing::PrintToString(caller.received());
     return false;
@@ -230,7 +230,6 @@ TEST_F(CallerTerminalTest, ALocalSessionWithoutTheSysopsTerminalEndsWithExitCode
     fs::remove(inst.nodeDir / "EXITINFO.BBS");
     Invocation inv = invocation();
     inv.withCallerSocket = false;
-    inv.timeout = 20s;
     Result r = runMarq(inv);
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 1);

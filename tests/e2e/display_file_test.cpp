@@ -30,10 +30,9 @@ HangUpRun hangUpDuring(const std::string& screen, const std::string& began, cons
     if (!other.empty()) tools::writeFile(inst.root / "TEXT/LOOP.ANS", other);
     Invocation inv = doorInvocation(inst);
     inv.withCallerSocket = true;
-    inv.timeout = 60s;
     std::chrono::steady_clock::time_point hungUp{};
     inv.caller = [&](CallerSession& c) {
-        if (!c.waitFor(began, 20s)) return;
+        if (!c.waitFor(began)) return;
         hungUp = std::chrono::steady_clock::now();
         c.close();
     };

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,25 +69,39 @@ DriverRun runDriver(const std::string& emulation, const std::string& displayFile
     close(sock[1]);
 
     DriverRun run;
+    std::mutex terminalMutex;
     std::thread terminalReader([&] {
         char buf[4096];
         for (;;) {
             ssize_t n = read(master, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;  // EIO once the driver has closed the terminal
+            std::lock_guard<std::mutex> lock(terminalMutex);
             run.terminal.append(buf, static_cast<std::size_t>(n));
         }
     });
 
     CallerSession caller(sock[0]);
-    const bool prompted = caller.waitFor("Press a key: ", std::chrono::seconds(10));
-    // Give the sysop's view its redraw, which follows the caller's bytes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    bool prompted = caller.waitFor("Press a key: ");
+    // The sysop's view draws after the caller's bytes: the key waits for
+    // the prompt there too.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(terminalMutex);
+            if (run.terminal.find("Press a key: ") != std::string::npos) break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            prompted = false;
+            break;
+        }
+        caller.drain(std::chrono::milliseconds(20));
+    }
     caller.send("x");
-    caller.waitFor("\r\n", std::chrono::seconds(5));
+    caller.waitFor("\r\n");
 
     int status = 0;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline + kPatience) {
         caller.drain(std::chrono::milliseconds(20));
     }
     if (waitpid(pid, &status, WNOHANG) == 0) {

@@ -55,37 +55,37 @@ TEST(OnlineMessageDoor, AMessageFromAnotherNodeIsShownAndTheScreenComesBack) {
 
     Invocation inv = doorInvocation(inst);
     inv.withCallerSocket = true;
-    inv.timeout = 60s;
 
     CallerTerminal terminal;
     std::string before, during, after;
     bool fileGoneDuringBox = false;
     inv.caller = [&](CallerSession& c) {
-        // The editor's screen with its light bar, then quiet.
-        if (!c.waitFor(" BaCK 2 BBS ", 20s)) return;
+        // The editor's screen with its light bar, which ends with the cursor
+        // at the bar's row, then quiet.
+        if (!c.waitFor(" BaCK 2 BBS ") || !c.waitFor(esc("[19;1H"))) return;
         c.drain(500ms);
         terminal.catchUp(c.received());
         before = terminal.image();
 
         tools::writeFile(message, std::string("\r\nHi John, mail@node2 @X0Ewaits\r\nSysop\r\n"));
         // Housekeeping runs every 0.9 s while the door waits for a key.
-        if (!c.waitFor("HiT ENTER", 20s) || !c.waitFor("\a", 10s)) return;
+        if (!c.waitFor("HiT ENTER") || !c.waitFor("\a")) return;
         terminal.catchUp(c.received());
         during = terminal.image();
         fileGoneDuringBox = !fs::exists(message);
 
         c.send("\r");
         // The redraw ends with the cursor back where the bar left it.
-        if (!c.waitFor(esc("[19;1H"), 10s)) return;
+        if (!c.waitFor(esc("[19;1H"))) return;
         c.drain(500ms);
         terminal.catchUp(c.received());
         after = terminal.image();
 
         // Out through the light bar's second item.
         c.send(esc("[C"));
-        c.waitFor(" BaCK 2 BBS ", 10s);
+        c.waitFor(" BaCK 2 BBS ");
         c.send("\r");
-        c.waitFor("THANX 4 USiNG VEXIM! MARQ v1.2", 10s);
+        c.waitFor("THANX 4 USiNG VEXIM! MARQ v1.2");
     };
     const Result r = runMarq(inv);
     ASSERT_FALSE(r.timedOut) << r.out;
@@ -125,28 +125,27 @@ TEST(OnlineMessageDoor, AHostileMessageIsOnlyText) {
 
     Invocation inv = doorInvocation(inst);
     inv.withCallerSocket = true;
-    inv.timeout = 60s;
 
     std::size_t boxStart = std::string::npos, boxEnd = 0;
     std::chrono::steady_clock::duration untilBox{};
     inv.caller = [&](CallerSession& c) {
-        if (!c.waitFor(" BaCK 2 BBS ", 20s)) return;
+        if (!c.waitFor(" BaCK 2 BBS ")) return;
         c.drain(500ms);
         boxStart = c.received().size();
         const auto written = std::chrono::steady_clock::now();
         tools::writeFile(message, "Bye\x0bX now\x04\x01\x01" + std::string(20, '\x17') +
                                       "@CLS@\x1b[2J\x0b!NEWS|end\r\n");
-        if (!c.waitFor("HiT ENTER", 30s) || !c.waitFor("\a", 10s)) return;
+        if (!c.waitFor("HiT ENTER") || !c.waitFor("\a")) return;
         untilBox = std::chrono::steady_clock::now() - written;
         c.send("\r");
-        if (!c.waitFor(esc("[19;1H"), 10s)) return;
+        if (!c.waitFor(esc("[19;1H"))) return;
         // A few housekeeping passes: no second box.
         c.drain(3s);
         boxEnd = c.received().size();
         c.send(esc("[C"));
-        c.waitFor(" BaCK 2 BBS ", 10s);
+        c.waitFor(" BaCK 2 BBS ");
         c.send("\r");
-        c.waitFor("THANX 4 USiNG VEXIM! MARQ v1.2", 10s);
+        c.waitFor("THANX 4 USiNG VEXIM! MARQ v1.2");
     };
     const Result r = runMarq(inv);
     ASSERT_FALSE(r.timedOut) << r.out;

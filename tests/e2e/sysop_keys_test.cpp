@@ -66,7 +66,9 @@ protected:
                   "{ printf '[%s]' \"$@\"; echo; pwd\n"
                   "  for f in EXITINFO.BBS DOOR.SYS DORINFO1.DEF; do [ -e \"$f\" ] && echo \"$f\"; done\n"
                   "  stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo\n"
-                  "} > \"$out\"\n"
+                  // Put in place whole, so that a test seeing the file sees
+                  // all of it.
+                  "} > \"$out.part\" && mv \"$out.part\" \"$out\"\n"
                   // As the sysop's shell: commands from the terminal until exit.
                   "[ -n \"$SEER_INTERACTIVE\" ] && exec /bin/sh -i\n"
                   "exit 0\n");
@@ -202,18 +204,19 @@ TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
     ASSERT_TRUE(run->caller().waitFor("Sysop shelled to DOS, please wait..."));
     // The line is drawn on the door's screen before the shell takes the
     // terminal's normal screen.
-    for (int i = 0; i < 500 && !rowStartsWith(run->terminal().alternate(), 1, " \xfe Shelling to DOS..."); ++i)
-        run->caller().drain(20ms);
+    run->waitForScreen([&](const platform::LocalConsole&) {
+        return rowStartsWith(run->terminal().alternate(), 1, " \xfe Shelling to DOS...");
+    });
     EXPECT_TRUE(rowStartsWith(run->terminal().alternate(), 1, " \xfe Shelling to DOS..."));
     // The shell has the terminal in its normal mode, on its normal screen.
-    for (int i = 0; i < 200 && !dir.exists("seen.txt"); ++i) std::this_thread::sleep_for(20ms);
-    for (int i = 0; i < 100 && run->written().find("shell$ ") == std::string::npos; ++i)
-        std::this_thread::sleep_for(20ms);
+    // Once seen.txt is there the shell has the terminal: what is typed from
+    // then on is the shell's.
+    run->waitForScreen([&](const platform::LocalConsole&) { return dir.exists("seen.txt"); });
     const std::string seen = file("seen.txt");
     EXPECT_EQ(seen, "[]\n" + inst.nodeDir.string() + "\nEXITINFO.BBS\nDOOR.SYS\nDORINFO1.DEF\nicanon\necho\n");
     run->type("echo made-in-the-shell\r");
-    for (int i = 0; i < 200 && run->written().find("made-in-the-shell\r\n") == std::string::npos; ++i)
-        std::this_thread::sleep_for(20ms);
+    run->waitForScreen(
+        [&](const platform::LocalConsole&) { return run->written().find("made-in-the-shell\r\n") != std::string::npos; });
     EXPECT_NE(run->written().find("made-in-the-shell\r\n"), std::string::npos);
     run->type("exit\r");
     // Back in the door: the caller's screen and the status line drawn again,
@@ -255,7 +258,7 @@ TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
             run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "New security"); }));
         run->type("7\r");
         run->type(kAltJ);
-        for (int i = 0; i < 200 && !dir.exists("seen.txt"); ++i) std::this_thread::sleep_for(20ms);
+        run->waitForScreen([&](const platform::LocalConsole&) { return dir.exists("seen.txt"); });
         EXPECT_TRUE(
             run->waitForScreen([](const platform::LocalConsole& s) { return rowStartsWith(s, 24, "John Smith"); }));
         EXPECT_TRUE(run->waitForScreen([&](const platform::LocalConsole&) {
@@ -295,7 +298,7 @@ TEST_F(SysopAtTheKeyboard, LockOutEndsWithFiveAndLevelZeroInTheDropFile) {
     run->type(kAltL);
     EXPECT_TRUE(run->caller().waitFor("You have been locked out of this system.\r\n"));
     EXPECT_TRUE(run->caller().waitFor("Please contact the sysop.\r\n\a"));
-    EXPECT_EQ(run->waitForExit(20s), 5);
+    EXPECT_EQ(run->waitForExit(), 5);
     const std::string exitInfo = file("NODE1/EXITINFO.BBS");
     ASSERT_EQ(exitInfo.size(), 2363u);
     EXPECT_EQ(exitInfo[kLevelInExitInfo], 0);

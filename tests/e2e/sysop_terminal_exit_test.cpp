@@ -75,10 +75,10 @@ TEST_P(SysopTerminalExitTest, LeavesTheTerminalAsItWasWithTheEndMessagesReadable
     SysopTerminalRun run(inv, inst.doorDir / "marq", way.fileSizeLimit);
 
     // The door is up: the caller has the light bar, the sysop the status line.
-    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s)) << ::testing::PrintToString(run.caller().received());
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ")) << ::testing::PrintToString(run.caller().received());
     ASSERT_TRUE(run.waitForScreen([](const platform::LocalConsole& s) {
         return s.rowText(24).find("(Node 1)") != std::string::npos;
-    }, 30s)) << run.screen().rowText(24);
+    })) << run.screen().rowText(24);
     EXPECT_TRUE(run.terminal().onAlternateScreen());
 
     way.act(run);
@@ -109,21 +109,21 @@ const std::string kReportThanks = "and notify the coder of this program. Thanks 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, SysopTerminalExitTest,
     ::testing::Values(
-        WayOut{"LightBar", noChange, 0, pressRightAndEnter, 0, {}, 30s},
-        WayOut{"AltX", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bx"); }, 0, {"\xfe EXITING..."}, 30s},
-        WayOut{"AltH", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bh"); }, 0, {}, 30s},
+        WayOut{"LightBar", noChange, 0, pressRightAndEnter, 0, {}, 90s},
+        WayOut{"AltX", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bx"); }, 0, {"\xfe EXITING..."}, 90s},
+        WayOut{"AltH", noChange, 0, [](SysopTerminalRun& r) { r.type("\x1bh"); }, 0, {}, 90s},
         WayOut{"CarrierLost", noChange, 0, [](SysopTerminalRun& r) { r.caller().close(); }, 6,
-               {"\xfe Carrier lost!"}, 30s},
+               {"\xfe Carrier lost!"}, 90s},
         // No minute left: the door ends at the next minute.
         WayOut{"TimeLimit", [](tools::ExitInfoFields& f) { f.timeLimit = 0; }, 0, [](SysopTerminalRun&) {}, 0, {},
                150s, true},
         // The drop file written back at the light bar's exit fails as on
         // a full disk.
         WayOut{"RunTimeError", noChange, 1000, pressRightAndEnter, 101,
-               {"ERROR: Disk write error (101) at ", "", kReportAdvice, kReportThanks}, 30s},
+               {"ERROR: Disk write error (101) at ", "", kReportAdvice, kReportThanks}, 90s},
         WayOut{"Crash", noChange, 0, [](SysopTerminalRun& r) { kill(r.pid(), SIGSEGV); }, 216,
-               {"ERROR: General Protection fault (216) at ", "", kReportAdvice, kReportThanks}, 30s},
-        WayOut{"Sigterm", noChange, 0, [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0, {}, 30s}),
+               {"ERROR: General Protection fault (216) at ", "", kReportAdvice, kReportThanks}, 90s},
+        WayOut{"Sigterm", noChange, 0, [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0, {}, 90s}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 // After a crash the report's beeps ring on the normal screen as well.
@@ -137,9 +137,9 @@ TEST(SysopTerminalCrash, TheReportBeepsAfterTheTerminalIsGivenBack) {
     inv.cwd = inst.nodeDir;
     inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
     SysopTerminalRun run(inv, inst.doorDir / "marq");
-    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s));
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS "));
     kill(run.pid(), SIGSEGV);
-    ASSERT_EQ(run.waitForExit(30s), 216);
+    ASSERT_EQ(run.waitForExit(), 216);
     const std::string written = run.written();
     const std::size_t left = written.find("\x1b[?1049l");
     ASSERT_NE(left, std::string::npos);
@@ -161,13 +161,13 @@ TEST(SysopTerminalSize, OnAn80x24TerminalTheStatusLineStaysWhole) {
     inv.cwd = inst.nodeDir;
     inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
     SysopTerminalRun run(inv, inst.doorDir / "marq", 0, SysopTerminalShape{24, 80, false});
-    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s));
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS "));
     // The status line: its first row names the node, its second the
     // caller's time; both end at the terminal's last row.
     ASSERT_TRUE(run.waitForScreen([](const platform::LocalConsole& s) {
         return s.rowText(23).find("(Node 1)") != std::string::npos &&
                s.rowText(24).find_first_not_of(' ') != std::string::npos;
-    }, 30s)) << run.screen().rowText(23) << "\n" << run.screen().rowText(24);
+    })) << run.screen().rowText(23) << "\n" << run.screen().rowText(24);
     const platform::LocalConsole shown = run.screen();
     // The frame's top row is the one that does not fit; its second row is
     // the terminal's first.
@@ -176,7 +176,7 @@ TEST(SysopTerminalSize, OnAn80x24TerminalTheStatusLineStaysWhole) {
     EXPECT_EQ(run.written().find("\x1b[25;"), std::string::npos);
 
     run.type("\x1bx");
-    EXPECT_EQ(run.waitForExit(30s), 0);
+    EXPECT_EQ(run.waitForExit(), 0);
     const std::string written = run.written();
     const std::string note = "The sysop's view needs a terminal of 80 x 25; this one is 80 x 24";
     const std::size_t left = written.find("\x1b[?1049l");
@@ -202,11 +202,11 @@ TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAViewUntilI
     SysopTerminalRun run(inv, inst.doorDir / "marq", 0, SysopTerminalShape{25, 80, true});
     termios background = run.modeBefore();
     background.c_lflag |= TOSTOP;
-    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ", 30s)) << ::testing::PrintToString(run.caller().received());
+    ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ")) << ::testing::PrintToString(run.caller().received());
     run.type("\x1bx");
     run.caller().drain(1000ms);
     run.caller().send("\x1b[C");
-    ASSERT_TRUE(run.caller().waitFor("\x1b[1;41m BaCK 2 BBS ", 10s)) << "the door ended or was stopped";
+    ASSERT_TRUE(run.caller().waitFor("\x1b[1;41m BaCK 2 BBS ")) << "the door ended or was stopped";
     EXPECT_EQ(run.written().find('\x1b'), std::string::npos) << ::testing::PrintToString(run.written());
     EXPECT_TRUE(sameMode(run.mode(), background));
 
@@ -214,10 +214,10 @@ TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAViewUntilI
     run.bringToForeground();
     ASSERT_TRUE(run.waitForScreen([](const platform::LocalConsole& s) {
         return s.rowText(24).find("(Node 1)") != std::string::npos;
-    }, 30s)) << ::testing::PrintToString(run.written());
+    })) << ::testing::PrintToString(run.written());
     EXPECT_TRUE(run.terminal().onAlternateScreen());
     run.type("\x1bx");
-    ASSERT_EQ(run.waitForExit(30s), 0) << "250: stopped by the terminal";
+    ASSERT_EQ(run.waitForExit(), 0) << "250: stopped by the terminal";
     EXPECT_FALSE(run.terminal().onAlternateScreen());
     // Behind the terminal's echo of the Alt-X typed in the background.
     EXPECT_EQ(run.terminal().normal().rowText(1).rfind("^[x\xfe EXITING...", 0), 0u) << run.terminal().normal().rowText(1);
@@ -238,12 +238,12 @@ TEST(SysopTerminalStdio, TheStdioDoorLeavesTheTerminalInItsColoursWithThePromptO
     inv.cwd = inst.nodeDir;
     inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}, {"DOOR_COM1", "stdio"}};
     SysopTerminalRun run(inv, inst.doorDir / "marq");
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (run.written().find(" BaCK 2 BBS ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     ASSERT_NE(run.written().find(" BaCK 2 BBS "), std::string::npos) << ::testing::PrintToString(run.written());
     run.type("6\r");
-    ASSERT_EQ(run.waitForExit(30s), 0);
+    ASSERT_EQ(run.waitForExit(), 0);
     const std::string written = run.written();
     // The banner's last step, the bright white blank at its end, then the
     // terminal's own colours and a new line.

@@ -176,7 +176,7 @@ TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {
     droppedInMessage.caller = [this](CallerSession& c) {
         if (!c.waitFor(" BaCK 2 BBS ")) return;
         tools::writeFile(inst.root / "SEM/NODE1.RA", "From node 2\r\n");
-        c.waitFor("HiT ENTER", 20s);
+        c.waitFor("HiT ENTER");
         c.close();
     };
     EXPECT_EQ(runMarq(droppedInMessage).exitCode, 6);
@@ -199,7 +199,7 @@ TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {
     SysopTerminalRun lockedOut(invocation({"/U"}), inst.doorDir / "marq");
     ASSERT_TRUE(lockedOut.caller().waitFor(" BaCK 2 BBS "));
     lockedOut.type("\x1bl");
-    EXPECT_EQ(lockedOut.waitForExit(20s), 5);
+    EXPECT_EQ(lockedOut.waitForExit(), 5);
     EXPECT_EQ(logged(), "info mode=door" + kCaller + " ended=\"lock-out (Alt-L)\" exit=5\n");
 }
 

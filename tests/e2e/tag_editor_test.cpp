@@ -91,7 +91,6 @@ public:
     Invocation invocation(std::vector<std::string> args) const {
         Invocation inv = doorInvocation(inst, std::move(args));
         inv.withCallerSocket = true;
-        inv.timeout = 30s;
         return inv;
     }
     std::string file(const std::string& relative) const { return dir.read(relative); }

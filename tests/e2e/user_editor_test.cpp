@@ -5,6 +5,7 @@
 // those changes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -67,7 +68,9 @@ TEST_F(UserEditorEndToEnd, TheSysopsChangesReachExitInfoByteForByte) {
 
     // Alt-E: the editor over the sysop's screen; the caller is told.
     ASSERT_TRUE(sysopStep(run, "\x1b" "e", [](const auto& s) {
-        return cellsOf(s, 1, 1, 21) == "    Name \xf9 John Smith" && cellsOf(s, 54, 1, 15) == "Messages posted";
+        // Drawn down to the time left, which is read from the screen below.
+        return cellsOf(s, 1, 1, 21) == "    Name \xf9 John Smith" && cellsOf(s, 54, 1, 15) == "Messages posted" &&
+               std::isdigit(static_cast<unsigned char>(cellsOf(s, 43, 9, 5)[0]));
     }, "the editor"));
     EXPECT_TRUE(run.caller().waitFor("The sysop is editing your record, please wait..."));
     const int timeLeftShown = std::stoi(cellsOf(run.screen(), 43, 9, 5));
@@ -98,7 +101,7 @@ TEST_F(UserEditorEndToEnd, TheSysopsChangesReachExitInfoByteForByte) {
 
     // The caller leaves through the light bar; the door writes the drop file.
     run.caller().send("\x1b[C\r");
-    ASSERT_EQ(run.waitForExit(20s), 0);
+    ASSERT_EQ(run.waitForExit(), 0);
     EXPECT_EQ(run.cursorStyle(), 0) << "the terminal's own cursor style is given back";
 
     const std::string after = dir.read("NODE1/EXITINFO.BBS");

@@ -13,13 +13,15 @@
 namespace marq::testing {
 
 // Everything the far end can read until it has been quiet for quietMs, or
-// until end of file.
-inline std::string readFar(int fd, int quietMs = 100) {
+// until end of file. The first byte is waited for up to firstMs: a pty
+// hands its bytes over in the kernel's own time, which on a loaded machine
+// may be well past a moment. A check that nothing comes gives both short.
+inline std::string readFar(int fd, int quietMs = 100, int firstMs = 10000) {
     std::string got;
     char buffer[65536];
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, quietMs) <= 0) break;
+        if (poll(&p, 1, got.empty() ? firstMs : quietMs) <= 0) break;
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) break;
         got.append(buffer, static_cast<std::size_t>(n));
@@ -29,7 +31,7 @@ inline std::string readFar(int fd, int quietMs = 100) {
 
 // Reads until at least n bytes have come, end of file, or a wait of
 // timeoutMs without a byte.
-inline std::string readFarAtLeast(int fd, std::size_t n, int timeoutMs = 2000) {
+inline std::string readFarAtLeast(int fd, std::size_t n, int timeoutMs = 10000) {
     std::string got;
     char buffer[4096];
     while (got.size() < n) {

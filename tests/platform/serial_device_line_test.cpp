@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -133,13 +134,16 @@ TEST_F(PtyDeviceTest, BytesPassUnchangedBothWays) {
     auto line = open();
     ASSERT_TRUE(line);
     line->send("a\nb\r\n\x1b[0m");
-    EXPECT_EQ(readFar(master_, 20), "");
+    EXPECT_EQ(readFar(master_, 20, 20), "");
     line->flush();
     EXPECT_EQ(readFar(master_), "a\nb\r\n\x1b[0m");
 
     ASSERT_EQ(write(master_, "x\r\x03\x11", 4), 4);
     std::string got;
-    for (int i = 0; i < 100 && got.size() < 4; ++i) {
+    // The pty passes the bytes on in its own time: wait for them, not for a
+    // count of turns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < 4 && std::chrono::steady_clock::now() < deadline) {
         if (line->charReady())
             got.push_back(static_cast<char>(line->receive()));
         else

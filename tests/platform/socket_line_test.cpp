@@ -36,7 +36,7 @@ TEST_F(SocketLineTest, BytesGoBothWaysAndOutputWaitsForFlush) {
     SocketLine line(lineFd());
     line.send("hello, ");
     line.send("caller");
-    EXPECT_EQ(readFar(peer(), 20), "");
+    EXPECT_EQ(readFar(peer(), 20, 20), "");
     EXPECT_EQ(line.queuedBytes(), 13u);
     line.flush();
     EXPECT_EQ(readFar(peer()), "hello, caller");
@@ -147,7 +147,7 @@ TEST_F(SocketLineTest, PurgesDropWhatIsBufferedAndKeepTheLine) {
     line.send("never seen");
     line.purgeOutput();
     line.flush();
-    EXPECT_EQ(readFar(peer(), 20), "");
+    EXPECT_EQ(readFar(peer(), 20, 20), "");
 }
 
 TEST_F(SocketLineTest, APeerThatReadsNothingLosesTheLineAfterTheStallLimit) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -35,13 +36,15 @@ int runWithStdio(int in, int out, const std::function<int()>& body) {
     return WEXITSTATUS(status);
 }
 
-// Waits up to about two seconds (real time) for cond.
+// Waits up to ten seconds (real time) for cond: long, as a loaded machine
+// may be slow to pass bytes on; a passing test waits a moment.
 bool eventually(const std::function<bool()>& cond) {
-    for (int i = 0; i < 2000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (cond()) return true;
         usleep(1000);
     }
-    return false;
+    return cond();
 }
 
 TEST(StdioLine, CarriesTheCallerOnStandardInputAndOutput) {

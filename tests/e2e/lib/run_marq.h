@@ -16,6 +16,12 @@ struct SampleInstallation;
 
 namespace marq::e2e {
 
+// How long a test waits for what the program is about to do: a screen, an
+// answer, its end. Long, since a loaded machine (a sanitizer build beside
+// other builds on two cores) may take many seconds over a step; a passing
+// test never waits it out.
+inline constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(90);
+
 // The caller's end of the line while the program runs.
 class CallerSession {
 public:
@@ -23,7 +29,7 @@ public:
     void send(const std::string& bytes);
     // Reads until the received bytes contain `text` (searching from where
     // the last expectation matched) or the timeout passes; true when found.
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = kPatience);
     // Reads whatever arrives within the given quiet time.
     void drain(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
     void close();
@@ -49,7 +55,7 @@ struct Invocation {
     std::filesystem::path program;
     bool withCallerSocket = false;
     std::function<void(CallerSession&)> caller;
-    std::chrono::milliseconds timeout = std::chrono::seconds(30);
+    std::chrono::milliseconds timeout = 2 * kPatience;
 };
 
 struct Result {

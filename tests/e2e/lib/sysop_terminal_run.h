@@ -64,11 +64,11 @@ public:
     // Waits until the shown screen satisfies the test, reading the caller's
     // side meanwhile so that the program never blocks on it.
     bool waitForScreen(const std::function<bool(const platform::LocalConsole&)>& test,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                       std::chrono::milliseconds timeout = kPatience);
     // The exit code (128 + the signal for a signal's end), or -1 when the
     // program did not end in time. Afterwards everything it wrote has been
     // read.
-    int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    int waitForExit(std::chrono::milliseconds timeout = kPatience);
     // The cursor style the terminal was last given (0: its own).
     int cursorStyle() { return terminal().cursorStyle(); }
     // The terminal's mode now, and as it was before the program started.

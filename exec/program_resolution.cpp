@@ -80,9 +80,10 @@ Candidate tryName(std::string_view dosName) {
 
 // PATH in DOS form ("C:\BIN;D:\UTIL") is split at ";"; in Linux form
 // ("/usr/local/bin:/usr/bin") at ":". It is DOS form when it holds a ";"
-// or a "\", or starts with a drive.
+// or a "\", or starts with a drive letter (".:/usr/bin" starts with the
+// current directory, not a drive).
 std::vector<std::string> pathDirectories(std::string_view path) {
-    bool dosForm = path.find_first_of(";\\") != std::string_view::npos || (path.size() >= 2 && path[1] == ':');
+    bool dosForm = path.find_first_of(";\\") != std::string_view::npos || platform::hasDriveLetter(path);
     char sep = dosForm ? ';' : ':';
     std::vector<std::string> dirs;
     std::size_t start = 0;

@@ -126,6 +126,12 @@ TEST_F(ResolveProgram, PathMayBeWrittenTheDosWayAndBadEntriesArePassedOver) {
         EXPECT_EQ(resolve("tool"), kProgramFile);
         EXPECT_EQ(found_.view(), p2_ + "/tool.exe");
     }
+    {
+        // A one-character directory first (the current one) is no drive.
+        ScopedEnv dotFirst("PATH", ".:" + p2_);
+        EXPECT_EQ(resolve("tool"), kProgramFile);
+        EXPECT_EQ(found_.view(), p2_ + "/tool.exe");
+    }
 }
 
 TEST_F(ResolveProgram, LongNamesAreNotCut) {

@@ -8,7 +8,7 @@
 
 #include "support/byte_image.h"
 #include "support/counted_string.h"
-#include "usered/user_record.h"
+#include "records/user_record.h"
 
 namespace marq {
 

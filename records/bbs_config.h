@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+
 #include "support/byte_image.h"
 
 namespace marq {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+
 #include "support/byte_image.h"
 
 namespace marq {

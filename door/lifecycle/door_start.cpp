@@ -138,7 +138,7 @@ void initDoorUnit() {
     const std::string pageStat = st.raPath + "pagestat.ra";
     if (fileExists(pageStat)) {
         ByteImage<1> first;
-        if (readFirstRecord(pageStat, first)) st.pageStatus[0] = static_cast<char>(first.u8(0));
+        if (readFirstRecord(pageStat, first)) st.pageStatus[0] = static_cast<char>(first.u8(page_status::kStatus));
     }
 
     loadLanguageRecord();

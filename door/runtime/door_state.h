@@ -10,6 +10,7 @@
 #include "support/counted_string.h"
 #include "records/bbs_config.h"
 #include "records/exit_info.h"
+#include "records/language_record.h"
 #include "records/sys_info.h"
 #include "records/user_record.h"
 
@@ -32,7 +33,7 @@ struct DoorState {
     // Loaded BBS records.
     BbsConfig bbsConfig;
     ByteImage<168> sysInfo;
-    ByteImage<466> languageRecord;
+    ByteImage<language_record::kSize> languageRecord;
     ByteImage<1159> modemConfig;
     ExitInfo exitInfo;
     // EXITINFO.BBS was deleted (by the sysop's shell) or spoilt (by a

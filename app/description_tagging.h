@@ -13,25 +13,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/byte_image.h"
+#include "records/file_database.h"
 #include "support/counted_string.h"
 
 namespace marq {
-
-class FileIndexEntry : public ByteImage<41> {
-public:
-    enum Offset : std::size_t { kName = 0, kDescriptionOffset = 37 };
-    CountedString<12> name() const { return text<12>(kName); }
-    std::uint32_t descriptionOffset() const { return u32(kDescriptionOffset); }
-    void setDescriptionOffset(std::uint32_t v) { setU32(kDescriptionOffset, v); }
-};
-
-class FileHeaderRecord : public ByteImage<194> {
-public:
-    enum Offset : std::size_t { kDescriptionOffset = 170 };
-    std::uint32_t descriptionOffset() const { return u32(kDescriptionOffset); }
-    void setDescriptionOffset(std::uint32_t v) { setU32(kDescriptionOffset, v); }
-};
 
 // "Uploaded by: " and the caller's handle, or the caller's name when the
 // handle is empty.

@@ -7,7 +7,7 @@
 #include "support/dos_file.h"
 #include "support/name_crc.h"
 #include "support/text_routines.h"
-#include "usered/user_record.h"
+#include "records/user_record.h"
 
 namespace marq::tags {
 

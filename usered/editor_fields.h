@@ -8,7 +8,7 @@
 #include <span>
 
 #include "support/counted_string.h"
-#include "usered/user_record.h"
+#include "records/user_record.h"
 
 namespace marq {
 

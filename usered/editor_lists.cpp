@@ -12,7 +12,7 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint32_t kLanguageRecord = 466;
+constexpr std::uint32_t kLanguageRecord = language_record::kSize;
 constexpr std::uint32_t kProtocolRecord = 550;
 constexpr std::uint32_t kProtocolRecords = 15;
 constexpr std::size_t kProtocolKey = 16;
@@ -50,7 +50,7 @@ LanguageList loadLanguageList() {
     }
     ByteImage<kLanguageRecord> record;
     while (list.count < LanguageList::kMost && file.blockRead(record.data(), 1) == 1) {
-        const CountedString<20> name = record.text<20>(0);
+        const CountedString<20> name = record.text<20>(language_record::kName);
         if (!name.empty()) list.names[list.count++] = name;
     }
     file.close();

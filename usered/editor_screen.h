@@ -8,7 +8,7 @@
 
 #include "usered/editor_fields.h"
 #include "usered/editor_lists.h"
-#include "usered/user_record.h"
+#include "records/user_record.h"
 
 namespace marq {
 

@@ -19,19 +19,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "records/limits_record.h"
 #include "support/counted_string.h"
 
 namespace marq {
-
-// Offsets in a LIMITS.RA record (80 bytes, one per security level).
-namespace limits_record {
-constexpr std::size_t kLevel = 0;
-constexpr std::size_t kDailyMinutes = 2;
-constexpr std::size_t kSize = 80;
-// The download-limit field for a connect speed: 0 is the local field, and a
-// speed the table does not list takes the 14400 bps field.
-std::size_t downloadLimitOffset(std::uint16_t connectSpeed);
-}  // namespace limits_record
 
 // "-" when no command-line word carries the switch, "+" when one does
 // without a value, else the value: -L and /l give "+", -Lxyz gives "xyz".

@@ -5,7 +5,7 @@
 
 #include "door/bbs/drop_files.h"
 #include "door/bbs/event_schedule.h"
-#include "door/bbs/modem_config.h"
+#include "records/modem_config.h"
 #include "door/lifecycle/error_report.h"
 #include "door/runtime/caller_clock.h"
 #include "door/runtime/door_hooks.h"
@@ -138,12 +138,12 @@ void initDoorUnit() {
     const std::string pageStat = st.raPath + "pagestat.ra";
     if (fileExists(pageStat)) {
         ByteImage<1> first;
-        if (readFirstRecord(pageStat, first)) st.pageStatus[0] = static_cast<char>(first.u8(0));
+        if (readFirstRecord(pageStat, first)) st.pageStatus[0] = static_cast<char>(first.u8(page_status::kStatus));
     }
 
     loadLanguageRecord();
 
-    st.nextEvent.setU8(0, event_record::kNoEvent);
+    st.nextEvent.setU8(event_record::kStatus, event_record::kNoEvent);
     // The event scan only sets the distance when EVENTS.RA is there.
     st.minutesToEvent = kDayMinutes;
     scanEvents();

@@ -8,7 +8,11 @@
 
 #include "support/byte_image.h"
 #include "support/counted_string.h"
-#include "usered/user_record.h"
+#include "records/bbs_config.h"
+#include "records/exit_info.h"
+#include "records/language_record.h"
+#include "records/sys_info.h"
+#include "records/user_record.h"
 
 namespace marq {
 
@@ -17,61 +21,6 @@ class EmulatorSink;
 // The status page (DoorState::statusPage) the sysop hides the status line
 // with.
 inline constexpr std::uint8_t kNoStatusLinePage = 10;
-
-// EXITINFO.BBS, the drop file through which the BBS hands the caller over
-// and takes them back: one record of 2363 bytes, carried whole.
-class ExitInfo : public ByteImage<2363> {
-public:
-    enum Offset : std::size_t {
-        kConnectSpeed = 0,
-        kUserRecord = 241,
-        kLoginTime = 1278,
-        kTimeLimit = 1293,
-        kUserRecordNumber = 1299,
-        kDisplayCounter = 1303,
-        kDownloadLimit = 1305,
-        kWantsChat = 1317,
-        kErrorFree = 1971,
-        kSysopNext = 1972,
-        kIemsiCall = 1973,
-        kIemsiTerminal = 2097,
-        kIemsiSoftware = 2138,
-        kPageReason = 2182,
-        kStatusPage = 2263,
-        kRipOn = 2276,
-    };
-};
-
-// CONFIG.RA, as far as the door reads it.
-class BbsConfig : public ByteImage<6331> {
-public:
-    enum Offset : std::size_t {
-        kPagingStart = 595,  // 7 x 6: time texts HH:MM, day 0 = Sunday
-        kPagingEnd = 637,
-        kTextPath = 812,
-        kMsgBasePath = 995,
-        kBbsName = 1258,
-        kSysopName = 1374,
-        kInactivitySeconds = 1479,
-        kStopClockInChat = 1498,
-        kDefaultColour = 1522,
-        kStatusForeground = 1524,
-        kStatusBackground = 1525,
-        kHighlightForeground = 1528,
-        kHighlightBackground = 1529,
-        kSysopCommands = 1552,  // 10 x 61
-        kProtocolAvailability = 2280,
-        kExternalChat = 2822,
-        kSemaphorePath = 3027,
-        kFileBasePath = 3089,
-    };
-};
-
-// SYSINFO.BBS, as far as the door reads it.
-namespace sys_info {
-constexpr std::size_t kTotalCalls = 0;  // 32 bits
-constexpr std::size_t kLastCaller = 4;  // text, capacity 35
-}  // namespace sys_info
 
 struct DoorState {
     // BBS paths, each ending in a separator once set.
@@ -84,7 +33,7 @@ struct DoorState {
     // Loaded BBS records.
     BbsConfig bbsConfig;
     ByteImage<168> sysInfo;
-    ByteImage<466> languageRecord;
+    ByteImage<language_record::kSize> languageRecord;
     ByteImage<1159> modemConfig;
     ExitInfo exitInfo;
     // EXITINFO.BBS was deleted (by the sysop's shell) or spoilt (by a

@@ -122,8 +122,8 @@ std::optional<Text> callerField(char code) {
         case '5': return Text(u.birthDate().view());
         case '6': return Text(u.subDate().view());
         case '8': return yesNo(u.attribute2(UserRecord::kAttr2Avatar));
-        case '9': return word(st.limitsRecord.u16(28));
-        case ':': return word(st.limitsRecord.u16(30));
+        case '9': return word(st.limitsRecord.u16(limits_record::kRatioFiles));
+        case ':': return word(st.limitsRecord.u16(limits_record::kRatioKilobytes));
         case ';': return yesNo(u.attribute1(UserRecord::kAttr1FullScreenEditor));
         case '<':
             switch (u.dateFormat()) {

@@ -28,7 +28,7 @@ constexpr int kPromptDraws = 254;
 constexpr std::uint8_t kReturn = 13;
 
 // The language file's path from the caller's LANGUAGE.RA record.
-constexpr std::size_t kLanguageFileField = 22;
+constexpr std::size_t kLanguageFileField = language_record::kTextFile;
 
 std::uint32_t textPosition(const std::array<std::uint8_t, kHeaderBytes>& header, std::uint16_t i) {
     const std::uint16_t e = le::u16(header.data() + 2 * i);

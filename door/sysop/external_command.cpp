@@ -1,7 +1,7 @@
 #include "door/sysop/external_command.h"
 
 #include "door/bbs/drop_files.h"
-#include "door/bbs/modem_config.h"
+#include "records/modem_config.h"
 #include "door/bbs/node_presence.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"

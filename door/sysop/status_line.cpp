@@ -168,7 +168,7 @@ void messagesAndAccount(BarWriter& bar) {
     const UserRecord& u = st.callerRecord;
     bar.at(1, 1).text("Msgs posted    : " + number(u.messagesPosted()));
     bar.at(28, 1).text("Highread : " + number(u.highMsgRead()));
-    bar.at(59, 1).text(st.languageRecord.text<20>(0).view());
+    bar.at(59, 1).text(st.languageRecord.text<20>(language_record::kName).view());
     bar.at(70, 1).text("Group " + number(u.group()));
     bar.at(1, 2).text("Credit         : " + number(u.credit()));
     bar.at(28, 2).text("Handle   : " + u.handle());

@@ -1,4 +1,4 @@
-#include "usered/user_record.h"
+#include "records/user_record.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,6 @@
 
 namespace marq::platform {
 
-namespace {
-}  // namespace
-
 HostFile::~HostFile() { close(); }
 
 HostFile::HostFile(HostFile&& other) noexcept

@@ -291,7 +291,7 @@ void writeDoorSys() {
     l.add(st.msgBasePath.view());                                             // 34
     l.add(st.bbsConfig.text<35>(BbsConfig::kSysopName).view());               // 35
     l.add(u.handle().view());                                                 // 36
-    l.add(st.nextEvent.text<5>(EventRecord::kStartTime).view());                      // 37
+    l.add(st.nextEvent.text<5>(EventRecord::kStartTime).view());              // 37
     l.yesNo(st.errorFreeConnect);                                             // 38
     l.add("N");                                                               // 39
     l.add("Y");                                                               // 40

@@ -14,6 +14,8 @@
 #include "door/runtime/door_state.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "records/bbs_config.h"
+#include "records/user_record.h"
 #include "support/directory_path.h"
 #include "support/file_access.h"
 #include "support/region_lock.h"

@@ -10,6 +10,7 @@
 #include "app/description_tagging.h"
 #include "bench_files.h"
 #include "door/runtime/door_state.h"
+#include "records/bbs_config.h"
 
 namespace {
 

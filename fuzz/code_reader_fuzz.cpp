@@ -14,6 +14,7 @@
 #include "door/screen/output.h"
 #include "fuzz/fuzz_platform.h"
 #include "platform/services.h"
+#include "records/language_record.h"
 #include "support/program_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parts.size() > 2) fuzz::writeScratchFile("LANG.LNG", language);
 
     DoorState& st = doorState();
-    st.languageRecord.setText<60>(22, fuzz::scratchDir() + "LANG.LNG");
+    st.languageRecord.setText<60>(LanguageRecord::kTextFile, fuzz::scratchDir() + "LANG.LNG");
     st.raPath = fuzz::scratchDir();
     st.textPath = fuzz::scratchDir() + "TEXT/";
     st.remoteActive = (flags & 1) != 0;

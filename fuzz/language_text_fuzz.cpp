@@ -8,6 +8,7 @@
 #include "door/screen/language_text.h"
 #include "door/screen/output.h"
 #include "fuzz/fuzz_platform.h"
+#include "records/language_record.h"
 #include "support/program_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DoorState& st = doorState();
     st.raPath = fuzz::scratchDir();
     st.textPath = fuzz::scratchDir();
-    st.languageRecord.setText<60>(22, fuzz::scratchDir() + "LANG.LNG");
+    st.languageRecord.setText<60>(LanguageRecord::kTextFile, fuzz::scratchDir() + "LANG.LNG");
     st.remoteActive = true;
     st.ansiOn = true;
     st.callerRows = 24;

@@ -1,19 +1,19 @@
-// LANGUAGE.RA: the BBS's languages, one record per language, and PAGESTAT.RA,
-// whose first byte is the sysop's paging status.
+// LANGUAGE.RA: the BBS's languages, one record per language.
 #pragma once
 
 #include <cstddef>
 
+#include "support/byte_image.h"
+
 namespace marq {
 
-namespace language_record {
-constexpr std::size_t kName = 0;      // text, capacity 20
-constexpr std::size_t kTextFile = 22; // text, capacity 60: the language's text file
-constexpr std::size_t kSize = 466;
-}  // namespace language_record
-
-namespace page_status {
-constexpr std::size_t kStatus = 0;
-}  // namespace page_status
+// A LANGUAGE.RA record (466 bytes); language n is record n - 1.
+class LanguageRecord : public ByteImage<466> {
+public:
+    enum Offset : std::size_t {
+        kName = 0,       // text, capacity 20
+        kTextFile = 22,  // text, capacity 60: the language's text file
+    };
+};
 
 }  // namespace marq

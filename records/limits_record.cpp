@@ -2,7 +2,7 @@
 
 namespace marq {
 
-std::size_t limits_record::downloadLimitOffset(std::uint16_t connectSpeed) {
+std::size_t LimitsRecord::downloadLimitOffset(std::uint16_t connectSpeed) {
     switch (connectSpeed) {
         case 0: return 26;
         case 300: return 4;

@@ -3,12 +3,17 @@
 
 #include <cstddef>
 
+#include "support/byte_image.h"
+
 namespace marq {
 
-// SYSINFO.BBS, as far as the door reads it.
-namespace sys_info {
-constexpr std::size_t kTotalCalls = 0;  // 32 bits
-constexpr std::size_t kLastCaller = 4;  // text, capacity 35
-}  // namespace sys_info
+// The SYSINFO.BBS record (168 bytes), as far as the door reads it.
+class SysInfo : public ByteImage<168> {
+public:
+    enum Offset : std::size_t {
+        kTotalCalls = 0,  // 32 bits
+        kLastCaller = 4,  // text, capacity 35
+    };
+};
 
 }  // namespace marq

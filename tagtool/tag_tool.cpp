@@ -11,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/plain_text_view.h"
 #include "platform/services.h"
+#include "records/bbs_config.h"
 #include "support/directory_path.h"
 #include "support/dos_file.h"
 #include "support/program_end.h"

@@ -3,6 +3,7 @@
 #include "door/runtime/door_state.h"
 #include "door/sysop/status_line.h"
 #include "platform/services.h"
+#include "records/bbs_config.h"
 #include "usered/field_editors.h"
 #include "usered/sysop_editing.h"
 #include "usered/user_editor.h"

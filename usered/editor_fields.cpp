@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/pc_keys.h"
+#include "records/user_record.h"
 
 namespace marq {
 

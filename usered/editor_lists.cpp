@@ -3,6 +3,8 @@
 #include <string>
 
 #include "door/runtime/door_state.h"
+#include "records/bbs_config.h"
+#include "records/language_record.h"
 #include "support/byte_image.h"
 #include "support/dos_file.h"
 #include "support/file_access.h"
@@ -12,7 +14,6 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint32_t kLanguageRecord = language_record::kSize;
 constexpr std::uint32_t kProtocolRecord = 550;
 constexpr std::uint32_t kProtocolRecords = 15;
 constexpr std::size_t kProtocolKey = 16;
@@ -43,14 +44,14 @@ CountedString<N> padded(std::string_view text) {
 LanguageList loadLanguageList() {
     LanguageList list;
     DosFile file;
-    if (!openFile(file, doorState().raPath + "LANGUAGE.RA", kLanguageRecord, OpenMode::Existing)) {
+    if (!openFile(file, doorState().raPath + "LANGUAGE.RA", LanguageRecord::size, OpenMode::Existing)) {
         list.names[0] = "LANGUAGE.RA NOT FOUND!";
         list.count = 1;
         return list;
     }
-    ByteImage<kLanguageRecord> record;
+    LanguageRecord record;
     while (list.count < LanguageList::kMost && file.blockRead(record.data(), 1) == 1) {
-        const CountedString<20> name = record.text<20>(language_record::kName);
+        const CountedString<20> name = record.text<20>(LanguageRecord::kName);
         if (!name.empty()) list.names[list.count++] = name;
     }
     file.close();

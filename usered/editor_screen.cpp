@@ -2,8 +2,9 @@
 
 #include <string_view>
 
-#include "platform/services.h"
 #include "door/sysop/status_line.h"
+#include "platform/services.h"
+#include "records/user_record.h"
 #include "support/text_routines.h"
 #include "usered/field_editors.h"
 

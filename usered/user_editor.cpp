@@ -10,6 +10,7 @@
 #include "door/sysop/status_line.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
+#include "records/user_record.h"
 #include "support/name_crc.h"
 #include "support/text_routines.h"
 #include "usered/editor_fields.h"

@@ -4,10 +4,15 @@
 #include <string>
 
 #include "door/bbs/event_schedule.h"
-#include "records/modem_config.h"
 #include "door/runtime/door_state.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"
+#include "records/bbs_config.h"
+#include "records/event_record.h"
+#include "records/exit_info.h"
+#include "records/limits_record.h"
+#include "records/modem_config.h"
+#include "records/user_record.h"
 #include "support/file_access.h"
 #include "support/io_error_report.h"
 #include "support/replace_file.h"
@@ -48,8 +53,8 @@ void setUpLocalMode(DoorState& st) {
     st.plainAscii = false;
     st.connectSpeed = 0;
     st.limitsRecord.clear();
-    st.limitsRecord.setU16(limits_record::kDailyMinutes, 60);
-    st.downloadLimitK = st.limitsRecord.u16(limits_record::downloadLimitOffset(0));
+    st.limitsRecord.setU16(LimitsRecord::kDailyMinutes, 60);
+    st.downloadLimitK = st.limitsRecord.downloadLimit(0);
     st.clockRunning = false;
     st.localMode = true;
     st.setStatusPage(1);
@@ -64,11 +69,11 @@ void findLimitsRecord(DoorState& st) {
     DosFile file;
     // Only read: read-only, so a BBS directory the door may not write to
     // still gives the limits.
-    if (openFile(file, st.raPath + "LIMITS.RA", limits_record::kSize, OpenMode::ReadOnly)) {
-        while (st.limitsRecord.u16(limits_record::kLevel) != level && !file.atEnd()) file.read(st.limitsRecord.data());
+    if (openFile(file, st.raPath + "LIMITS.RA", LimitsRecord::size, OpenMode::ReadOnly)) {
+        while (st.limitsRecord.u16(LimitsRecord::kLevel) != level && !file.atEnd()) file.read(st.limitsRecord.data());
         file.host().close();
     }
-    if (st.limitsRecord.u16(limits_record::kLevel) != level) st.limitsRecord.clear();
+    if (st.limitsRecord.u16(LimitsRecord::kLevel) != level) st.limitsRecord.clear();
 }
 
 // "John Doe" splits into "John " and " Doe"; a name without a blank is all
@@ -140,7 +145,7 @@ void takeExitInfo(DoorState& st) {
     st.errorFreeConnect = st.exitInfo.u8(ExitInfo::kErrorFree) != 0;
     st.connectSpeed = getSwitch("L") == "-" ? st.exitInfo.u16(ExitInfo::kConnectSpeed) : 0;
     st.plainAscii = !(st.ansiOn || st.avatarOn);
-    st.downloadLimitK = st.limitsRecord.u16(limits_record::downloadLimitOffset(st.connectSpeed));
+    st.downloadLimitK = st.limitsRecord.downloadLimit(st.connectSpeed);
     st.localMode = false;
 }
 
@@ -253,7 +258,7 @@ void writeDoorSys() {
     l.add(st.connectSpeed);                                                   // 2
     l.add("8");                                                               // 3
     l.add(st.nodeNumber);                                                     // 4
-    l.add(longToText(static_cast<std::int32_t>(st.modemConfig.u32(modem_config::kLockedSpeed))).view());  // 5
+    l.add(longToText(static_cast<std::int32_t>(st.modemConfig.u32(ModemConfig::kLockedSpeed))).view());  // 5
     l.add("Y");                                                               // 6
     l.yesNo(st.printerOn);                                                    // 7
     l.yesNo(scrollLockOn());                                                  // 8
@@ -286,7 +291,7 @@ void writeDoorSys() {
     l.add(st.msgBasePath.view());                                             // 34
     l.add(st.bbsConfig.text<35>(BbsConfig::kSysopName).view());               // 35
     l.add(u.handle().view());                                                 // 36
-    l.add(st.nextEvent.text<5>(event_record::kStartTime).view());                      // 37
+    l.add(st.nextEvent.text<5>(EventRecord::kStartTime).view());              // 37
     l.yesNo(st.errorFreeConnect);                                             // 38
     l.add("N");                                                               // 39
     l.add("Y");                                                               // 40

@@ -16,10 +16,8 @@
 // one half written.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
-#include "records/limits_record.h"
 #include "support/counted_string.h"
 
 namespace marq {

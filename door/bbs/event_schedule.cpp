@@ -1,6 +1,7 @@
 #include "door/bbs/event_schedule.h"
 
 #include "door/runtime/door_state.h"
+#include "records/event_record.h"
 #include "support/date_time.h"
 #include "support/file_access.h"
 #include "support/text_routines.h"
@@ -9,7 +10,6 @@
 namespace marq {
 
 namespace {
-constexpr int kRecords = 20;
 constexpr int kDayMinutes = 1440;
 
 }  // namespace
@@ -19,7 +19,7 @@ void scanEvents() {
     if (!fileExists("EVENTS.RA")) return;
 
     // A short or unreadable file reads as zero bytes: no event is enabled.
-    ByteImage<kRecords * event_record::kSize> events;
+    ByteImage<EventRecord::kRecords * EventRecord::size> events;
     readFirstRecord("EVENTS.RA", events);
 
     platform::LocalTime t = localNow();
@@ -30,11 +30,11 @@ void scanEvents() {
     int best = -1;
     int bestDelta = kDayMinutes;
     st.minutesToEvent = kDayMinutes;
-    for (int i = 0; i < kRecords; ++i) {
-        const std::size_t r = static_cast<std::size_t>(i) * event_record::kSize;
-        const bool enabled = events.u8(r + event_record::kStatus) == 1;
-        const std::uint8_t days = events.u8(r + event_record::kDays);
-        const int start = minuteOfDay(events.text<5>(r + event_record::kStartTime).view());
+    for (int i = 0; i < static_cast<int>(EventRecord::kRecords); ++i) {
+        const std::size_t r = static_cast<std::size_t>(i) * EventRecord::size;
+        const bool enabled = events.u8(r + EventRecord::kStatus) == EventRecord::kEnabled;
+        const std::uint8_t days = events.u8(r + EventRecord::kDays);
+        const int start = minuteOfDay(events.text<5>(r + EventRecord::kStartTime).view());
         // Strictly nearer only: a tie stays with the earlier record, and an
         // event at this very minute is not due today, nor (at 1440) tomorrow.
         if (start - now > 0 && start - now < bestDelta && enabled && (days & today)) {
@@ -49,10 +49,10 @@ void scanEvents() {
         }
     }
     if (best >= 0) {
-        const std::size_t r = static_cast<std::size_t>(best) * event_record::kSize;
-        for (std::size_t k = 0; k < event_record::kSize; ++k) st.nextEvent.setU8(k, events.u8(r + k));
+        const std::size_t r = static_cast<std::size_t>(best) * EventRecord::size;
+        for (std::size_t k = 0; k < EventRecord::size; ++k) st.nextEvent.setU8(k, events.u8(r + k));
     } else {
-        st.nextEvent.setU8(event_record::kStatus, event_record::kNoEvent);
+        st.nextEvent.setU8(EventRecord::kStatus, EventRecord::kNoEvent);
     }
 }
 

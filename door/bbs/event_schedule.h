@@ -2,11 +2,6 @@
 // directory: shown on the status line, passed on in DOOR.SYS.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-#include "records/event_record.h"
-
 namespace marq {
 
 // Picks the nearest enabled event within the next 24 hours into

@@ -4,6 +4,9 @@
 
 #include "door/bbs/drop_files.h"
 #include "door/runtime/door_state.h"
+#include "records/exit_info.h"
+#include "records/user_record.h"
+#include "records/useron_record.h"
 #include "support/erase_file.h"
 #include "support/file_access.h"
 #include "support/program_end.h"

@@ -11,10 +11,7 @@
 // callers ask for directly.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
-
-#include "records/useron_record.h"
 
 namespace marq {
 

@@ -3,6 +3,7 @@
 #include "door/runtime/door_state.h"
 #include "door/screen/output.h"
 #include "platform/services.h"
+#include "records/user_record.h"
 
 namespace marq {
 

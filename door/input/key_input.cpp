@@ -14,6 +14,7 @@
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "platform/signals.h"
+#include "records/bbs_config.h"
 #include "support/program_end.h"
 #include "support/text_routines.h"
 #include "support/timing.h"

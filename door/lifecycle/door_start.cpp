@@ -5,7 +5,6 @@
 
 #include "door/bbs/drop_files.h"
 #include "door/bbs/event_schedule.h"
-#include "records/modem_config.h"
 #include "door/lifecycle/error_report.h"
 #include "door/runtime/caller_clock.h"
 #include "door/runtime/door_hooks.h"
@@ -17,6 +16,10 @@
 #include "platform/host_file.h"
 #include "platform/program_path.h"
 #include "platform/services.h"
+#include "records/bbs_config.h"
+#include "records/event_record.h"
+#include "records/modem_config.h"
+#include "records/page_status.h"
 #include "support/directory_path.h"
 #include "support/file_access.h"
 #include "support/program_end.h"
@@ -76,13 +79,13 @@ void readDoorSys(DoorState& st) {
         const std::int32_t port = textToLong(std::string_view(line.data() + 3, 1));
         if (port > 0) st.comPort = static_cast<std::uint8_t>(port - 1);
     }
-    st.modemConfig.setU8(modem_config::kPort, static_cast<std::uint8_t>(st.comPort + 1));
+    st.modemConfig.setU8(ModemConfig::kPort, static_cast<std::uint8_t>(st.comPort + 1));
     in.readLine();
     in.readLine();
     // A node number beyond what the field holds is no node.
     const std::int32_t node = textToLong(in.readLine().view());
     st.nodeNumber = static_cast<std::uint8_t>(node >= 0 && node <= 255 ? node : 0);
-    st.modemConfig.setU32(modem_config::kLockedSpeed, textToWord(in.readLine().view()));
+    st.modemConfig.setU32(ModemConfig::kLockedSpeed, textToWord(in.readLine().view()));
     st.localScreenOn = in.readLine() == "Y";
     st.printerOn = in.readLine() == "Y";
     in.close();
@@ -143,7 +146,7 @@ void initDoorUnit() {
 
     loadLanguageRecord();
 
-    st.nextEvent.setU8(event_record::kStatus, event_record::kNoEvent);
+    st.nextEvent.setU8(EventRecord::kStatus, EventRecord::kNoEvent);
     // The event scan only sets the distance when EVENTS.RA is there.
     st.minutesToEvent = kDayMinutes;
     scanEvents();
@@ -162,7 +165,7 @@ void openDoor(bool readDropFile) {
         readDoorSys(st);
     } else if (fileExists("MODEM.RA")) {
         readFirstRecord("MODEM.RA", st.modemConfig);
-        const std::uint8_t port = st.modemConfig.u8(modem_config::kPort);
+        const std::uint8_t port = st.modemConfig.u8(ModemConfig::kPort);
         if (port > 0) st.comPort = static_cast<std::uint8_t>(port - 1);
     } else {
         st.comPort = 0;
@@ -173,7 +176,7 @@ void openDoor(bool readDropFile) {
     if (st.connectSpeed > 0) {
         if (!fossilInit(st.comPort)) fossilNotFound(st.comPort);
         st.remoteActive = true;
-        fossilSetLine(st.comPort, st.modemConfig.u32(modem_config::kLockedSpeed), 8, 'N', 1);
+        fossilSetLine(st.comPort, st.modemConfig.u32(ModemConfig::kLockedSpeed), 8, 'N', 1);
     }
     st.idleSecondsLeft = st.bbsConfig.u16(BbsConfig::kInactivitySeconds);
     st.doorReady = true;

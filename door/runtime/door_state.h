@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "support/byte_image.h"
-#include "support/counted_string.h"
 #include "records/bbs_config.h"
+#include "records/event_record.h"
 #include "records/exit_info.h"
 #include "records/language_record.h"
+#include "records/limits_record.h"
+#include "records/modem_config.h"
 #include "records/sys_info.h"
 #include "records/user_record.h"
+#include "support/counted_string.h"
 
 namespace marq {
 
@@ -32,16 +34,16 @@ struct DoorState {
 
     // Loaded BBS records.
     BbsConfig bbsConfig;
-    ByteImage<168> sysInfo;
-    ByteImage<language_record::kSize> languageRecord;
-    ByteImage<1159> modemConfig;
+    SysInfo sysInfo;
+    LanguageRecord languageRecord;
+    ModemConfig modemConfig;
     ExitInfo exitInfo;
     // EXITINFO.BBS was deleted (by the sysop's shell) or spoilt (by a
     // child program) and not written since.
     bool exitInfoGone = false;
     UserRecord callerRecord;
-    ByteImage<80> limitsRecord;
-    ByteImage<19> nextEvent;
+    LimitsRecord limitsRecord;
+    EventRecord nextEvent;
 
     // The call.
     std::uint16_t connectSpeed = 0;

@@ -10,6 +10,12 @@
 #include "door/screen/language_text.h"
 #include "door/screen/output.h"
 #include "door/sysop/status_line.h"
+#include "records/bbs_config.h"
+#include "records/event_record.h"
+#include "records/exit_info.h"
+#include "records/limits_record.h"
+#include "records/sys_info.h"
+#include "records/user_record.h"
 #include "support/date_time.h"
 #include "support/dos_file.h"
 #include "support/file_access.h"
@@ -122,8 +128,8 @@ std::optional<Text> callerField(char code) {
         case '5': return Text(u.birthDate().view());
         case '6': return Text(u.subDate().view());
         case '8': return yesNo(u.attribute2(UserRecord::kAttr2Avatar));
-        case '9': return word(st.limitsRecord.u16(limits_record::kRatioFiles));
-        case ':': return word(st.limitsRecord.u16(limits_record::kRatioKilobytes));
+        case '9': return word(st.limitsRecord.u16(LimitsRecord::kRatioFiles));
+        case ':': return word(st.limitsRecord.u16(LimitsRecord::kRatioKilobytes));
         case ';': return yesNo(u.attribute1(UserRecord::kAttr1FullScreenEditor));
         case '<':
             switch (u.dateFormat()) {
@@ -142,8 +148,8 @@ std::optional<Text> systemField(char code) {
     DoorState& st = doorState();
     const UserRecord& u = st.callerRecord;
     switch (code) {
-        case 'A': return number(st.sysInfo.i32(sys_info::kTotalCalls));
-        case 'B': return Text(st.sysInfo.text<35>(sys_info::kLastCaller).view());
+        case 'A': return number(st.sysInfo.i32(SysInfo::kTotalCalls));
+        case 'B': return Text(st.sysInfo.text<35>(SysInfo::kLastCaller).view());
         case 'F': return word(st.exitInfo.u16(ExitInfo::kDisplayCounter));
         case 'G': return languageText(static_cast<std::uint16_t>(251 + localNow().dayOfWeek));
         case 'H': return userRecordCount();
@@ -159,15 +165,15 @@ std::optional<Text> systemField(char code) {
         case 'P': return "00";
         case 'M': return number(u.minutesUsedToday());
         case 'O': return word(st.exitInfo.u16(ExitInfo::kTimeLimit));
-        case 'Q': return word(st.limitsRecord.u16(limits_record::kDailyMinutes));
+        case 'Q': return word(st.limitsRecord.u16(LimitsRecord::kDailyMinutes));
         case 'R': return word(st.connectSpeed);
         case 'S': return kDayNames[localNow().dayOfWeek % 7];
         case 'T': return word(st.exitInfo.u16(ExitInfo::kDownloadLimit));
         case 'U':
-            st.nextEvent.setU8(event_record::kStatus, event_record::kNoEvent);
+            st.nextEvent.setU8(EventRecord::kStatus, EventRecord::kNoEvent);
             scanEvents();
             return word(st.minutesToEvent);
-        case 'V': return Text(st.nextEvent.text<5>(event_record::kStartTime).view());
+        case 'V': return Text(st.nextEvent.text<5>(EventRecord::kStartTime).view());
         case 'W': return word(st.nodeNumber);
         case 'Y':
             if (u.lastMsgArea() == 0) return "Not Available";

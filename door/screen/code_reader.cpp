@@ -12,6 +12,7 @@
 #include "door/screen/macro_state.h"
 #include "door/screen/output.h"
 #include "platform/avatar.h"
+#include "records/user_record.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
 

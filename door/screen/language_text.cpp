@@ -10,6 +10,7 @@
 #include "door/runtime/door_state.h"
 #include "door/screen/output.h"
 #include "platform/dos_path.h"
+#include "records/language_record.h"
 #include "support/dos_file.h"
 #include "support/file_access.h"
 #include "support/text_routines.h"
@@ -26,9 +27,6 @@ constexpr std::uint16_t kPressEnterText = 258;
 constexpr std::size_t kMaxPromptFile = 65535;
 constexpr int kPromptDraws = 254;
 constexpr std::uint8_t kReturn = 13;
-
-// The language file's path from the caller's LANGUAGE.RA record.
-constexpr std::size_t kLanguageFileField = language_record::kTextFile;
 
 std::uint32_t textPosition(const std::array<std::uint8_t, kHeaderBytes>& header, std::uint16_t i) {
     const std::uint16_t e = le::u16(header.data() + 2 * i);
@@ -120,7 +118,7 @@ void playPrompt(const std::string& buffer) {
 Text languageText(std::uint16_t n) {
     DosFile file;
     const DoorState& st = doorState();
-    if (!openFile(file, st.languageRecord.text<60>(kLanguageFileField).view(), 1, OpenMode::ReadOnly)) return Text();
+    if (!openFile(file, st.languageRecord.text<60>(LanguageRecord::kTextFile).view(), 1, OpenMode::ReadOnly)) return Text();
     std::array<std::uint8_t, kHeaderBytes> header{};
     file.readAvailable(header.data(), header.size());
     const std::uint16_t count = le::u16(header.data());

@@ -1,12 +1,12 @@
 #include "door/sysop/external_command.h"
 
 #include "door/bbs/drop_files.h"
-#include "records/modem_config.h"
 #include "door/bbs/node_presence.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
 #include "exec/environment.h"
 #include "exec/run_program.h"
+#include "records/modem_config.h"
 #include "support/text_routines.h"
 
 namespace marq {
@@ -81,7 +81,7 @@ std::uint16_t runCommandMacros(std::string_view command, std::string_view parame
 
     if (st.remoteActive) {
         fossilInit(st.comPort);
-        fossilSetLine(st.comPort, st.modemConfig.u32(modem_config::kLockedSpeed), 8, 'N', 1);
+        fossilSetLine(st.comPort, st.modemConfig.u32(ModemConfig::kLockedSpeed), 8, 'N', 1);
     }
     readExitInfoBack();
     writeUseron("");

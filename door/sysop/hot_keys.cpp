@@ -9,6 +9,8 @@
 #include "door/sysop/sysop_command.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
+#include "records/bbs_config.h"
+#include "records/exit_info.h"
 #include "support/program_end.h"
 
 namespace marq {

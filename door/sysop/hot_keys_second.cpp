@@ -13,6 +13,8 @@
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_shell.h"
 #include "platform/pc_keys.h"
+#include "records/bbs_config.h"
+#include "records/exit_info.h"
 #include "support/file_access.h"
 
 namespace marq {

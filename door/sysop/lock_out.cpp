@@ -6,6 +6,7 @@
 #include "door/screen/display_file.h"
 #include "door/screen/language_text.h"
 #include "door/screen/output.h"
+#include "records/bbs_config.h"
 #include "support/file_access.h"
 #include "support/program_end.h"
 #include "support/timing.h"

@@ -9,6 +9,8 @@
 #include "door/sysop/status_line.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
+#include "records/bbs_config.h"
+#include "records/page_status.h"
 #include "support/replace_file.h"
 
 namespace marq {
@@ -111,7 +113,7 @@ void pagingOverride() {
         // A failing create writes nothing and says nothing: the choice still
         // holds for this node. The lookup is case-blind; a file made anew
         // gets the name the BBS reads.
-        replaceFile(st.raPath + "PAGESTAT.RA", std::string(1, digit) + "\r\n");
+        replaceFile(st.raPath + "PAGESTAT.RA", page_status::fileText(digit));
     }
 
     local.setWindow(window.left, window.top, window.right, window.bottom);

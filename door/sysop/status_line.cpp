@@ -6,6 +6,12 @@
 #include "door/bbs/event_schedule.h"
 #include "door/runtime/door_state.h"
 #include "platform/services.h"
+#include "records/bbs_config.h"
+#include "records/event_record.h"
+#include "records/exit_info.h"
+#include "records/language_record.h"
+#include "records/sys_info.h"
+#include "records/user_record.h"
 #include "support/date_time.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -146,18 +152,18 @@ void transfersAndFlags(BarWriter& bar) {
     bar.text("  (D):" + flagSetText(u.flags(3)));
 }
 
-bool eventScheduled() { return doorState().nextEvent.u8(event_record::kStatus) == 1; }
+bool eventScheduled() { return doorState().nextEvent.u8(EventRecord::kStatus) == EventRecord::kEnabled; }
 
 void systemPage(BarWriter& bar) {
     const DoorState& st = doorState();
-    bar.at(1, 1).text("Last caller: " + st.sysInfo.text<35>(sys_info::kLastCaller) + "    Total system calls: " + number(st.sysInfo.i32(sys_info::kTotalCalls)));
+    bar.at(1, 1).text("Last caller: " + st.sysInfo.text<35>(SysInfo::kLastCaller) + "    Total system calls: " + number(st.sysInfo.i32(SysInfo::kTotalCalls)));
     bar.at(68, 1).text("(Time " + std::string(nowText().view().substr(0, 5)) + ")");
     bar.at(1, 2).text(std::string("(Printer ") + (st.printerOn ? "ON )" : "OFF)"));
     bar.at(20, 2).text(std::string("(Local screen ") + (st.localScreenOn ? "ON )" : "OFF)"));
     std::string event = "Next event ";
     if (eventScheduled())
-        event += st.nextEvent.text<5>(event_record::kStartTime) + ", errorlevel " +
-                 number(st.nextEvent.u8(event_record::kErrorlevel));
+        event += st.nextEvent.text<5>(EventRecord::kStartTime) + ", errorlevel " +
+                 number(st.nextEvent.u8(EventRecord::kErrorlevel));
     else
         event += "none, errorlevel 0";
     bar.at(46, 2).text(event);
@@ -168,7 +174,7 @@ void messagesAndAccount(BarWriter& bar) {
     const UserRecord& u = st.callerRecord;
     bar.at(1, 1).text("Msgs posted    : " + number(u.messagesPosted()));
     bar.at(28, 1).text("Highread : " + number(u.highMsgRead()));
-    bar.at(59, 1).text(st.languageRecord.text<20>(language_record::kName).view());
+    bar.at(59, 1).text(st.languageRecord.text<20>(LanguageRecord::kName).view());
     bar.at(70, 1).text("Group " + number(u.group()));
     bar.at(1, 2).text("Credit         : " + number(u.credit()));
     bar.at(28, 2).text("Handle   : " + u.handle());
@@ -204,12 +210,12 @@ void programPage(BarWriter& bar) {
         bar.at(1, 2).text("No event within the next 24 hours");
         return;
     }
-    const CountedString<5> start = st.nextEvent.text<5>(event_record::kStartTime);
+    const CountedString<5> start = st.nextEvent.text<5>(EventRecord::kStartTime);
     const int startMinute = minuteOfDay(start.view());
     const platform::LocalTime now = localNow();
     const int left = (startMinute - (now.hour * 60 + now.minute) + kDayMinutes) % kDayMinutes;
     bar.at(1, 2).text("Next event at " + start + " in " + number(left) + " min, errorlevel " +
-                      number(st.nextEvent.u8(event_record::kErrorlevel)));
+                      number(st.nextEvent.u8(EventRecord::kErrorlevel)));
 }
 
 void helpPage(BarWriter& bar) {

@@ -5,6 +5,7 @@
 #include "door/screen/screen_save.h"
 #include "door/sysop/external_command.h"
 #include "door/sysop/status_line.h"
+#include "records/bbs_config.h"
 
 namespace marq {
 

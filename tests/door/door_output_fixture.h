@@ -25,6 +25,7 @@
 #include "fakes/scripted_line.h"
 #include "fakes/temp_dir.h"
 #include "platform/services.h"
+#include "records/language_record.h"
 #include "tools/bbs_builder.h"
 
 namespace marq::testing {
@@ -95,7 +96,7 @@ protected:
         DoorState& st = doorState();
         st.raPath = dir.path() + "/";
         st.textPath = dir.path() + "/TEXT/";
-        st.languageRecord.setText<60>(22, dir.at("LANG.LNG"));
+        st.languageRecord.setText<60>(LanguageRecord::kTextFile, dir.at("LANG.LNG"));
         dir.makeDir("TEXT");
     }
 

@@ -11,6 +11,7 @@
 #include "door/sysop/hot_keys.h"
 #include "door/sysop/status_line.h"
 #include "key_script.h"
+#include "records/bbs_config.h"
 #include "usered/user_editor.h"
 
 namespace marq {

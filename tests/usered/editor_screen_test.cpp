@@ -1,6 +1,7 @@
 // The user editor's screen: the labels, bullets and dots of the image with
 // their colours, the values of a sample record at their columns, and the
 // label highlight.
+#include "records/user_record.h"
 #include "usered/editor_screen.h"
 
 #include <gtest/gtest.h>

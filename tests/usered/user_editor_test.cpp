@@ -2,6 +2,8 @@
 // driven by the sysop's keys, with every kind of field changed in the
 // record, the emulation and the caller's time following, and nothing but
 // one language text sent to the caller.
+#include "records/bbs_config.h"
+#include "records/user_record.h"
 #include "usered/user_editor.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,16 @@
 #include "door/bbs/drop_files.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 #include "door/door_test_support.h"
 #include "door/lifecycle/door_start.h"
 #include "platform/services.h"
+#include "records/limits_record.h"
+#include "records/modem_config.h"
+#include "records/user_record.h"
 
 namespace marq {
 namespace {
@@ -101,7 +106,7 @@ TEST_F(DropFilesTest, TheBbsDropFileGivesTheCallerAndTheCall) {
     EXPECT_TRUE(st.iemsiCall);
     EXPECT_TRUE(st.clockRunning);
     EXPECT_EQ(st.statusPage(), 4);
-    EXPECT_EQ(std::string(st.limitsRecord.bytes().begin(), st.limitsRecord.bytes().end()), file("RA/LIMITS.RA").substr(80, 80));
+    EXPECT_EQ(std::string(st.limitsRecord.bytes().begin(), st.limitsRecord.bytes().end()), file("RA/LIMITS.RA").substr(LimitsRecord::size, LimitsRecord::size));
     EXPECT_EQ(st.downloadLimitK, 500);
     EXPECT_EQ(fake.view.plain, "");
 }
@@ -124,11 +129,25 @@ TEST_F(DropFilesTest, TheDownloadLimitFollowsTheConnectSpeed) {
     }
 }
 
+// Each speed LIMITS.RA has a field for reads that field, as the installation
+// builder lays the record out on its own; a speed without one reads 14400's.
+TEST(LimitsRecordTest, EachConnectSpeedReadsItsOwnDownloadLimit) {
+    const std::uint16_t speeds[] = {0,     300,   1200,  2400,  4800,  7200,  9600,  12000, 14400,
+                                    16800, 19200, 21600, 24000, 26400, 28800, 38400, 57600, 64000};
+    tools::Limits limits;
+    for (std::size_t i = 0; i < std::size(speeds); ++i) limits.downloadK[speeds[i]] = static_cast<std::uint16_t>(100 + i);
+    const tools::Bytes file = tools::limitsRa({limits});
+    LimitsRecord record;
+    std::copy_n(file.data().begin(), LimitsRecord::size, record.data());
+    for (std::size_t i = 0; i < std::size(speeds); ++i) EXPECT_EQ(record.downloadLimit(speeds[i]), 100 + i) << speeds[i];
+    EXPECT_EQ(record.downloadLimit(33600), limits.downloadK[14400]);
+}
+
 TEST_F(DropFilesTest, NoLimitsRecordGivesNoDownloadLimit) {
     tools::ExitInfoFields f;
     f.user.level = 77;  // no record for it
     readWith(f);
-    EXPECT_EQ(doorState().limitsRecord, ByteImage<80>{});
+    EXPECT_EQ(doorState().limitsRecord, LimitsRecord{});
     EXPECT_EQ(doorState().downloadLimitK, 0);
     EXPECT_EQ(fake.view.plain, "");
 
@@ -181,7 +200,7 @@ TEST_F(DropFilesTest, WithoutADropFileTheDoorRunsLocallyForTheSysop) {
         EXPECT_TRUE(st.ansiOn);
         EXPECT_FALSE(st.plainAscii);
         EXPECT_FALSE(st.clockRunning);
-        EXPECT_EQ(st.limitsRecord.u16(2), 60);
+        EXPECT_EQ(st.limitsRecord.u16(LimitsRecord::kDailyMinutes), 60);
         EXPECT_EQ(st.downloadLimitK, 0);
         EXPECT_EQ(st.statusPage(), 10);  // -D
         EXPECT_EQ(fake.view.plain, shortFile ? "! ERROR 100 : READING EXITINFO.BBS\r\n" : "");
@@ -277,7 +296,7 @@ protected:
         DoorState& st = doorState();
         st.nodeNumber = 3;
         st.comPort = 1;
-        st.modemConfig.setU32(6, 19200);
+        st.modemConfig.setU32(ModemConfig::kLockedSpeed, 19200);
     }
 };
 
@@ -374,8 +393,8 @@ TEST_F(DoorSysTest, DorinfoGivesTheBbsNameAsLongAsTheRecordStoresIt) {
     EXPECT_EQ(linesOf(file("NODE1/DORINFO1.DEF")).at(0), longName);
 
     // A length past the room is read as the room.
-    doorState().bbsConfig.setU8(1258, 200);
-    for (std::size_t i = 0; i < 115; ++i) doorState().bbsConfig.setU8(1259 + i, static_cast<std::uint8_t>('a' + i % 26));
+    doorState().bbsConfig.setU8(BbsConfig::kBbsName, 200);
+    for (std::size_t i = 0; i < 115; ++i) doorState().bbsConfig.setU8(BbsConfig::kBbsName + 1 + i, static_cast<std::uint8_t>('a' + i % 26));
     writeDorinfo(false);
     const std::string line = linesOf(file("NODE1/DORINFO1.DEF")).at(0);
     EXPECT_EQ(line.size(), 115u);

@@ -7,6 +7,7 @@
 #include "door/runtime/door_state.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_dir.h"
+#include "records/event_record.h"
 
 namespace marq {
 namespace {
@@ -38,7 +39,7 @@ protected:
         resetDoorState();
         old_ = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-        doorState().nextEvent.setU8(0, event_record::kNoEvent);
+        doorState().nextEvent.setU8(EventRecord::kStatus, EventRecord::kNoEvent);
     }
     void TearDown() override {
         if (chdir(old_) != 0) ADD_FAILURE();
@@ -76,24 +77,24 @@ TEST_F(EventScheduleTest, PicksTheNearestEnabledEventTodayOrTomorrow) {
         platform_.clock.set(2026, 12, c.day, c.hour, c.minute);
         dir_.write("EVENTS.RA", eventsFile(c.records));
         doorState().nextEvent.clear();
-        doorState().nextEvent.setU8(0, event_record::kNoEvent);
+        doorState().nextEvent.setU8(EventRecord::kStatus, EventRecord::kNoEvent);
         scanEvents();
         EXPECT_EQ(doorState().minutesToEvent, c.minutes);
         if (c.chosenErrorlevel < 0) {
-            EXPECT_EQ(doorState().nextEvent.u8(0), event_record::kNoEvent);
+            EXPECT_EQ(doorState().nextEvent.u8(EventRecord::kStatus), EventRecord::kNoEvent);
         } else {
-            EXPECT_EQ(doorState().nextEvent.u8(0), 1);
-            EXPECT_EQ(doorState().nextEvent.u8(7), c.chosenErrorlevel);
+            EXPECT_EQ(doorState().nextEvent.u8(EventRecord::kStatus), EventRecord::kEnabled);
+            EXPECT_EQ(doorState().nextEvent.u8(EventRecord::kErrorlevel), c.chosenErrorlevel);
         }
     }
 }
 
 TEST_F(EventScheduleTest, MissingOrShortFileMeansNoEvent) {
     scanEvents();
-    EXPECT_EQ(doorState().nextEvent.u8(0), event_record::kNoEvent);
+    EXPECT_EQ(doorState().nextEvent.u8(EventRecord::kStatus), EventRecord::kNoEvent);
     dir_.write("EVENTS.RA", eventRecord(1, "10:30", 7, kEveryDay));  // 19 bytes, not 380
     scanEvents();
-    EXPECT_EQ(doorState().nextEvent.u8(0), event_record::kNoEvent);
+    EXPECT_EQ(doorState().nextEvent.u8(EventRecord::kStatus), EventRecord::kNoEvent);
     EXPECT_EQ(doorState().minutesToEvent, 1440);
     EXPECT_NE(platform_.view.plain.find("READING"), std::string::npos);
 }

@@ -18,6 +18,7 @@
 #include "fakes/program_ends.h"
 #include "platform/signals.h"
 #include "platform/socket_line.h"
+#include "records/bbs_config.h"
 #include "support/program_end.h"
 #include "support/timing.h"
 

@@ -6,15 +6,18 @@
 
 #include <filesystem>
 
-#include "door/door_test_support.h"
-#include "fakes/scripted_keyboard.h"
 #include "door/bbs/drop_files.h"
-#include "door/bbs/node_presence.h"
-#include "door/lifecycle/error_report.h"
 #include "door/bbs/event_schedule.h"
+#include "door/bbs/node_presence.h"
+#include "door/door_test_support.h"
+#include "door/lifecycle/error_report.h"
+#include "fakes/scripted_keyboard.h"
 #include "platform/host_file.h"
 #include "platform/program_path.h"
 #include "platform/services.h"
+#include "records/event_record.h"
+#include "records/language_record.h"
+#include "records/modem_config.h"
 
 namespace marq {
 namespace {
@@ -92,7 +95,7 @@ TEST_F(DoorStartTest, LoadsTheBbsFilesIntoTheDoorState) {
     EXPECT_EQ(std::string(st.bbsConfig.bytes().begin(), st.bbsConfig.bytes().end()), file("RA/CONFIG.RA"));
     EXPECT_EQ(std::string(st.sysInfo.bytes().begin(), st.sysInfo.bytes().end()), file("RA/SYSINFO.BBS"));
     EXPECT_EQ(std::string(st.languageRecord.bytes().begin(), st.languageRecord.bytes().end()),
-              file("RA/LANGUAGE.RA").substr(0, 466));
+              file("RA/LANGUAGE.RA").substr(0, LanguageRecord::size));
     EXPECT_EQ(st.pageStatus, "1");
     EXPECT_EQ(st.textColor, 7);
     EXPECT_EQ(st.callerRecord.language(), 1);
@@ -101,7 +104,7 @@ TEST_F(DoorStartTest, LoadsTheBbsFilesIntoTheDoorState) {
     EXPECT_TRUE(st.clockRunning);
     EXPECT_FALSE(st.statusLineOn);
     EXPECT_EQ(st.lastClockMinute, 600);
-    EXPECT_EQ(st.nextEvent.u8(event_record::kStatus), 1);
+    EXPECT_EQ(st.nextEvent.u8(EventRecord::kStatus), EventRecord::kEnabled);
     EXPECT_EQ(st.minutesToEvent, 18 * 60);
     // The hooks are the wiring's (door_wiring_test.cpp), not the start's.
     EXPECT_EQ(doorHooks().writeDropFiles, nullptr);
@@ -123,9 +126,9 @@ TEST_F(DoorStartTest, OptionalFilesFillInOrLeaveTheirDefaults) {
     EXPECT_EQ(st.textPath, "C:\\TEXT\\");
     EXPECT_EQ(st.msgBasePath, "/srv/bbs/msgs/");
     EXPECT_EQ(st.pageStatus, "3");
-    EXPECT_EQ(st.languageRecord, ByteImage<466>{});
+    EXPECT_EQ(st.languageRecord, LanguageRecord{});
     EXPECT_EQ(fake.view.plain, "! ERROR 002 : C:\\RA\\LANGUAGE.RA NOT FOUND\r\n");
-    EXPECT_EQ(st.nextEvent.u8(event_record::kStatus), event_record::kNoEvent);
+    EXPECT_EQ(st.nextEvent.u8(EventRecord::kStatus), EventRecord::kNoEvent);
     EXPECT_EQ(st.minutesToEvent, 1440);
 }
 
@@ -159,9 +162,9 @@ TEST_F(OpenDoorTest, DoorSysGivesPortNodeSpeedScreenAndPrinter) {
         put("NODE1/DOOR.SYS", c.doorSys);
         ASSERT_FALSE(endOf([] { openDoor(false); }));
         EXPECT_EQ(st.comPort, c.comPort);
-        EXPECT_EQ(st.modemConfig.u8(0), c.modemPort);
+        EXPECT_EQ(st.modemConfig.u8(ModemConfig::kPort), c.modemPort);
         EXPECT_EQ(st.nodeNumber, c.node);
-        EXPECT_EQ(st.modemConfig.u32(6), c.speed);
+        EXPECT_EQ(st.modemConfig.u32(ModemConfig::kLockedSpeed), c.speed);
         EXPECT_EQ(st.localScreenOn, c.screen);
         EXPECT_EQ(st.printerOn, c.printer);
         EXPECT_TRUE(st.doorReady);
@@ -174,7 +177,7 @@ TEST_F(OpenDoorTest, ModemRaGivesThePortWhenThereIsNoDoorSys) {
         doorState().comPort = 5;
         ASSERT_FALSE(endOf([] { openDoor(false); }));
         EXPECT_EQ(doorState().comPort, comPort == 0 ? 5 : comPort) << port;
-        EXPECT_EQ(doorState().modemConfig.u32(6), 57600u);
+        EXPECT_EQ(doorState().modemConfig.u32(ModemConfig::kLockedSpeed), 57600u);
         EXPECT_EQ(doorState().nodeNumber, 1);
     }
     std::filesystem::remove(inst.nodeDir / "MODEM.RA");

@@ -8,6 +8,10 @@
 #include "door/door_output_fixture.h"
 #include "door/runtime/door_state.h"
 #include "door/screen/output.h"
+#include "records/bbs_config.h"
+#include "records/exit_info.h"
+#include "records/sys_info.h"
+#include "records/user_record.h"
 
 namespace marq {
 namespace {
@@ -39,7 +43,7 @@ protected:
         u.setTodayK(150);
         doorState().downloadLimitK = 100;
         doorState().nodeNumber = 3;
-        doorState().sysInfo.setI32(0, 4321);
+        doorState().sysInfo.setI32(SysInfo::kTotalCalls, 4321);
     }
 
     // What the caller receives for a text written in one piece.

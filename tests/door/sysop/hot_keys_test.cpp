@@ -13,6 +13,7 @@
 #include "door/sysop/status_line.h"
 #include "fakes/program_ends.h"
 #include "platform/pc_keys.h"
+#include "records/bbs_config.h"
 #include "support/program_end.h"
 #include "support/timing.h"
 

@@ -10,6 +10,9 @@
 #include "door/door_output_fixture.h"
 #include "door/runtime/door_state.h"
 #include "fakes/fake_platform.h"
+#include "records/event_record.h"
+#include "records/exit_info.h"
+#include "records/user_record.h"
 #include "tools/bbs_builder.h"
 
 namespace marq {
@@ -50,7 +53,7 @@ protected:
         st.timeLeft = 30;
         st.pageStatus = "1";
         st.statusLineOn = true;
-        st.nextEvent.setU8(0, 2);
+        st.nextEvent.setU8(EventRecord::kStatus, EventRecord::kNoEvent);
         screen().setWindow(1, 1, 80, 23);
     }
 
@@ -140,9 +143,9 @@ TEST_F(StatusLineTest, PasswordViewShowsWhatFollowsPwdInTheOrganisation) {
 TEST_F(StatusLineTest, PagesTwoToNine) {
     DoorState& st = doorState();
     st.localScreenOn = true;
-    st.nextEvent.setU8(0, 1);
-    st.nextEvent.setText<5>(1, "12:30");
-    st.nextEvent.setU8(7, 99);
+    st.nextEvent.setU8(EventRecord::kStatus, EventRecord::kEnabled);
+    st.nextEvent.setText<5>(EventRecord::kStartTime, "12:30");
+    st.nextEvent.setU8(EventRecord::kErrorlevel, 99);
     st.nodeNumber = 3;
     exitInfo.pageReason = "Need help with my upload";
     exitInfo.iemsiCall = 1;

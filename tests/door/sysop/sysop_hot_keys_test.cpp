@@ -21,6 +21,7 @@
 #include "fakes/scripted_keyboard.h"
 #include "fakes/scripted_line.h"
 #include "platform/pc_keys.h"
+#include "records/exit_info.h"
 #include "support/timing.h"
 
 namespace marq {

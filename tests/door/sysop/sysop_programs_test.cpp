@@ -18,6 +18,7 @@
 #include "door/sysop/sysop_shell.h"
 #include "exec/command_interpreter.h"
 #include "fakes/scripted_line.h"
+#include "records/bbs_config.h"
 
 namespace marq {
 namespace {

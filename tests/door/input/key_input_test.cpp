@@ -240,6 +240,27 @@ TEST_F(TimeAccountingTest, StoppedClockCreditsTheMinutes) {
     EXPECT_EQ(sent(), "");
 }
 
+// The credit can stand beyond a 16-bit word before the stopped clock adds
+// to it: the sysop's Alt-+ on a long time left, or a time limit above 32767
+// set down in the user editor. The minutes add on in the credit's own width.
+TEST_F(TimeAccountingTest, StoppedClockAddsToACreditBeyondSixteenBits) {
+    struct Case {
+        std::int32_t before, after;
+    } cases[] = {{32766, 32769}, {-39900, -39897}, {70000, 70003}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        DoorState& st = doorState();
+        st.clockRunning = false;
+        st.timeLeft = 10;
+        st.creditedMinutes = c.before;
+        lastCheckAt(10, 0);
+        at(10, 3);
+        checkTime();
+        EXPECT_EQ(st.creditedMinutes, c.after);
+        EXPECT_EQ(st.timeLeft, 10);
+    }
+}
+
 TEST_F(TimeAccountingTest, JumpBeyondTheTimeLeftEndsTheCallOnceTheClockRuns) {
     DoorState& st = doorState();
     st.clockRunning = false;

@@ -14,6 +14,7 @@
 #include "door/runtime/carrier_lost.h"
 #include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
+#include "door/runtime/fossil.h"
 #include "door/screen/output.h"
 #include "fakes/program_ends.h"
 #include "platform/signals.h"
@@ -58,6 +59,9 @@ protected:
         h.writeDropFiles = [] { ++gLog->dropFileWrites; };
         screen().setWindow(1, 1, 80, 23);
         doorState().yieldWhenIdle = true;
+        // Output of an earlier case in this program would shorten this
+        // case's first idle wait to a tick.
+        fossilTakeSentSinceLook();
     }
     ~KeyInputTest() override {
         gLog = nullptr;

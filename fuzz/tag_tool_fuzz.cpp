@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<StoredLine> lines = storedLines(files);
     const CheckReport report = checkStore(files);
     if (report.usersWithLine != lines.size()) fault("check and the walk count different users with a line");
+    if (report.orphanBytes > files.data.size()) fault("the walk of the slots counts more bytes than the file holds");
 
     std::string exported = "# an export\n";
     for (const StoredLine& l : lines) exported += userForm({}, l.key) + "\t" + glyphForm(l.line) + "\n";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "tagtool/host_output.h"
 #include "tagtool/import_file.h"
@@ -50,6 +51,18 @@ bool requireStore(const ToolContext& ctx, Io& io) {
 void notOpened(const ToolContext& ctx, Io& io) {
     io.err << kTool << "the tag store in " << glyphForm(ctx.storeDirectory)
            << " could not be opened: another node kept it locked through every attempt, or the reason above\n";
+}
+
+// The start of the commands that walk the whole store: the names of
+// USERS.BBS (without them every user is shown by the key) and both files
+// read in one step under the store's lock; nothing, the reason shown, when
+// there is no store or it could not be opened.
+std::optional<UserTagStore::FileBytes> openForWalk(const ToolContext& ctx, UserNames& names, Io& io) {
+    if (!requireStore(ctx, io)) return std::nullopt;
+    readNamesIfThere(ctx, names, io);
+    auto files = readStoreFiles(ctx.storeDirectory);
+    if (!files) notOpened(ctx, io);
+    return files;
 }
 
 std::string shownName(const UserNames& names, std::uint32_t key) {
@@ -126,14 +139,9 @@ std::string readWholeFile(const std::string& path, Io& io, std::string& bytes) {
 }  // namespace
 
 int listCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
-    if (!requireStore(ctx, io)) return kNotFound;
     UserNames names;
-    readNamesIfThere(ctx, names, io);
-    const auto files = readStoreFiles(ctx.storeDirectory);
-    if (!files) {
-        notOpened(ctx, io);
-        return kNotFound;
-    }
+    const auto files = openForWalk(ctx, names, io);
+    if (!files) return kNotFound;
     for (const StoredLine& l : storedLines(*files))
         io.out << shownName(names, l.key) << "\t" << (io.colour ? colouredForm(l.line) : glyphForm(l.line)) << "\n";
     return kDone;
@@ -201,14 +209,9 @@ int removeCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
 }
 
 int exportCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
-    if (!requireStore(ctx, io)) return kNotFound;
     UserNames names;
-    readNamesIfThere(ctx, names, io);
-    const auto files = readStoreFiles(ctx.storeDirectory);
-    if (!files) {
-        notOpened(ctx, io);
-        return kNotFound;
-    }
+    const auto files = openForWalk(ctx, names, io);
+    if (!files) return kNotFound;
     const std::string text = exportText(ctx, storedLines(*files), names);
     if (cl.words.empty() || cl.words[0] == "-") {
         io.out << text;
@@ -265,18 +268,13 @@ int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
 }
 
 int checkCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
-    if (!requireStore(ctx, io)) return kNotFound;
     UserNames names;
-    readNamesIfThere(ctx, names, io);
-    const auto files = readStoreFiles(ctx.storeDirectory);
-    if (!files) {
-        notOpened(ctx, io);
-        return kNotFound;
-    }
+    const auto files = openForWalk(ctx, names, io);
+    if (!files) return kNotFound;
     const CheckReport r = checkStore(*files);
     for (const Finding& f : r.damage) {
         if (f.entry < 0) {
-            io.out << "vxm_idx.bbs: " << f.text << "\n";
+            io.out << (f.dataFile ? "vxm_usr.bbs: " : "vxm_idx.bbs: ") << f.text << "\n";
             continue;
         }
         io.out << "entry " << f.entry << " (" << keyForm(f.key);
@@ -288,6 +286,9 @@ int checkCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
            << " with a tag line\n";
     io.out << counted(r.abandonedSlots, "abandoned slot holds", "abandoned slots hold") << " " << r.abandonedBytes
            << " bytes of " << files->data.size() << " in vxm_usr.bbs\n";
+    if (r.orphanSlots != 0)
+        io.out << counted(r.orphanSlots, "slot that no entry points at holds", "slots that no entry points at hold")
+               << " " << r.orphanBytes << " bytes more (a save that ended before writing its entry leaves one)\n";
     if (r.damage.empty()) {
         io.out << "no damage found\n";
         return kDone;

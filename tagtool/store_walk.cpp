@@ -82,6 +82,43 @@ std::uint32_t wholeEntries(const UserTagStore::FileBytes& f) {
     return static_cast<std::uint32_t>(f.index.size() / kEntrySize);
 }
 
+// The data file's slots one after the other from its start: those at no
+// offset of pointedAt are counted as orphans. The walk ends at the end of
+// the file, at a header that is cut off or has no magic, or at a slot that
+// runs past the end; each but the first is reported. Every step moves on by
+// a header at least, so a damaged file cannot hold the walk.
+void walkSlots(const std::vector<std::uint8_t>& data, const std::set<std::uint64_t>& pointedAt, CheckReport& r) {
+    auto stop = [&r](std::string text) { r.damage.push_back(Finding{-1, 0, std::move(text), true}); };
+    const std::uint64_t size = data.size();
+    for (std::uint64_t at = 0; at < size;) {
+        const std::string where = "byte " + std::to_string(at);
+        if (size - at < kHeaderSize) {
+            stop("it ends in " + std::to_string(size - at) + " bytes at " + where +
+                 " that are no whole slot header (a slot starts with 16); the walk of its slots stops there");
+            return;
+        }
+        TagStoreHeader h;
+        std::memcpy(h.data(), data.data() + at, kHeaderSize);
+        if (!h.hasMagic()) {
+            stop("no slot header (no \"VXM!\") at " + where + ", where a slot should start; the walk of its slots stops there, " +
+                 std::to_string(size - at) + " bytes before the end");
+            return;
+        }
+        const std::uint64_t extent = kHeaderSize + std::uint64_t{h.payloadLength()} + h.spare();
+        if (pointedAt.count(at) == 0) {
+            ++r.orphanSlots;
+            r.orphanBytes += std::min(extent, size - at);
+        }
+        if (extent > size - at) {
+            stop("the slot at " + where + " (16 + " + std::to_string(h.payloadLength()) + " + " +
+                 std::to_string(h.spare()) + " bytes) runs " + std::to_string(extent - (size - at)) +
+                 " bytes past the end of the file (" + std::to_string(size) + " bytes)");
+            return;
+        }
+        at += extent;
+    }
+}
+
 }  // namespace
 
 std::vector<StoredLine> storedLines(const UserTagStore::FileBytes& f) {
@@ -109,6 +146,9 @@ CheckReport checkStore(const UserTagStore::FileBytes& f) {
     if (f.index.size() % kEntrySize != 0)
         damage(-1, 0, "the index ends in " + std::to_string(f.index.size() % kEntrySize) +
                           " bytes that are no whole entry (an index is made of 10-byte entries)");
+    std::set<std::uint64_t> pointedAt;  // by any entry, abandoned ones included
+    for (std::uint32_t i = 0; i < r.entries; ++i) pointedAt.insert(entryAt(f.index, i).slotOffset());
+    walkSlots(f.data, pointedAt, r);
 
     std::map<std::uint32_t, std::uint32_t> recordEntry;  // key -> the entry the door reads
     std::set<std::uint32_t> abandonedOffsets;

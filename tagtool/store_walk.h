@@ -7,6 +7,10 @@
 // file; its items are read up to the first one that claims more bytes than
 // the payload holds, and the line is the first tag line item (its first 255
 // bytes).
+//
+// The check also walks the data file slot by slot from its start, each slot
+// a header and its data area, and stops at the first place where no whole
+// slot header reads.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,7 @@ struct Finding {
     std::int64_t entry = -1;  // -1: the finding is about a file as a whole
     std::uint32_t key = 0;
     std::string text;
+    bool dataFile = false;    // for entry -1: the data file, else the index
 };
 
 struct CheckReport {
@@ -39,6 +44,11 @@ struct CheckReport {
     std::uint32_t usersWithLine = 0;
     std::uint32_t abandonedSlots = 0;   // slots of abandoned entries
     std::uint64_t abandonedBytes = 0;   // their headers, payloads and spare
+    // Slots of the data file that no index entry points at (a save that
+    // ended between writing its slot and its entry leaves one), as far as
+    // the walk of the slots got.
+    std::uint32_t orphanSlots = 0;
+    std::uint64_t orphanBytes = 0;
 };
 
 CheckReport checkStore(const UserTagStore::FileBytes& files);

@@ -70,8 +70,10 @@ const std::vector<Command>& commands() {
          "Reads the whole store and reports what is wrong, entry by entry: an entry that\n"
          "points past the end of the data file, a slot whose header does not match its\n"
          "entry, a second live entry for one key, an item list that runs past its\n"
-         "payload. Tells how many bytes the abandoned slots hold. Exit 1 when anything\n"
-         "is damaged.\n"},
+         "payload; a data file that ends inside a slot or holds no slot header where\n"
+         "one should start (the walk of its slots stops there). Tells how many bytes\n"
+         "the abandoned slots hold, and the slots that no entry points at. Exit 1 when\n"
+         "anything is damaged.\n"},
     };
     return table;
 }

@@ -13,18 +13,25 @@ usage="usage: sh tools/demo.sh
 Builds marq in build-demo/ and a sample BBS in ./demo-bbs (or \$DEMO_DIR), tags
 an upload on it as the BBS would, and offers the tag editor door on a terminal.
   -h, --help   this text
-Environment: DEMO_DIR (where the sample BBS goes), DEMO_NO_DOOR=1 (no door)."
+Environment: DEMO_DIR (where the sample BBS goes), DEMO_NO_DOOR=1 (no door),
+MARQ_JOBS (compile jobs; the cores up to 4 by default)."
 for arg in "$@"; do
     case $arg in
         -h|--help) echo "$usage"; exit 0 ;;
         *) echo "demo.sh: unknown option $arg" >&2; echo "$usage" >&2; exit 2 ;;
     esac
 done
+# A modest number of compile jobs, so that the demo leaves the machine to
+# others: MARQ_JOBS when set, else the cores up to 4.
+case ${MARQ_JOBS:-} in
+    '') jobs=$(nproc 2>/dev/null || echo 2)
+        [ "$jobs" -gt 4 ] && jobs=4 ;;
+    *[!0-9]*|0*) echo "demo.sh: MARQ_JOBS takes a number of compile jobs from 1 up ($MARQ_JOBS)" >&2; exit 2 ;;
+    *) jobs=$MARQ_JOBS ;;
+esac
 cd "$(dirname "$0")/.."
 sh tools/setup-deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
 BUILD=build-demo
 echo "== Building marq and the demo's two helpers in $BUILD/ (a minute or so the first time;"
 echo "   the compiler's output goes to $BUILD/demo-build.log)"
@@ -93,8 +100,14 @@ if [ -t 0 ] && [ -t 1 ] && [ "${DEMO_NO_DOOR:-}" = "" ]; then
             sleep 2
             # No EXITINFO.BBS in this directory: a local session as "Sysop".
             (cd "$DEMO/LOCAL" && "$DEMO/DOOR/marq" /U) || true
+            # TOOL.ZIP was tagged above: the file database is put back as
+            # uploaded, so that its description shows this upload's one line.
+            "$BUILD"/tools/make-sample-bbs "$DEMO/.fresh" >/dev/null
+            cp -R "$DEMO/.fresh/FDB/." "$DEMO/FDB/"
+            rm -rf "$DEMO/.fresh"
             echo
-            echo "== An upload by the local caller (Sysop) now carries the line stored in the door"
+            echo "== TOOL.ZIP uploaded again, now by the local caller (Sysop), its description"
+            echo "   as uploaded: it carries the line stored in the door (or the default line)"
             (cd "$DEMO/LOCAL" && "$DEMO/DOOR/marq" 'C:\FILES\NEW\TOOL.ZIP') || true
             "$BUILD"/tools/fdb-show "$DEMO/FDB" 1 TOOL.ZIP
             ;;

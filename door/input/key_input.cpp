@@ -230,7 +230,7 @@ void checkTime() {
         else if (st.clockRunning)
             st.timeLeft = static_cast<std::uint16_t>(st.timeLeft - elapsed);
         else
-            st.creditedMinutes = static_cast<std::int16_t>(st.creditedMinutes + elapsed);
+            st.creditedMinutes += elapsed;
         if (st.clockRunning) {
             if (st.timeLeft < kWarningMinutes) {
                 setColor(12);

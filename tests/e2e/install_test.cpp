@@ -36,6 +36,8 @@ std::set<std::string> filesUnder(const fs::path& root) {
 // manual page.
 const std::set<std::string> kInstalledFiles{"bin/marq",
                                             "bin/marq-tags",
+                                            "share/doc/marq/changelog.Debian.gz",
+                                            "share/doc/marq/copyright",
                                             "share/man/man1/marq.1",
                                             "share/man/man1/marq-tags.1",
                                             "share/marq/MARQ!.CTL",
@@ -217,6 +219,20 @@ TEST(Install, TheDebianPackageInstallsTheSameTree) {
         }
     }
     EXPECT_EQ(files, kInstalledFiles);
+    // Debian's documents of the package: the copyright file in the
+    // machine-readable format, and the changelog that gzip reads.
+    const std::string unpack = "dpkg-deb --fsys-tarfile \"" + deb.string() + "\" | tar -xOf - ./usr/share/doc/marq/";
+    ASSERT_EQ(shell(unpack + "copyright > \"" + dir.at("copyright") + "\""), 0);
+    const std::string copyright = dir.read("copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+        << copyright;
+    for (const char* field : {"\nUpstream-Name: marq\n", "\nFiles: *\nCopyright: ", "\nLicense: other\n "})
+        EXPECT_NE(copyright.find(field), std::string::npos) << field << "\n" << copyright;
+    EXPECT_EQ(copyright.find('@'), copyright.find("@localhost")) << "a placeholder left: " << copyright;
+    ASSERT_EQ(shell(unpack + "changelog.Debian.gz | gzip -dc > \"" + dir.at("changelog") + "\""), 0);
+    const std::string changelog = dir.read("changelog");
+    EXPECT_EQ(changelog.rfind("marq (" MARQ_VERSION ") unstable; urgency=medium\n", 0), 0u) << changelog;
+    EXPECT_NE(changelog.find("\n -- marq maintainers <marq@localhost>  "), std::string::npos) << changelog;
     ASSERT_EQ(shell("dpkg-deb -f \"" + deb.string() + "\" Package Depends > \"" + dir.at("fields") + "\""), 0);
     EXPECT_EQ(dir.read("fields"), "Package: marq\nDepends: libc6\n");
 }

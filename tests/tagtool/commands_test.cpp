@@ -345,6 +345,7 @@ TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
     const std::string dataSize = std::to_string(s.data.size());
     const std::string expected =
         "vxm_idx.bbs: the index ends in 3 bytes that are no whole entry (an index is made of 10-byte entries)\n"
+        "vxm_usr.bbs: the slot at byte " + std::to_string(cut) + " (16 + 13 + 0 bytes) runs 3 bytes past the end of the file (" + dataSize + " bytes)\n"
         "entry 1 (" + keyForm(key(Users::jorg)) + ", J\u00D6RG M\u00DCLLER): its slot at byte 100000 lies past the end of the data file (" + dataSize + " bytes)\n"
         "entry 3 (" + keyForm(key(Users::tabbed)) + ", Tab\u25CBName): the header of its slot at byte " + std::to_string(other) +
         " does not match the entry: the slot there is " + keyForm(key(Users::quoted)) + "'s\n"
@@ -355,10 +356,91 @@ TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
         " (13 bytes) runs past the end of the data file (" + dataSize + " bytes)\n"
         "7 entries: 7 with a user's key, 0 abandoned; 2 users with a tag line\n"
         "0 abandoned slots hold 0 bytes of " + dataSize + " in vxm_usr.bbs\n"
-        "6 problems found\n";
+        "7 problems found\n";
     EXPECT_EQ(r.out, expected);
     // What list shows is what the door reads.
     EXPECT_EQ(run(&listCommand, {}).out, "John Smith\tfine\nJane \"JJ\" O'Roe\tq\n");
+}
+
+// The data file walked slot by slot: a slot no entry points at is counted
+// apart from the abandoned ones and is no damage; a file that ends inside a
+// slot or holds no header where a slot should start stops the walk, which
+// says where. The users' lines read as before in every case.
+TEST_F(Commands, CheckWalksTheSlotsAndCountsThoseNoEntryPointsAt) {
+    const std::string orphanLine = "1 slot that no entry points at holds ";
+    const std::string orphanWhy = " bytes more (a save that ended before writing its entry leaves one)\n";
+    auto base = [&] {
+        StoreImage s;
+        s.entry(0xFFFFFFFFu, s.slot(key(Users::john), StoreImage::item(10, "old"), 1));  // 89 bytes
+        s.line(key(Users::john), "fine");                                                 // at 89, 90 bytes
+        return s;
+    };
+    struct Case {
+        const char* what;
+        StoreImage store;
+        std::string report;  // behind the abandoned slots' line
+        std::string damage;  // in front of the counts
+        int code;
+    };
+    std::vector<Case> cases;
+    {
+        StoreImage s = base();
+        s.slot(key(Users::jorg), StoreImage::item(10, "never indexed"));  // 16 + 19 + 64
+        s.line(key(Users::quoted), "q");
+        cases.push_back({"an orphan between two users", s, orphanLine + "99" + orphanWhy + "no damage found\n", "", 0});
+    }
+    {
+        StoreImage s = base();
+        s.data += "VXM!\x05";
+        cases.push_back({"a tail cut inside a slot header", s, "1 problem found\n",
+                         "vxm_usr.bbs: it ends in 5 bytes at byte 179 that are no whole slot header (a slot starts "
+                         "with 16); the walk of its slots stops there\n",
+                         1});
+    }
+    {
+        StoreImage s = base();
+        s.slot(key(Users::jorg), StoreImage::item(10, "never indexed"));
+        s.data.resize(s.data.size() - 30);
+        cases.push_back({"a tail cut inside an orphan's data area", s,
+                         orphanLine + "69" + orphanWhy + "1 problem found\n",
+                         "vxm_usr.bbs: the slot at byte 179 (16 + 19 + 64 bytes) runs 30 bytes past the end of the "
+                         "file (248 bytes)\n",
+                         1});
+    }
+    {
+        StoreImage s = base();
+        s.data += std::string(40, 'x');
+        s.slot(key(Users::jorg), StoreImage::item(10, "behind"));  // not walked: not counted
+        s.line(key(Users::quoted), "q");
+        cases.push_back({"no header where a slot should start", s, "1 problem found\n",
+                         "vxm_usr.bbs: no slot header (no \"VXM!\") at byte 179, where a slot should start; the walk "
+                         "of its slots stops there, 219 bytes before the end\n",
+                         1});
+    }
+    {
+        // A header that claims the most both fields hold.
+        StoreImage s = base();
+        s.data += "VXM!" + u16le(0xFFFF) + u16le(0xFFFF) + u32le(key(Users::jorg)) + u32le(0);
+        cases.push_back({"a header claiming more than the file holds", s,
+                         orphanLine + "16" + orphanWhy + "1 problem found\n",
+                         "vxm_usr.bbs: the slot at byte 179 (16 + 65535 + 65535 bytes) runs 131070 bytes past the end "
+                         "of the file (195 bytes)\n",
+                         1});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStore(c.store);
+        const std::size_t lines = c.store.index.size() / 10 - 1;
+        const Run r = run(&checkCommand, {});
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.damage + std::to_string(lines + 1) + " entries: " + std::to_string(lines) +
+                             " with a user's key, 1 abandoned; " + std::to_string(lines) +
+                             (lines == 1 ? " user" : " users") + " with a tag line\n" +
+                             "1 abandoned slot holds 89 bytes of " + std::to_string(c.store.data.size()) +
+                             " in vxm_usr.bbs\n" + c.report);
+        EXPECT_EQ(run(&listCommand, {}).out,
+                  lines == 1 ? "John Smith\tfine\n" : "John Smith\tfine\nJane \"JJ\" O'Roe\tq\n");
+    }
 }
 
 TEST_F(Commands, ASlotWithoutItsMagicOrMarkedAbandonedIsAMismatch) {

@@ -14,6 +14,7 @@
 #include "door/runtime/carrier_lost.h"
 #include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
+#include "door/runtime/fossil.h"
 #include "door/screen/output.h"
 #include "fakes/program_ends.h"
 #include "platform/signals.h"
@@ -59,6 +60,9 @@ protected:
         h.writeDropFiles = [] { ++gLog->dropFileWrites; };
         screen().setWindow(1, 1, 80, 23);
         doorState().yieldWhenIdle = true;
+        // Output of an earlier case in this program would shorten this
+        // case's first idle wait to a tick.
+        fossilTakeSentSinceLook();
     }
     ~KeyInputTest() override {
         gLog = nullptr;
@@ -239,6 +243,27 @@ TEST_F(TimeAccountingTest, StoppedClockCreditsTheMinutes) {
     EXPECT_EQ(st.timeLeft, 10);
     EXPECT_EQ(st.creditedMinutes, 3);
     EXPECT_EQ(sent(), "");
+}
+
+// The credit can stand beyond a 16-bit word before the stopped clock adds
+// to it: the sysop's Alt-+ on a long time left, or a time limit above 32767
+// set down in the user editor. The minutes add on in the credit's own width.
+TEST_F(TimeAccountingTest, StoppedClockAddsToACreditBeyondSixteenBits) {
+    struct Case {
+        std::int32_t before, after;
+    } cases[] = {{32766, 32769}, {-39900, -39897}, {70000, 70003}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        DoorState& st = doorState();
+        st.clockRunning = false;
+        st.timeLeft = 10;
+        st.creditedMinutes = c.before;
+        lastCheckAt(10, 0);
+        at(10, 3);
+        checkTime();
+        EXPECT_EQ(st.creditedMinutes, c.after);
+        EXPECT_EQ(st.timeLeft, 10);
+    }
 }
 
 TEST_F(TimeAccountingTest, JumpBeyondTheTimeLeftEndsTheCallOnceTheClockRuns) {

@@ -6,7 +6,12 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/rendition.h"
+#include "platform/cell_run.h"
 #include "platform/avatar.h"
 
 namespace marq {
@@ -30,11 +35,6 @@ constexpr std::array<bool, 256> kGlyph = [] {
     for (std::uint8_t b : {7, 8, 10, 13}) t[b] = false;
     return t;
 }();
-constexpr std::array<bool, 256> kConsoleControl = [] {
-    std::array<bool, 256> t{};
-    for (std::uint8_t b : {7, 8, 10, 13}) t[b] = true;
-    return t;
-}();
 
 constexpr std::array<bool, 256> kParameterCharacter = [] {
     std::array<bool, 256> t{};
@@ -44,26 +44,96 @@ constexpr std::array<bool, 256> kParameterCharacter = [] {
 }();
 bool isParameterCharacter(std::uint8_t b) { return kParameterCharacter[b]; }
 
-// The first byte from p on that is not a parameter character ("0".."9",
-// ";", that is 30h..3Bh), or end: eight bytes a step as one little-endian
-// word while eight are left.
+// Eight bytes at a time, as one little-endian word: the high bit of each
+// byte that is not a parameter character, that is neither "0".."9"
+// (30h..39h) nor ";" (3Bh). Exact for every byte: no carry crosses one.
+std::uint64_t nonParameterBytes(std::uint64_t x) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    const std::uint64_t from30 = (((x & kLow7) + 0x5050505050505050ull) | x) & kHigh;
+    const std::uint64_t from3A = (((x & kLow7) + 0x4646464646464646ull) | x) & kHigh;
+    const std::uint64_t semicolon = x ^ 0x3B3B3B3B3B3B3B3Bull;
+    const std::uint64_t isSemicolon = ~(((semicolon & kLow7) + kLow7) | semicolon) & kHigh;
+    return ~((from30 & ~from3A) | isSemicolon) & kHigh;
+}
+
+// The first byte from p on that is not a parameter character, or end:
+// eight bytes a step while eight are left.
 const std::uint8_t* skipParameters(const std::uint8_t* p, const std::uint8_t* end) {
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
         while (end - p >= 8) {
             std::uint64_t x;
             std::memcpy(&x, p, 8);
-            // The high bit of each byte at 30h or above, and at 3Ch or
-            // above, exact for every byte (no carry crosses a byte).
-            const std::uint64_t from30 = (((x & kLow7) + 0x5050505050505050ull) | x) & kHigh;
-            const std::uint64_t from3C = (((x & kLow7) + 0x4444444444444444ull) | x) & kHigh;
-            const std::uint64_t outside = (~from30 | from3C) & kHigh;
+            const std::uint64_t outside = nonParameterBytes(x);
             if (outside != 0) return p + std::countr_zero(outside) / 8;
             p += 8;
         }
     }
     while (p != end && kParameterCharacter[*p]) ++p;
     return p;
+}
+
+// How many of a word's bytes, as read from memory, lead up to the first
+// outside 30h..3Bh (8 if none is): the parameter characters, and ":".
+// Cheaper than the exact test, and as good for looking a sequence up by
+// its bytes: the effects kept are those of exact sequences, none of which
+// holds a ":", so a sequence with one is never found and goes the exact
+// way.
+int leadingParameterBytes(std::uint64_t x) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+        const std::uint64_t from30 = (((x & kLow7) + 0x5050505050505050ull) | x) & kHigh;
+        const std::uint64_t from3C = (((x & kLow7) + 0x4444444444444444ull) | x) & kHigh;
+        return std::countr_zero((~from30 | from3C) & kHigh) / 8;
+    } else {
+        int n = 0;
+        for (; n < 8; ++n) {
+            const auto b = static_cast<std::uint8_t>(x >> (56 - 8 * n));
+            if (b < 0x30 || b > 0x3B) break;
+        }
+        return n;
+    }
+}
+
+// Of the 32 bytes at text: the bit of each that is not a parameter
+// character, and bit 32.
+std::uint64_t nonParameterBits(const std::uint8_t* text) {
+#if defined(__SSE2__)
+    const auto half = [](const std::uint8_t* t) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+        // x - B0h is (x - 30h) with its sign bit turned: below 10 as an
+        // unsigned byte is below -118 as a signed one.
+        const __m128i digit = _mm_cmplt_epi8(_mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(0xB0))),
+                                             _mm_set1_epi8(static_cast<char>(10 ^ 0x80)));
+        const __m128i semicolon = _mm_cmpeq_epi8(x, _mm_set1_epi8(';'));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, semicolon))) ^ 0xFFFFu;
+    };
+    return half(text) | (std::uint64_t{half(text + 16)} << 16) | (std::uint64_t{1} << 32);
+#else
+    std::uint64_t bits = std::uint64_t{1} << 32;
+    for (int i = 0; i < 32; ++i)
+        if (!kParameterCharacter[text[i]]) bits |= std::uint64_t{1} << i;
+    return bits;
+#endif
+}
+
+// The first n (1..8) bytes of a word read from memory, the others zero.
+std::uint64_t leadingBytes(std::uint64_t x, int n) {
+    if constexpr (std::endian::native == std::endian::little)
+        return x & (~std::uint64_t{0} >> (8 * (8 - n)));
+    else
+        return x & (~std::uint64_t{0} << (8 * (8 - n)));
+}
+
+// Copies n bytes (n <= 256), sixteen a step. A memcpy of a length known
+// only at run time may become a string move instruction, whose start-up
+// costs more than the whole copy of a short piece.
+void copyPiece(std::uint8_t* to, const char* from, std::size_t n) {
+    if (n < 16) {
+        for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<std::uint8_t>(from[i]);
+        return;
+    }
+    for (std::size_t i = 0; i + 16 <= n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);  // the last ones, again in part
 }
 
 // Reads the parameters of a sequence from the front: digits up to the next
@@ -101,78 +171,31 @@ void LocalEmulator::handOverColours() {
 }
 
 void LocalEmulator::feed(std::string_view text) {
-    // Held here, not read through this on every use: a store into the
-    // screen's bytes might, for all the compiler knows, have changed it.
-    platform::LocalConsole& console = console_;
     readMuted();
-    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto* const end = p + text.size();
+    // Through a copy, a piece at a time, with zeros behind it: the fast
+    // paths read sixteen bytes at a time without looking where the text
+    // ends (a zero ends a run, and no sequence reaches into them). Pieces
+    // draw exactly what the whole text would, as texts do.
+    while (!text.empty()) {
+        const std::size_t n = std::min(text.size(), kPieceBytes);
+        copyPiece(piece_.data(), text.data(), n);
+        std::memset(piece_.data() + n, 0, kPieceSlack);
+        feedPiece(piece_.data(), piece_.data() + n);
+        text.remove_prefix(n);
+    }
+    handOverColours();
+}
+
+void LocalEmulator::feedPiece(const std::uint8_t* p, const std::uint8_t* const end) {
     while (p != end) {
-        // Shortcuts that come to the same as stepping byte by byte, only
-        // cheaper: a whole ANSI sequence inside the text runs straight from
-        // it; the parameter characters of a sequence split over texts are
-        // only collected, so a run of them is appended at once; and runs of
-        // characters that are drawn as they are go to the console at once.
         if (ansiState_ == AnsiState::idle && avatarState_ == AvatarState::idle) {
-            if (*p == kEsc) {
-                if (end - p >= 3 && p[1] == '[') {
-                    const auto* const first = p + 2;
-                    const auto* const q = skipParameters(first, end);
-                    if (q != end && q - first <= static_cast<std::ptrdiff_t>(Text::capacity)) {
-                        if (!muted_) {
-                            const std::string_view parameters(reinterpret_cast<const char*>(first),
-                                                              static_cast<std::size_t>(q - first));
-                            // A colour change, by far the most common,
-                            // without the general dispatch.
-                            if (*q == 'm' && end - first >= 8 && q - first <= 8) {
-                                std::uint64_t word;
-                                std::memcpy(&word, first, 8);
-                                const int unused = 8 * (8 - static_cast<int>(q - first));
-                                word = unused == 64 ? 0 : word & (~std::uint64_t{0} >> unused);
-                                const RenditionEffect& effect = renditionEffects_[effectSlot(word)];
-                                if (effect.word == word) {
-                                    console.setAttribute(static_cast<std::uint8_t>((console.attribute() & effect.keep) | effect.set));
-                                    recordColours();
-                                } else {
-                                    setRenditionOf(word, parameters);
-                                }
-                            } else if (*q == 'm') {
-                                setRendition(parameters);
-                            } else if (*q == 'C') {
-                                // Cursor forward, the art's way of skipping blanks.
-                                const int n = std::max(1, ParameterReader(parameters).next());
-                                console.gotoXY(std::min(kColumns, console.whereX() + n), console.whereY());
-                            } else {
-                                runAnsiCommand(*q, parameters);
-                            }
-                        }
-                        p = q + 1;
-                        continue;
-                    }
-                }
-                ansiState_ = AnsiState::escape;
-                if (++p != end && *p == '[') {
-                    ansiState_ = AnsiState::control;
-                    ++p;
-                }
-                continue;
-            }
             if (!muted_) {
-                const std::size_t drawn = console.writeWhile(
-                    std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), kGlyph);
-                p += drawn;
-                // Line ends (and bell and backspace) are the console's own,
-                // a run of them (CR LF) in one write.
-                if (p != end && kConsoleControl[*p]) {
-                    const auto* q = p + 1;
-                    while (q != end && kConsoleControl[*q]) ++q;
-                    console.write(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)));
-                    p = q;
-                    continue;
-                }
-                if (drawn > 0) continue;
+                p = drawIdle(p, end);
+                if (p == end) break;
             }
         } else if (ansiState_ == AnsiState::control) {
+            // The parameter characters of a sequence split over texts are
+            // only collected: a run of them is appended at once.
             const auto* const q = skipParameters(p, end);
             if (q != p) {
                 sequenceText_.append(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)));
@@ -182,7 +205,127 @@ void LocalEmulator::feed(std::string_view text) {
         }
         byteStep(*p++);
     }
-    handOverColours();
+}
+
+const std::uint8_t* LocalEmulator::drawIdle(const std::uint8_t* p, const std::uint8_t* const end) {
+    // What an idle emulator meets most, handled here as stepping byte by
+    // byte would, only cheaper: runs of characters drawn as they are, a
+    // whole ANSI sequence inside the text (run straight from it), the
+    // colour changes and cursor moves seen before by their bytes, and line
+    // ends. The cursor's cell, the room left in its row and the attribute
+    // stay in locals between them; the console has them back (returnPen)
+    // before anything else runs on it. Anything else goes back to
+    // byteStep(). The piece has kPieceSlack zeros behind its end.
+    platform::LocalConsole& console = console_;
+    platform::LocalConsole::Pen pen = console.takePen();
+    std::uint8_t* cell = pen.row + 2 * (pen.column - 1);
+    int room = pen.width - pen.column + 1;
+    std::uint8_t coloured = 0;
+    const auto handBack = [&] {
+        pen.column = pen.width + 1 - room;
+        console.returnPen(pen);
+        if (coloured != 0) recordColours();
+        coloured = 0;
+    };
+    const auto takeBack = [&] {
+        pen = console.takePen();
+        cell = pen.row + 2 * (pen.column - 1);
+        room = pen.width - pen.column + 1;
+    };
+    for (;;) {
+        // A run of characters, up to 32 at a time; it may be empty. Its end
+        // is the first byte below 32, or the row's end. The bits of the
+        // bytes that are not parameter characters come from the same 32
+        // bytes, for the sequence that may start where the run ends.
+        const int n = std::countr_zero(platform::cell_run::below32Bits(p));
+        const std::uint64_t outside = nonParameterBits(p);
+        if (n >= room) [[unlikely]] {
+            // The row is full: the cursor wraps.
+            platform::cell_run::storeCells(cell, p, room, pen.attribute);
+            p += room;
+            room = 0;
+            handBack();
+            takeBack();
+            continue;
+        }
+        platform::cell_run::storeCells(cell, p, n, pen.attribute);
+        p += n;
+        cell += 2 * n;
+        room -= n;
+        if (n == 32) continue;
+        const std::uint8_t b = *p;
+        if (b == kEsc && p[1] == '[') {
+            // The sequence's bytes after "[", up to its final, as one
+            // word: a sequence seen before has its effect kept by them.
+            const auto* const first = p + 2;
+            std::uint64_t word;
+            std::memcpy(&word, first, 8);
+            int parameters = std::countr_zero(outside >> (n + 2));
+            if (n + 2 + parameters >= 32) parameters = leadingParameterBytes(word);  // past the 32 bytes
+            if (parameters < 8 && first + parameters < end) {
+                const std::uint64_t key = leadingBytes(word, parameters + 1);
+                const SequenceEffect& effect = sequenceEffects_[effectSlot(key)];
+                if (effect.key == key) {
+                    pen.attribute = static_cast<std::uint8_t>((pen.attribute & effect.keep) | effect.set);
+                    coloured |= effect.colours;  // no branch: colours and moves come mixed
+                    // Cursor forward: a column past the window is ignored,
+                    // as the console ignores it.
+                    const int column = std::min(kColumns, pen.width + 1 - room + effect.forward);
+                    if (column <= pen.width) {
+                        room = pen.width + 1 - column;
+                        cell = pen.row + 2 * (column - 1);
+                    }
+                    p = first + parameters + 1;
+                    continue;
+                }
+            }
+            const auto* const q = skipParameters(first, end);
+            if (q == end || q - first > static_cast<std::ptrdiff_t>(Text::capacity)) break;
+            handBack();
+            runWholeSequence(first, q);
+            takeBack();
+            p = q + 1;
+            continue;
+        }
+        if (b == '\r') {
+            cell = pen.row;
+            room = pen.width;
+            ++p;
+            continue;
+        }
+        if (b == '\n') {
+            handBack();
+            console.lineFeed();
+            takeBack();
+            ++p;
+            continue;
+        }
+        if (p == end || !kGlyph[b]) break;
+        // A byte below 32 that is drawn as its glyph.
+        cell[0] = b;
+        cell[1] = pen.attribute;
+        cell += 2;
+        --room;
+        ++p;
+    }
+    handBack();
+    return p;
+}
+
+void LocalEmulator::runWholeSequence(const std::uint8_t* first, const std::uint8_t* final) {
+    const std::string_view parameters(reinterpret_cast<const char*>(first), static_cast<std::size_t>(final - first));
+    std::uint64_t key = 0;
+    const bool keyed = final - first < 8;
+    if (keyed) std::memcpy(&key, first, static_cast<std::size_t>(final - first) + 1);
+    if (*final == 'm') {
+        if (!keyed || !keepRendition(key, parameters)) setRendition(parameters);
+    } else {
+        runAnsiCommand(*final, parameters);
+        if (keyed && *final == 'C') {
+            const int n = std::max(1, ParameterReader(parameters).next());
+            sequenceEffects_[effectSlot(key)] = SequenceEffect{key, 0xFF, 0, 0, static_cast<std::int16_t>(n)};
+        }
+    }
 }
 
 void LocalEmulator::step(std::uint8_t b) {
@@ -352,39 +495,35 @@ void LocalEmulator::runAnsiCommand(std::uint8_t final, std::string_view paramete
     }
 }
 
-void LocalEmulator::setRenditionOf(std::uint64_t word, std::string_view parameters) {
-    RenditionEffect& effect = renditionEffects_[effectSlot(word)];
-    if (effect.word != word) {
-        // The parameters' masks, composed: (a & k1 | s1) & k2 | s2 is
-        // a & (k1 & k2) | (s1 & k2 | s2). A reverse is worked out on its own.
-        std::uint8_t keep = 0xFF, set = 0;
-        int value = 0;
-        bool reverse = false;
-        const auto compose = [&] {
-            if (value == 7) {
-                reverse = true;
-            } else if (value < 48) {
-                const RenditionMasks m = kRenditionMasks[static_cast<std::size_t>(value)];
-                keep &= m.keep;
-                set = static_cast<std::uint8_t>((set & m.keep) | m.set);
-            }
-            value = 0;
-        };
-        for (const char c : parameters) {
-            if (c == ';')
-                compose();
-            else
-                value = std::min(32767, value * 10 + (c - '0'));
+bool LocalEmulator::keepRendition(std::uint64_t key, std::string_view parameters) {
+    // The parameters' masks, composed: (a & k1 | s1) & k2 | s2 is
+    // a & (k1 & k2) | (s1 & k2 | s2). A reverse is not such a pair.
+    std::uint8_t keep = 0xFF, set = 0;
+    int value = 0;
+    bool reverse = false;
+    const auto compose = [&] {
+        if (value == 7) {
+            reverse = true;
+        } else if (value < 48) {
+            const RenditionMasks m = kRenditionMasks[static_cast<std::size_t>(value)];
+            keep &= m.keep;
+            set = static_cast<std::uint8_t>((set & m.keep) | m.set);
         }
-        if (parameters.empty() || parameters.back() != ';') compose();
-        if (reverse) {
-            setRendition(parameters);
-            return;
-        }
-        effect = RenditionEffect{word, keep, set};
+        value = 0;
+    };
+    for (const char c : parameters) {
+        if (c == ';')
+            compose();
+        else
+            value = std::min(32767, value * 10 + (c - '0'));
     }
+    if (parameters.empty() || parameters.back() != ';') compose();
+    if (reverse) return false;
+    SequenceEffect& effect = sequenceEffects_[effectSlot(key)];
+    effect = SequenceEffect{key, keep, set, 1, 0};
     console_.setAttribute(static_cast<std::uint8_t>((console_.attribute() & effect.keep) | effect.set));
     recordColours();
+    return true;
 }
 
 void LocalEmulator::setRendition(std::string_view parameters) {

@@ -49,6 +49,14 @@ private:
     int screenRows() const { return console_.lastRow() + 1; }
 
     void readMuted() { muted_ = sink_ != nullptr && sink_->localMuted(); }
+    // feed() for a piece of at most kPieceBytes in piece_.
+    void feedPiece(const std::uint8_t* p, const std::uint8_t* end);
+    // Draws from p on while the emulator stays idle and the bytes are
+    // ones it handles without stepping; gives the first byte it left.
+    const std::uint8_t* drawIdle(const std::uint8_t* p, const std::uint8_t* end);
+    // A sequence that lies whole in the text, from its first parameter
+    // character to its final byte; its effect is kept when it has one.
+    void runWholeSequence(const std::uint8_t* first, const std::uint8_t* final);
     void byteStep(std::uint8_t b);
     void idleStep(std::uint8_t b);
     void avatarStep(std::uint8_t b);
@@ -56,9 +64,11 @@ private:
     // 255 of digits and ";").
     void runAnsiCommand(std::uint8_t final, std::string_view parameters);
     void setRendition(std::string_view parameters);
-    // The same for parameters of at most eight characters, given also as
-    // one word (their bytes from the lowest, zeros after them).
-    void setRenditionOf(std::uint64_t word, std::string_view parameters);
+    // The same, when the parameters come to masks of the attribute bits
+    // kept and set (all renditions but reverse do): applied, and kept as
+    // the effect of the sequence's bytes `key`. False, and nothing done,
+    // for one with a reverse.
+    bool keepRendition(std::uint64_t key, std::string_view parameters);
     // The console's attribute is the colour to record; the sink hears of
     // it at the end of the text (handOverColours()).
     void recordColours() {
@@ -75,16 +85,24 @@ private:
     // Parameter characters of an ANSI sequence, or the two operand bytes of
     // a repeat or a positioning command. Characters past 255 are dropped.
     Text sequenceText_;
-    // The effect of recent rendition parameters without a reverse, as the
-    // masks of the attribute bits kept and set (any run of renditions other
-    // than reverse comes to such a pair), by their word; 0xFF... is no
-    // parameter text.
-    struct RenditionEffect {
-        std::uint64_t word = ~std::uint64_t{0};
+    // The effect of recent short sequences, by their bytes after "[" up to
+    // and with the final (at most eight, from the lowest byte of the key,
+    // zeros after them): a colour change as the masks of the attribute
+    // bits kept and set, a cursor forward as its count. Key 0 is no
+    // sequence. Kept for "m" without a reverse and for "C", the two that
+    // ANSI art is made of.
+    struct SequenceEffect {
+        std::uint64_t key = 0;
         std::uint8_t keep = 0xFF, set = 0;
+        std::uint8_t colours = 0;  // 1: records the colours
+        std::int16_t forward = 0;
     };
-    std::array<RenditionEffect, 1024> renditionEffects_{};
-    static std::size_t effectSlot(std::uint64_t word) { return (word * 0x9E3779B97F4A7C15ull) >> 54; }
+    std::array<SequenceEffect, 1024> sequenceEffects_{};
+    static std::size_t effectSlot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 54; }
+    // The text being fed, a piece at a time, with zeros behind it.
+    static constexpr std::size_t kPieceBytes = 256;
+    static constexpr std::size_t kPieceSlack = 32;
+    std::array<std::uint8_t, kPieceBytes + kPieceSlack> piece_{};
     bool muted_ = false;
     bool coloursPending_ = false;
     std::uint8_t pendingAttribute_ = 0;

@@ -107,12 +107,15 @@ void LocalConsole::clearToEol() {
 }
 
 void LocalConsole::fillCells(int x, int y, int count, std::uint8_t ch) {
-    // Four cells (8 bytes) a store, then the rest one by one.
-    const std::uint8_t four[8] = {ch, attribute_, ch, attribute_, ch, attribute_, ch, attribute_};
+    // Eight cells (16 bytes) a store, then the rest one by one: a scroll
+    // blanks a whole row this way for every line the drawing goes down.
+    const std::uint16_t one = static_cast<std::uint16_t>(ch | (attribute_ << 8));
+    const std::uint64_t four = 0x0001000100010001ull * one;
+    const std::uint64_t eight[2] = {four, four};
     std::uint8_t* cell = cellAt(x, y);
     int i = 0;
-    for (; i + 4 <= count; i += 4, cell += 8) std::memcpy(cell, four, 8);
-    for (; i < count; ++i, cell += 2) std::memcpy(cell, four, 2);
+    for (; i + 8 <= count; i += 8, cell += 16) std::memcpy(cell, eight, 16);
+    for (; i < count; ++i, cell += 2) std::memcpy(cell, &one, 2);
 }
 
 std::uint8_t LocalConsole::charAt(int x, int y) const { return cellAt(x, y)[0]; }

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cell_run.h"
+
 namespace marq::platform {
 
 class LocalConsole {
@@ -80,11 +82,50 @@ public:
     // drawn as its glyph. Writing wraps at the window's right edge and
     // scrolls the window at its bottom.
     void write(std::string_view bytes);
+    // What writing a line feed (10) does: the cursor one row down, the
+    // window scrolled at its bottom.
+    void lineFeed() { newLine(); }
     // Draws the leading bytes of text that `drawn` marks, each as its glyph,
     // with the same wrap and scroll as write(), and gives how many it drew.
     // `drawn` must not mark 7, 8, 10 or 13, and must mark every byte from
     // 32 up.
     std::size_t writeWhile(std::string_view text, const std::array<bool, 256>& drawn);
+
+    // The cursor's column, its row's cells and the attribute, lent to a
+    // caller that draws many short runs in a row (the interpreter), so that
+    // they stay in its locals between runs instead of being read back
+    // through the console after every store into the screen's bytes. While
+    // a pen is out, the caller may change its column (inside 1..width) and
+    // attribute and draw with drawRun(); before any other call on the
+    // console it gives the pen back (returnPen), and it takes a new one
+    // after that call, since a line feed or a scroll moves the row.
+    struct Pen {
+        std::uint8_t* row;  // the cell of the window's left column in the cursor's row
+        int column;         // the cursor column, 1..width; width + 1 after a run that filled the row
+        int width;          // the window's width
+        std::uint8_t attribute;
+    };
+    Pen takePen() {
+        return Pen{cellAt(window_.left, window_.top + cursorY_ - 1), cursorX_, window_.right - window_.left + 1,
+                   attribute_};
+    }
+    // Takes the pen's column and attribute back; a column past the width
+    // (a filled row) wraps to the next line, scrolling at the window's
+    // bottom, as writing does.
+    void returnPen(const Pen& pen) {
+        cursorX_ = pen.column;
+        attribute_ = pen.attribute;
+        if (cursorX_ > pen.width) {
+            cursorX_ = 1;
+            newLine();
+        }
+    }
+    // Draws the leading bytes of [p, end) that `drawn` marks (the same
+    // rule as writeWhile()), each as its glyph in the pen's attribute, up
+    // to the window's right edge, and gives where it stopped. The pen's
+    // column moves past them, to width + 1 when the row is filled.
+    static const std::uint8_t* drawRun(Pen& pen, const std::uint8_t* p, const std::uint8_t* end,
+                                       const std::array<bool, 256>& drawn);
     // The program's standard output: written like write(), and handed to the
     // view as plain text (which, without a terminal, prints it as lines).
     void writeStdout(std::string_view bytes);
@@ -123,6 +164,8 @@ private:
     void fillCells(int x, int y, int count, std::uint8_t ch);
 
     // Mutable: reading the image settles its layout.
+    // (Past the 4000 bytes of the screen: the runs of cell_run.h store 64
+    // bytes at a time from any cell.)
     mutable std::array<std::uint8_t, kMemoryBytes> memory_{};
     mutable int ringShift_ = 0;
     int ringTop_ = 1, ringRows_ = kRows;
@@ -133,82 +176,51 @@ private:
     int cursorY_ = 1;
 };
 
-namespace detail {
-// Eight bytes at a time, as one little-endian word: the high bit of each
-// byte below 32 (exact for every byte, no carry crosses a byte).
-inline std::uint64_t bytesBelow32(std::uint64_t x) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
-    return ~(((x & kLow7) + 0x6060606060606060ull) | x) & kHigh;
+// Inline: every run of plain text written comes through it.
+inline const std::uint8_t* LocalConsole::drawRun(Pen& pen, const std::uint8_t* p, const std::uint8_t* end,
+                                                 const std::array<bool, 256>& drawn) {
+    // Up to the window's right edge the characters are stored straight into
+    // the row: the cursor is always inside the window.
+    int room = pen.width - pen.column + 1;
+    std::uint8_t* cell = pen.row + 2 * (pen.column - 1);
+    const auto* const runStart = p;
+    for (;;) {
+        // 32 bytes a step; the last few of the text are copied out first,
+        // behind them zeros, which end the run as any byte below 32.
+        int n;
+        do {
+            std::uint8_t last[32] = {};
+            const std::uint8_t* text = p;
+            if (end - p < 32) {
+                std::memcpy(last, p, static_cast<std::size_t>(end - p));
+                text = last;
+            }
+            n = std::min(std::countr_zero(cell_run::below32Bits(text)), room);
+            cell_run::storeCells(cell, text, n, pen.attribute);
+            p += n;
+            cell += 2 * n;
+            room -= n;
+        } while (n == 32);
+        // A byte below 32 that is drawn as its glyph goes on its own.
+        if (p == end || room == 0 || !drawn[*p]) break;
+        cell[0] = *p++;
+        cell[1] = pen.attribute;
+        cell += 2;
+        --room;
+    }
+    pen.column += static_cast<int>(p - runStart);
+    return p;
 }
-// The bytes b0 b1 b2 b3 of a word's low half as b0 0 b1 0 b2 0 b3 0.
-inline std::uint64_t spreadBytes(std::uint64_t x) {
-    x &= 0xFFFFFFFFull;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-}
-// The bytes of the first n (0..16) cells of sixteen, as four words.
-inline constexpr std::array<std::array<std::uint64_t, 4>, 17> kFirstCells = [] {
-    std::array<std::array<std::uint64_t, 4>, 17> t{};
-    for (int n = 0; n <= 16; ++n)
-        for (int w = 0; w < 4; ++w) {
-            const int cells = std::clamp(n - 4 * w, 0, 4);
-            t[static_cast<std::size_t>(n)][static_cast<std::size_t>(w)] = cells == 4 ? ~0ull : (1ull << (16 * cells)) - 1;
-        }
-    return t;
-}();
-}  // namespace detail
 
-// Inline: the interpreter hands every run of plain text to it.
 inline std::size_t LocalConsole::writeWhile(std::string_view text, const std::array<bool, 256>& drawn) {
-    // Row by row: up to the window's right edge the characters are stored
-    // straight into the row (the cursor is always inside the window), then
-    // the cursor wraps.
+    // Row by row: a run up to the window's right edge, then the cursor wraps.
     const auto* const first = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* const end = first + text.size();
     const auto* p = first;
-    const int width = window_.right - window_.left + 1;
-    const std::uint8_t attribute = attribute_;
     while (p != end && drawn[*p]) {
-        const auto* const stop = p + std::min<std::ptrdiff_t>(width - cursorX_ + 1, end - p);
-        std::uint8_t* cell = cellAt(window_.left + cursorX_ - 1, window_.top + cursorY_ - 1);
-        const auto* const rowStart = p;
-        if constexpr (std::endian::native == std::endian::little) {
-            // Sixteen characters a step while sixteen are left in the row:
-            // the run up to the first byte below 32 goes into the cells at
-            // once (the sixteen cells read, the run's merged in, written
-            // back; the image reaches 32 bytes past any cell of the screen).
-            // The rest, and a byte below 32 that `drawn` marks, go on one by
-            // one below.
-            const std::uint64_t attributes = 0x0100010001000100ull * attribute;
-            while (stop - p >= 16) {
-                std::uint64_t x[2];
-                std::memcpy(x, p, 16);
-                const int n0 = std::countr_zero(detail::bytesBelow32(x[0])) / 8;  // 8 without one
-                const int n1 = std::countr_zero(detail::bytesBelow32(x[1])) / 8;
-                const int n = n0 < 8 ? n0 : 8 + n1;
-                const std::array<std::uint64_t, 4>& keep = detail::kFirstCells[static_cast<std::size_t>(n)];
-                std::uint64_t cells[4];
-                std::memcpy(cells, cell, 32);
-                cells[0] = (cells[0] & ~keep[0]) | ((detail::spreadBytes(x[0]) | attributes) & keep[0]);
-                cells[1] = (cells[1] & ~keep[1]) | ((detail::spreadBytes(x[0] >> 32) | attributes) & keep[1]);
-                cells[2] = (cells[2] & ~keep[2]) | ((detail::spreadBytes(x[1]) | attributes) & keep[2]);
-                cells[3] = (cells[3] & ~keep[3]) | ((detail::spreadBytes(x[1] >> 32) | attributes) & keep[3]);
-                std::memcpy(cell, cells, 32);
-                p += n;
-                cell += 2 * n;
-                if (n < 16) break;
-            }
-        }
-        while (p != stop && drawn[*p]) {
-            cell[0] = *p++;
-            cell[1] = attribute;
-            cell += 2;
-        }
-        cursorX_ += static_cast<int>(p - rowStart);
-        if (cursorX_ > width) {
-            cursorX_ = 1;
-            newLine();
-        }
+        Pen pen = takePen();
+        p = drawRun(pen, p, end, drawn);
+        returnPen(pen);
     }
     return static_cast<std::size_t>(p - first);
 }

@@ -128,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Only digits and ";" are parameters: any other byte after ESC "[" is the
+// final, so the text behind it is drawn, whether the sequence comes in a
+// long text, one byte at a time, or split at any point.
+TEST_F(EmulatorTest, AByteOtherThanDigitsAndSemicolonEndsTheSequence) {
+    for (const std::string final : {":", "<", "=", ">", "?", "/"}) {
+        const std::string text = ESC + "[1" + final + "ok, and text enough to read ahead";
+        for (std::size_t split : {text.size(), std::size_t{1}, std::size_t{3}}) {
+            SCOPED_TRACE("final " + final + " in pieces of " + std::to_string(split));
+            con.clearWindow();
+            for (std::size_t at = 0; at < text.size(); at += split) emulateLocal(text.substr(at, split));
+            EXPECT_EQ(con.rowText(1).substr(0, 34), "ok, and text enough to read ahead ");
+            EXPECT_FALSE(emulationBusy());
+        }
+    }
+}
+
 TEST_F(EmulatorTest, TrailingSemicolonSequenceIsStillOpen) {
     con.setAttribute(0x1E);
     emulateLocal(ESC + "[1;");

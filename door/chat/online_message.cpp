@@ -191,14 +191,9 @@ int drawPage(const std::vector<Row>& rows, std::size_t first, std::size_t last, 
     return row;
 }
 
-// A message file that could not be deleted: its bytes, so that it is shown
-// again only when it changes; and whether the log has been told.
-std::optional<std::string> gUndeletable;
-bool gUndeletableLogged = false;
-
 void logUndeletable(const std::string& path, int error) {
-    if (gUndeletableLogged) return;
-    gUndeletableLogged = true;
+    if (doorState().undeletableMessageLogged) return;
+    doorState().undeletableMessageLogged = true;
     std::string printable;
     for (char c : path) printable += static_cast<std::uint8_t>(c) < 0x20 || c == '"' ? '?' : c;
     platform::writeSystemLog(platform::LogLevel::Warning,
@@ -215,22 +210,23 @@ OnlineMessagesHeld::~OnlineMessagesHeld() { --gHolds; }
 void showOnlineMessage() {
     if (doorState().localMode || gHolds > 0) return;
     const std::string path = messagePath();
+    std::optional<std::string>& undeletable = doorState().undeletableMessage;
     if (!fileExists(path)) {
-        gUndeletable.reset();
+        undeletable.reset();
         return;
     }
     std::string bytes;
     if (!readWholeFile(path, bytes)) return;
-    if (gUndeletable == bytes) return;
+    if (undeletable == bytes) return;
     // Deleted before the box waits: a message is shown once, and a new one
     // written meanwhile is taken up by a later pass. One that stays is
     // remembered instead.
     const int error = eraseFile(path);
     if (error != platform::kDosOk && error != platform::kDosFileNotFound) {
-        gUndeletable = bytes;
+        undeletable = bytes;
         logUndeletable(path, error);
     } else {
-        gUndeletable.reset();
+        undeletable.reset();
     }
 
     const OnlineMessagesHeld held;

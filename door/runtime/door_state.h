@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,12 @@ struct DoorState {
     bool localScreenOn = false;
     bool printerOn = false;
     std::uint16_t downloadLimitK = 0;
+
+    // Online messages: a message file that could not be deleted, as its
+    // bytes, so that it is shown again only when it changes; and whether
+    // the log has been told.
+    std::optional<std::string> undeletableMessage;
+    bool undeletableMessageLogged = false;
 
     // The program's command-line words (without the program name).
     std::vector<std::string> commandWords;

@@ -153,17 +153,20 @@ TEST_F(DosPathTest, PathsResolveAsOnDos) {
         {"C:\\RA\\EXITINFO.BBS", false, true, 0, "RA/EXITINFO.BBS"},
     };
     const std::string cwd = dir.at("FILES");
+    // In the directory for a while, then back where the test was started:
+    // the temporary directory is gone once the test ends.
+    struct Cwd {
+        std::string saved;
+        explicit Cwd(const std::string& to) : saved(std::filesystem::current_path()) {
+            std::filesystem::current_path(to);
+        }
+        ~Cwd() { std::filesystem::current_path(saved); }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dos);
         HostPath p;
         {
-            struct Cwd {
-                std::string saved;
-                explicit Cwd(const std::string& to) : saved(std::filesystem::current_path()) {
-                    std::filesystem::current_path(to);
-                }
-                ~Cwd() { std::filesystem::current_path(saved); }
-            } inFiles(cwd);
+            const Cwd inFiles(cwd);
             std::optional<DescriptorsUsedUp> used;
             if (c.noDescriptors) used.emplace();
             p = c.forCreate ? hostPathForCreate(c.dos) : hostPathOf(c.dos);
@@ -177,9 +180,10 @@ TEST_F(DosPathTest, PathsResolveAsOnDos) {
             EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(cwd) / p.path, expected)) << p.path;
         if (!c.forCreate && c.host[0] != '\0' && !c.noDescriptors) {
             // fileExists finds what an open opens.
-            std::filesystem::current_path(cwd);
-            const std::vector<std::string> found = findEntries(c.dos);
-            std::filesystem::current_path(dir.path());
+            const std::vector<std::string> found = [&] {
+                const Cwd inFiles(cwd);
+                return findEntries(c.dos);
+            }();
             EXPECT_EQ(found.size(), 1u);
             if (found.size() == 1) {
                 EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(cwd) / found[0], expected)) << found[0];

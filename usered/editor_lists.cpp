@@ -1,10 +1,12 @@
 #include "usered/editor_lists.h"
 
+#include <cstring>
 #include <string>
 
 #include "door/runtime/door_state.h"
 #include "records/bbs_config.h"
 #include "records/language_record.h"
+#include "records/protocol_record.h"
 #include "support/byte_image.h"
 #include "support/dos_file.h"
 #include "support/file_access.h"
@@ -14,10 +16,6 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint32_t kProtocolRecord = 550;
-constexpr std::uint32_t kProtocolRecords = 15;
-constexpr std::size_t kProtocolKey = 16;
-constexpr std::size_t kProtocolActive = 19;
 constexpr std::uint8_t kOffered = 1, kOfferedErrorFree = 2;
 
 struct BuiltInProtocol {
@@ -70,7 +68,7 @@ ProtocolList loadProtocolList() {
         if (offered == kOffered || (offered == kOfferedErrorFree && st.errorFreeConnect))
             add(list, kBuiltIn[i].name, kBuiltIn[i].key);
     }
-    ByteImage<kProtocolRecord * kProtocolRecords> records;
+    ByteImage<ProtocolRecord::size * ProtocolRecord::kRecords> records;
     const std::string path = std::string(st.raPath.view()) + "PROTOCOL.RA";
     if (fileExists(path)) {
         DosFile file;
@@ -79,10 +77,11 @@ ProtocolList loadProtocolList() {
             file.close();
         }
     }
-    for (std::uint32_t r = 0; r < kProtocolRecords; ++r) {
-        const std::size_t at = r * kProtocolRecord;
-        if (records.u8(at + kProtocolActive) == 1)
-            add(list, records.text<15>(at).view(), static_cast<char>(records.u8(at + kProtocolKey)));
+    for (std::size_t r = 0; r < ProtocolRecord::kRecords; ++r) {
+        ProtocolRecord record;
+        std::memcpy(record.data(), records.data() + r * ProtocolRecord::size, ProtocolRecord::size);
+        if (record.u8(ProtocolRecord::kActive) == ProtocolRecord::kOffered)
+            add(list, record.text<15>(ProtocolRecord::kName).view(), static_cast<char>(record.u8(ProtocolRecord::kKey)));
     }
     add(list, "none", 0);
     return list;

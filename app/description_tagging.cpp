@@ -26,8 +26,8 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint32_t kIndexRecordSize = 41;
-constexpr std::uint32_t kHeaderRecordSize = 194;
+constexpr std::uint32_t kIndexRecordSize = FileIndexEntry::size;
+constexpr std::uint32_t kHeaderRecordSize = FileHeaderRecord::size;
 // The part of an old description that is read, and the most it can keep.
 constexpr std::size_t kDescriptionRead = 4000;
 // CR LF, the line, CR LF and the zero byte must fit one counted string.

@@ -1,10 +1,12 @@
 #include "app/file_area.h"
 
 #include <array>
+#include <cstring>
 
 #include "app/tagging_message.h"
 #include "door/runtime/door_state.h"
 #include "platform/dos_path.h"
+#include "records/file_area_record.h"
 #include "support/counted_string.h"
 #include "support/directory_path.h"
 #include "support/file_access.h"
@@ -14,8 +16,7 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint32_t kAreaRecordSize = 168;
-constexpr std::size_t kDirectoryField = 46;
+constexpr std::uint32_t kAreaRecordSize = FileAreaRecord::size;
 // Records read per system call; the whole file is scanned in a few reads.
 constexpr std::uint32_t kRecordsPerRead = 64;
 // An area directory as compared: 79 characters and a separator added.
@@ -24,9 +25,9 @@ constexpr std::size_t kLongestAreaDirectory = 80;
 // The directory field of an area record: its length byte, then up to 79
 // characters of the 121 bytes that follow.
 CountedString<79> areaDirectory(const std::uint8_t* record) {
-    const std::uint8_t* field = record + kDirectoryField;
-    std::size_t n = field[0] < 79 ? field[0] : 79;
-    return CountedString<79>(std::string_view(reinterpret_cast<const char*>(field + 1), n));
+    FileAreaRecord area;
+    std::memcpy(area.data(), record, FileAreaRecord::size);
+    return area.text<79>(FileAreaRecord::kDirectory);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint32_t kIndexRecordSize = 10;
-constexpr std::uint32_t kHeaderSize = 16;
+constexpr std::uint32_t kIndexRecordSize = TagIndexEntry::size;
+constexpr std::uint32_t kHeaderSize = TagStoreHeader::size;
 // The index is read in blocks of 80 KB (whole pages of the file, and a
 // buffer that stays in the processor's cache): a store of a million users
 // takes 123 reads, not 15,625 of the 64 entries a DOS buffer held.

@@ -11,6 +11,7 @@ namespace marq {
 class FileAreaRecord : public ByteImage<168> {
 public:
     enum Offset : std::size_t {
+        kName = 4,        // text, capacity 40
         kDirectory = 46,  // text, capacity 79 (in a field of 121 bytes): where the area's files are
     };
 };

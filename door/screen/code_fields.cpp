@@ -10,9 +10,11 @@
 #include "door/screen/language_text.h"
 #include "door/screen/output.h"
 #include "door/sysop/status_line.h"
+#include "records/area_records.h"
 #include "records/bbs_config.h"
 #include "records/event_record.h"
 #include "records/exit_info.h"
+#include "records/file_area_record.h"
 #include "records/limits_record.h"
 #include "records/sys_info.h"
 #include "records/user_record.h"
@@ -28,10 +30,6 @@ namespace {
 
 constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// Record sizes and name offsets of the BBS files the area and group codes
-// read; every name is a text of capacity 40.
-constexpr std::uint32_t kGroupRecord = 153, kMessageAreaRecord = 224, kFileAreaRecord = 168;
-constexpr std::size_t kGroupName = 2, kAreaName = 4;
 
 Text number(std::int32_t v) { return Text(longToText(v).view()); }
 Text word(std::uint16_t v) { return Text(wordToText(v).view()); }
@@ -45,11 +43,11 @@ Text flagSet(std::uint8_t bits) { return Text(flagSetText(bits).view()); }
 
 // The name in record number - 1 of a BBS file in the system directory; the
 // reader zero-fills (an empty name) what it cannot read, after its report.
-template <std::size_t Size>
-Text recordName(std::string_view file, std::uint16_t number, std::size_t offset) {
-    ByteImage<Size> record;
+template <class Record>
+Text recordName(std::string_view file, std::uint16_t number) {
+    Record record;
     readRecord(doorState().raPath + file, record, static_cast<std::uint16_t>(number - 1));
-    return Text(record.template text<40>(offset).view());
+    return Text(record.template text<40>(Record::kName).view());
 }
 
 Text userRecordCount() {
@@ -104,7 +102,7 @@ std::optional<Text> callerField(char code) {
         }
         case '#':
             if (u.lastFileGroup() == 0) return "Not available";
-            return recordName<kGroupRecord>("fgroups.ra", u.lastFileGroup(), kGroupName);
+            return recordName<GroupRecord>("fgroups.ra", u.lastFileGroup());
         case '$': return Text(u.address1().view());
         case '%': return Text(u.address2().view());
         case '&': return Text(u.address3().view());
@@ -118,7 +116,7 @@ std::optional<Text> callerField(char code) {
         case '(': return yesNo(u.attribute2(UserRecord::kAttr2PostBill));
         case ')':
             if (u.lastMsgGroup() == 0) return "Not Available";
-            return recordName<kGroupRecord>("mgroups.ra", u.lastMsgGroup(), kGroupName);
+            return recordName<GroupRecord>("mgroups.ra", u.lastMsgGroup());
         case '*': return word(u.lastFileGroup());
         case '+': return word(u.lastMsgGroup());
         case '0': return yesNo(u.attribute1(UserRecord::kAttr1FullScreenEditor));
@@ -177,10 +175,10 @@ std::optional<Text> systemField(char code) {
         case 'W': return word(st.nodeNumber);
         case 'Y':
             if (u.lastMsgArea() == 0) return "Not Available";
-            return recordName<kMessageAreaRecord>("messages.ra", u.lastMsgArea(), kAreaName);
+            return recordName<MessageAreaRecord>("messages.ra", u.lastMsgArea());
         case 'Z':
             if (u.lastFileArea() == 0) return "Not Available";
-            return recordName<kFileAreaRecord>("files.ra", u.lastFileArea(), kAreaName);
+            return recordName<FileAreaRecord>("files.ra", u.lastFileArea());
         case '1': return word(u.lastMsgArea());
         case '2': return word(u.lastFileArea());
         default: return std::nullopt;

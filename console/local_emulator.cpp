@@ -72,24 +72,14 @@ const std::uint8_t* skipParameters(const std::uint8_t* p, const std::uint8_t* en
     return p;
 }
 
-// How many of a word's bytes, as read from memory, lead up to the first
-// outside 30h..3Bh (8 if none is): the parameter characters, and ":".
-// Cheaper than the exact test, and as good for looking a sequence up by
-// its bytes: the effects kept are those of exact sequences, none of which
-// holds a ":", so a sequence with one is never found and goes the exact
-// way.
+// How many of a word's bytes, as read from memory, are parameter
+// characters before the first that is not one (8 if all are).
 int leadingParameterBytes(std::uint64_t x) {
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
-        const std::uint64_t from30 = (((x & kLow7) + 0x5050505050505050ull) | x) & kHigh;
-        const std::uint64_t from3C = (((x & kLow7) + 0x4444444444444444ull) | x) & kHigh;
-        return std::countr_zero((~from30 | from3C) & kHigh) / 8;
+        return std::countr_zero(nonParameterBytes(x)) / 8;
     } else {
         int n = 0;
-        for (; n < 8; ++n) {
-            const auto b = static_cast<std::uint8_t>(x >> (56 - 8 * n));
-            if (b < 0x30 || b > 0x3B) break;
-        }
+        while (n < 8 && kParameterCharacter[static_cast<std::uint8_t>(x >> (56 - 8 * n))]) ++n;
         return n;
     }
 }

@@ -96,7 +96,8 @@ public:
     // they stay in its locals between runs instead of being read back
     // through the console after every store into the screen's bytes. While
     // a pen is out, the caller may change its column (inside 1..width) and
-    // attribute and draw with drawRun(); before any other call on the
+    // attribute and store cells into its row (platform/cell_run.h, up to
+    // the window's right edge); before any other call on the
     // console it gives the pen back (returnPen), and it takes a new one
     // after that call, since a line feed or a scroll moves the row.
     struct Pen {
@@ -120,12 +121,6 @@ public:
             newLine();
         }
     }
-    // Draws the leading bytes of [p, end) that `drawn` marks (the same
-    // rule as writeWhile()), each as its glyph in the pen's attribute, up
-    // to the window's right edge, and gives where it stopped. The pen's
-    // column moves past them, to width + 1 when the row is filled.
-    static const std::uint8_t* drawRun(Pen& pen, const std::uint8_t* p, const std::uint8_t* end,
-                                       const std::array<bool, 256>& drawn);
     // The program's standard output: written like write(), and handed to the
     // view as plain text (which, without a terminal, prints it as lines).
     void writeStdout(std::string_view bytes);
@@ -143,6 +138,12 @@ public:
     std::string rowText(int y) const;
 
 private:
+    // Draws the leading bytes of [p, end) that `drawn` marks (the same
+    // rule as writeWhile()), each as its glyph in the pen's attribute, up
+    // to the window's right edge, and gives where it stopped. The pen's
+    // column moves past them, to width + 1 when the row is filled.
+    static const std::uint8_t* drawRun(Pen& pen, const std::uint8_t* p, const std::uint8_t* end,
+                                       const std::array<bool, 256>& drawn);
     void newLine();
     void scrollWindowUp();
     // Scrolling a window as wide as the screen moves no bytes: its rows

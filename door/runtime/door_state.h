@@ -80,6 +80,9 @@ struct DoorState {
     // with the wall clock's until daylight saving or a set clock moves that.
     std::int64_t steadyToTimeOfDayMs = 0;
     std::uint16_t minutesToEvent = 0;
+    // A minute turned under six minutes left while the door was drawing a
+    // screen: the time warning is shown at the next key poll.
+    bool timeWarningDue = false;
 
     // Watchdogs.
     std::uint16_t idleSecondsLeft = 0;

@@ -112,6 +112,12 @@ struct DoorState {
     void setStatusPage(std::uint8_t page) { exitInfo.setU8(ExitInfo::kStatusPage, page); }
 };
 
+// callerRows from the caller record's screen length. A length of none (0:
+// a BBS writes it for a caller who never set one, the sysop may type it in
+// the user editor) keeps the rows the door has, those of the caller's
+// screen, which the message pages, the redraws and the warning line use.
+void takeScreenLength(DoorState& st);
+
 // The one door state of the run. It is never replaced, only cleared: a
 // reference taken once stays good for the whole run.
 DoorState& doorState();

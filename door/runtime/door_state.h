@@ -99,9 +99,9 @@ struct DoorState {
     bool printerOn = false;
     std::uint16_t downloadLimitK = 0;
 
-    // Online messages: a message file that could not be deleted, as its
-    // bytes, so that it is shown again only when it changes; and whether
-    // the log has been told.
+    // Online messages: a message file that could not be deleted, as the
+    // bytes read of it (a few kilobytes at most), so that it is shown again
+    // only when it changes; and whether the log has been told.
     std::optional<std::string> undeletableMessage;
     bool undeletableMessageLogged = false;
 

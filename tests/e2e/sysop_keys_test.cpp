@@ -78,10 +78,11 @@ protected:
     void build(const tools::ExitInfoFields& exitInfo = {}) {
         build(exitInfo, [](tools::ConfigFields&) {});
     }
-    std::unique_ptr<SysopTerminalRun> start(std::map<std::string, std::string> env = {}) {
+    std::unique_ptr<SysopTerminalRun> start(std::map<std::string, std::string> env = {},
+                                            SysopTerminalShape shape = {}) {
         Invocation inv = doorInvocation(inst);
         inv.env.merge(env);
-        auto run = std::make_unique<SysopTerminalRun>(inv, inst.doorDir / "marq");
+        auto run = std::make_unique<SysopTerminalRun>(inv, inst.doorDir / "marq", 0, shape);
         // The door is up once the caller has the light bar and the status
         // line shows.
         EXPECT_TRUE(run->caller().waitFor("EDiT STRiNG"));
@@ -202,6 +203,35 @@ TEST_F(SysopAtTheKeyboard, APlainTextCallerGetsTheLineChat) {
     EXPECT_TRUE(run->caller().waitFor("\r\nSysop chat mode ended.\r\n"));
     run->type(kAltX);
     EXPECT_EQ(run->waitForExit(), 0);
+}
+
+// The sysop's terminal closes in the middle of a chat (a terminal that a
+// front end handed the door, so no hang-up signal comes with it): the chat
+// ends as by the sysop's Esc, with the caller's clock stopped for it, and
+// the caller is back in the tag editor to leave as usual.
+TEST_F(SysopAtTheKeyboard, AChatWhoseSysopTerminalGoesEndsAndTheCallerGoesOn) {
+    for (const bool ansi : {true, false}) {
+        SCOPED_TRACE(ansi ? "split screen" : "line chat");
+        tools::ExitInfoFields fields;
+        if (!ansi) fields.user.attributes1 = 0;
+        build(fields, [](tools::ConfigFields& c) { c.stopClockInChat = 1; });
+        SysopTerminalShape shape;
+        shape.controlling = false;
+        auto run = start({}, shape);
+        run->type(kAltC);
+        ASSERT_TRUE(run->caller().waitFor(ansi ? "REDRAW SCREEN" : "Here is your Sysop :)"));
+        run->caller().drain();
+        run->closeTerminal();
+        // The editor's light bar, drawn again on an ANSI caller's screen;
+        // a plain-text caller's goes on below the chat.
+        ASSERT_TRUE(run->caller().waitFor(ansi ? "EDiT STRiNG" : "Sysop chat mode ended."))
+            << ::testing::PrintToString(run->caller().received());
+        run->caller().send(kRight);
+        ASSERT_TRUE(run->caller().waitFor(" BaCK 2 BBS "));
+        run->caller().send("\r");
+        EXPECT_EQ(run->waitForExit(), 0);
+        EXPECT_TRUE(run->caller().waitFor("THANX 4 USiNG"));
+    }
 }
 
 TEST_F(SysopAtTheKeyboard, AConfiguredCommandRunsWithItsParametersAndTheScreenComesBack) {

@@ -380,11 +380,13 @@ TEST_F(SysopHotKeysTest, AChatEndsAsByEscWhenTheSysopsTerminalGoes) {
         EXPECT_TRUE(st.clockRunning);
         const std::string s = sent();
         EXPECT_NE(s.find(ansi ? "REDRAW SCREEN" : "Here is your Sysop :)"), std::string::npos) << "the chat ran";
-        if (!ansi) EXPECT_NE(s.find("Sysop chat mode ended."), std::string::npos);
+        EXPECT_EQ(s.find("Sysop chat mode ended.") != std::string::npos, !ansi);
         EXPECT_NE(s.find("Chat is over."), std::string::npos);
         // A plain-text caller's screen scrolls on under the chat; the
         // split screen is taken off again.
-        if (ansi) EXPECT_EQ(row(3).substr(0, 15), "caller's screen");
+        if (ansi) {
+            EXPECT_EQ(row(3).substr(0, 15), "caller's screen");
+        }
         EXPECT_EQ(row(24).substr(0, 10), "John Smith");
         fake.clock.onWait = nullptr;
     }

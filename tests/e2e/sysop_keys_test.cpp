@@ -313,7 +313,8 @@ TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
 }
 
 // The shell deletes EXITINFO.BBS; the ends that otherwise leave the BBS
-// its own copy write it back then, with what the door changed (Alt-S).
+// its own copy write it back then, with what the door changed (Alt-S), and
+// so do a run-time error and a crash.
 TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
     constexpr const char* kAltH = "\x1b" "h";
     constexpr const char* kAltS = "\x1b" "s";
@@ -322,11 +323,22 @@ TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
         std::function<void(SysopTerminalRun&)> end;
         int code;
     };
+    // The caller stores a line in a store whose data file takes no byte,
+    // as on a full disk: a disk write error.
+    auto saveOnAFullDisk = [this](SysopTerminalRun& r) {
+        fs::remove(inst.root / "MSGBASE/vxm_usr.bbs");
+        fs::create_symlink("/dev/full", inst.root / "MSGBASE/vxm_usr.bbs");
+        r.caller().send("\r");
+        r.caller().waitFor("\x1b[14;28H");
+        r.caller().send("\r");
+    };
     const End ends[] = {
         {"Alt-X", [&](SysopTerminalRun& r) { r.type(kAltX); }, 0},
         {"Alt-H", [&](SysopTerminalRun& r) { r.type(kAltH); }, 0},
         {"hang-up", [](SysopTerminalRun& r) { r.caller().close(); }, 6},
         {"SIGTERM", [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0},
+        {"run-time error", saveOnAFullDisk, 101},
+        {"crash", [](SysopTerminalRun& r) { kill(r.pid(), SIGSEGV); }, 216},
     };
     for (const End& e : ends) {
         SCOPED_TRACE(e.name);

@@ -21,6 +21,7 @@
 #include "platform/fd_output.h"
 #include "platform/program_path.h"
 #include "platform/services.h"
+#include "platform/standard_descriptors.h"
 #include "support/program_end.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -136,6 +137,9 @@ int answerOf(const std::vector<std::string>& words) {
 }  // namespace
 
 int runMarq(int argc, char** argv) {
+    // Before any file is opened, so that none of them becomes standard
+    // input, output or error.
+    platform::openClosedStandardDescriptors();
     platform::noteProgramStart(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> all;
     for (int i = 1; i < argc; ++i) all.emplace_back(argv[i]);

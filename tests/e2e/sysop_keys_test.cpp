@@ -78,10 +78,11 @@ protected:
     void build(const tools::ExitInfoFields& exitInfo = {}) {
         build(exitInfo, [](tools::ConfigFields&) {});
     }
-    std::unique_ptr<SysopTerminalRun> start(std::map<std::string, std::string> env = {}) {
+    std::unique_ptr<SysopTerminalRun> start(std::map<std::string, std::string> env = {},
+                                            SysopTerminalShape shape = {}) {
         Invocation inv = doorInvocation(inst);
         inv.env.merge(env);
-        auto run = std::make_unique<SysopTerminalRun>(inv, inst.doorDir / "marq");
+        auto run = std::make_unique<SysopTerminalRun>(inv, inst.doorDir / "marq", 0, shape);
         // The door is up once the caller has the light bar and the status
         // line shows.
         EXPECT_TRUE(run->caller().waitFor("EDiT STRiNG"));
@@ -204,6 +205,35 @@ TEST_F(SysopAtTheKeyboard, APlainTextCallerGetsTheLineChat) {
     EXPECT_EQ(run->waitForExit(), 0);
 }
 
+// The sysop's terminal closes in the middle of a chat (a terminal that a
+// front end handed the door, so no hang-up signal comes with it): the chat
+// ends as by the sysop's Esc, with the caller's clock stopped for it, and
+// the caller is back in the tag editor to leave as usual.
+TEST_F(SysopAtTheKeyboard, AChatWhoseSysopTerminalGoesEndsAndTheCallerGoesOn) {
+    for (const bool ansi : {true, false}) {
+        SCOPED_TRACE(ansi ? "split screen" : "line chat");
+        tools::ExitInfoFields fields;
+        if (!ansi) fields.user.attributes1 = 0;
+        build(fields, [](tools::ConfigFields& c) { c.stopClockInChat = 1; });
+        SysopTerminalShape shape;
+        shape.controlling = false;
+        auto run = start({}, shape);
+        run->type(kAltC);
+        ASSERT_TRUE(run->caller().waitFor(ansi ? "REDRAW SCREEN" : "Here is your Sysop :)"));
+        run->caller().drain();
+        run->closeTerminal();
+        // The editor's light bar, drawn again on an ANSI caller's screen;
+        // a plain-text caller's goes on below the chat.
+        ASSERT_TRUE(run->caller().waitFor(ansi ? "EDiT STRiNG" : "Sysop chat mode ended."))
+            << ::testing::PrintToString(run->caller().received());
+        run->caller().send(kRight);
+        ASSERT_TRUE(run->caller().waitFor(" BaCK 2 BBS "));
+        run->caller().send("\r");
+        EXPECT_EQ(run->waitForExit(), 0);
+        EXPECT_TRUE(run->caller().waitFor("THANX 4 USiNG"));
+    }
+}
+
 TEST_F(SysopAtTheKeyboard, AConfiguredCommandRunsWithItsParametersAndTheScreenComesBack) {
     build({}, [this](tools::ConfigFields& c) { c.sysopCommands[1] = "  C:\\SEER   REPORT.TXT  "; });
     auto run = start();
@@ -283,7 +313,8 @@ TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
 }
 
 // The shell deletes EXITINFO.BBS; the ends that otherwise leave the BBS
-// its own copy write it back then, with what the door changed (Alt-S).
+// its own copy write it back then, with what the door changed (Alt-S), and
+// so do a run-time error and a crash.
 TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
     constexpr const char* kAltH = "\x1b" "h";
     constexpr const char* kAltS = "\x1b" "s";
@@ -292,11 +323,22 @@ TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
         std::function<void(SysopTerminalRun&)> end;
         int code;
     };
+    // The caller stores a line in a store whose data file takes no byte,
+    // as on a full disk: a disk write error.
+    auto saveOnAFullDisk = [this](SysopTerminalRun& r) {
+        fs::remove(inst.root / "MSGBASE/vxm_usr.bbs");
+        fs::create_symlink("/dev/full", inst.root / "MSGBASE/vxm_usr.bbs");
+        r.caller().send("\r");
+        r.caller().waitFor("\x1b[14;28H");
+        r.caller().send("\r");
+    };
     const End ends[] = {
         {"Alt-X", [&](SysopTerminalRun& r) { r.type(kAltX); }, 0},
         {"Alt-H", [&](SysopTerminalRun& r) { r.type(kAltH); }, 0},
         {"hang-up", [](SysopTerminalRun& r) { r.caller().close(); }, 6},
         {"SIGTERM", [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0},
+        {"run-time error", saveOnAFullDisk, 101},
+        {"crash", [](SysopTerminalRun& r) { kill(r.pid(), SIGSEGV); }, 216},
     };
     for (const End& e : ends) {
         SCOPED_TRACE(e.name);

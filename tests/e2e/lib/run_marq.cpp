@@ -155,6 +155,7 @@ Result runMarq(const Invocation& inv) {
         if (sock[1] >= 0) {
             dup2(sock[1], 3);  // dup2 clears close-on-exec on the copy
         }
+        for (int fd : inv.closedDescriptors) close(fd);
         if (!inv.cwd.empty() && chdir(inv.cwd.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -169,6 +170,7 @@ Result runMarq(const Invocation& inv) {
 
     CallerSession session(sock[0]);
     if (inv.caller && sock[0] >= 0) inv.caller(session);
+    if (inv.whileRunning) inv.whileRunning(pid);
 
     auto deadline = std::chrono::steady_clock::now() + inv.timeout;
     int status = 0;

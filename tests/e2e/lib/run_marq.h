@@ -55,6 +55,11 @@ struct Invocation {
     std::filesystem::path program;
     bool withCallerSocket = false;
     std::function<void(CallerSession&)> caller;
+    // Standard descriptors (0, 1, 2) the program is started without, as a
+    // launcher that closes them (">&-") starts it.
+    std::vector<int> closedDescriptors;
+    // Called with the program's process id once it runs (after `caller`).
+    std::function<void(int pid)> whileRunning;
     std::chrono::milliseconds timeout = 2 * kPatience;
 };
 

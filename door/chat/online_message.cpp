@@ -49,11 +49,6 @@ const std::string kBottomBorder = "@X08\xC0" + lines(34) + "@X07[@X0FHiT ENTER@X
 const std::string kLineStart = "@X08" + kBar + "@X0F";
 const std::string kLineEnd = "@X08" + kBar;
 
-std::string messagePath() {
-    const DoorState& st = doorState();
-    return st.semaphorePath + ("NODE" + std::string(wordToText(st.nodeNumber).view()) + ".RA");
-}
-
 // The whole file; false when it cannot be opened or a read fails. Nothing
 // is reported: the sysop's screen is the caller's picture at this moment,
 // and the BBS still has the file.
@@ -204,12 +199,17 @@ void logUndeletable(const std::string& path, int error) {
 
 }  // namespace
 
+std::string onlineMessagePath() {
+    const DoorState& st = doorState();
+    return st.semaphorePath + ("NODE" + std::string(wordToText(st.nodeNumber).view()) + ".RA");
+}
+
 OnlineMessagesHeld::OnlineMessagesHeld() { ++gHolds; }
 OnlineMessagesHeld::~OnlineMessagesHeld() { --gHolds; }
 
 void showOnlineMessage() {
     if (doorState().localMode || gHolds > 0) return;
-    const std::string path = messagePath();
+    const std::string path = onlineMessagePath();
     std::optional<std::string>& undeletable = doorState().undeletableMessage;
     if (!fileExists(path)) {
         undeletable.reset();

@@ -11,7 +11,13 @@
 // than the box goes on in the next row.
 #pragma once
 
+#include <string>
+
 namespace marq {
+
+// The file of a message waiting for this node: NODEn.RA in the semaphore
+// directory.
+std::string onlineMessagePath();
 
 // Shows this node's waiting message, if any (never in local mode), and
 // deletes its file once shown. A file that cannot be opened or read is

@@ -159,6 +159,14 @@ struct Mistake {
 TEST_F(SetupCheck, EachIsAFaultWithItsFixAndExitCode1) {
     using Inst = const tools::SampleInstallation&;
     auto remove = [](std::string relative) { return [relative](Inst i, Invocation&) { fs::remove_all(i.root / relative); }; };
+    // CONFIG.RA as the sample's, with a field changed.
+    auto config = [](void (*change)(tools::ConfigFields&)) {
+        return [change](Inst i, Invocation&) {
+            tools::ConfigFields cfg = sampleConfig();
+            change(cfg);
+            tools::writeFile(i.root / "RA/CONFIG.RA", tools::configRa(cfg).data());
+        };
+    };
     const Mistake mistakes[] = {
         {"ANSI names a directory that is not there",
          [](Inst i, Invocation&) { setControlLine(i, "ANSI", "C:\\DOORS\\TAGEDIT"); },
@@ -178,18 +186,10 @@ TEST_F(SetupCheck, EachIsAFaultWithItsFixAndExitCode1) {
         {"SYSINFO.BBS missing", remove("RA/SYSINFO.BBS"),
          "FAULT SYSINFO.BBS: ERROR 002 : C:\\RA\\SYSINFO.BBS NOT FOUND", "RA must name that directory"},
         {"CONFIG.RA names a semaphore directory that is not there",
-         [](Inst i, Invocation&) {
-             tools::ConfigFields cfg = sampleConfig();
-             cfg.semaphorePath = "C:\\NOSEM\\";
-             tools::writeFile(i.root / "RA/CONFIG.RA", tools::configRa(cfg).data());
-         },
+         config([](tools::ConfigFields& cfg) { cfg.semaphorePath = "C:\\NOSEM\\"; }),
          "FAULT semaphore directory: ERROR 003 : PATH C:\\NOSEM\\ NOT FOUND", "CONFIG.RA"},
         {"CONFIG.RA names no message base directory",
-         [](Inst i, Invocation&) {
-             tools::ConfigFields cfg = sampleConfig();
-             cfg.msgBasePath = "";
-             tools::writeFile(i.root / "RA/CONFIG.RA", tools::configRa(cfg).data());
-         },
+         config([](tools::ConfigFields& cfg) { cfg.msgBasePath = ""; }),
          "FAULT message base directory: empty in CONFIG.RA: each node would keep a tag store of its own",
          "set the directory in the BBS's configuration"},
         {"no control file", remove("DOOR/MARQ!.CTL"), "FAULT MARQ!.CTL: ! ",

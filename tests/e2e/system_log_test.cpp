@@ -43,6 +43,15 @@ protected:
     tools::SampleInstallation inst;
 };
 
+// The caller goes to "BaCK 2 BBS" and leaves there.
+void leaveThroughTheLightBar(CallerSession& c) {
+    if (!c.waitFor(" BaCK 2 BBS ")) return;
+    c.send("\x1b[C");
+    if (!c.waitFor("\x1b[1;41m BaCK 2 BBS ")) return;
+    c.send("\r");
+    c.waitFor("THANX 4 USiNG");
+}
+
 // The sample's node directory has no DOOR.SYS: node 1, which the line says
 // was assumed.
 const std::string kCaller = " node=1 (assumed: DOOR.SYS names no node) caller=\"John Smith\"";
@@ -112,13 +121,7 @@ TEST_F(SystemLogTest, AScreenFileThatCouldNotBeShownIsAWarningNamingIt) {
     ctl.replace(ctl.find(sample), sample.size(), "ANSI=C:\\DOORS\\TAGEDIT");
     tools::writeFile(inst.doorDir / "MARQ!.CTL", ctl);
     Invocation inv = invocation({"/U"});
-    inv.caller = [](CallerSession& c) {
-        if (!c.waitFor(" BaCK 2 BBS ")) return;
-        c.send("\x1b[C");
-        if (!c.waitFor("\x1b[1;41m BaCK 2 BBS ")) return;
-        c.send("\r");
-        c.waitFor("THANX 4 USiNG");
-    };
+    inv.caller = leaveThroughTheLightBar;
     EXPECT_EQ(runMarq(inv).exitCode, 0);
     EXPECT_EQ(logged(), "warning mode=door" + kCaller +
                             " screen=\"C:\\DOORS\\TAGEDIT.ANS not found\" ended=\"light bar\" exit=0\n");
@@ -197,13 +200,7 @@ TEST_F(SystemLogTest, UsageAndStartUpFailuresGetALineToo) {
 
 TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {
     Invocation lightBar = invocation({"/U"});
-    lightBar.caller = [](CallerSession& c) {
-        if (!c.waitFor(" BaCK 2 BBS ")) return;
-        c.send("\x1b[C");
-        if (!c.waitFor("\x1b[1;41m BaCK 2 BBS ")) return;
-        c.send("\r");
-        c.waitFor("THANX 4 USiNG");
-    };
+    lightBar.caller = leaveThroughTheLightBar;
     EXPECT_EQ(runMarq(lightBar).exitCode, 0);
     EXPECT_EQ(logged(), "info mode=door" + kCaller + " ended=\"light bar\" exit=0\n");
 

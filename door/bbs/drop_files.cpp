@@ -135,7 +135,7 @@ void takeExitInfo(DoorState& st) {
     std::copy_n(st.exitInfo.data() + ExitInfo::kUserRecord, UserRecord::size, st.callerRecord.data());
     if (st.callerRecord.language() == 0) st.callerRecord.setLanguage(1);
     findLimitsRecord(st);
-    st.callerRows = st.callerRecord.screenLength();
+    takeScreenLength(st);
     st.creditedMinutes = 0;
     st.timeLeft = st.exitInfo.u16(ExitInfo::kTimeLimit);
     st.iemsiCall = st.exitInfo.u8(ExitInfo::kIemsiCall) != 0;

@@ -8,7 +8,9 @@
 // "@X" colour codes act, every other byte is a character (a control byte a
 // blank); no display-file code is read in it. A message taller than the
 // window comes a page at a time, each page waiting for Enter; a line wider
-// than the box goes on in the next row.
+// than the box goes on in the next row. Of a huge file only a few screens
+// are read and shown (16 KB, at most the rows they fill); the rest is
+// dropped and the system log says so.
 #pragma once
 
 #include <string>

@@ -6,7 +6,6 @@
 #include "door/input/key_input.h"
 #include "door/runtime/door_state.h"
 #include "door/screen/code_reader.h"
-#include "door/screen/macro_state.h"
 #include "door/screen/output.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"
@@ -102,11 +101,9 @@ void showAnsiLocally(const std::string& base, bool wasMuted) {
 // No key is read during a display, but the key poll's checks go on between
 // blocks: the time limit, and every 0.9 s the carrier and the rest of the
 // housekeeping, so that a caller who hangs up in a long display ends the
-// door then. Only where no code and no escape sequence is open: what those
-// checks write (a warning, a message box) must not land inside one.
-void keepWatch() {
-    if (!emulationBusy() && pendingCode().idle()) checkTime();
-}
+// door then. What they would draw (a warning, a message box) waits for the
+// next key poll, so that it never lands inside the screen.
+void keepWatch() { checkTimeWhileDrawing(); }
 
 enum class KeyCheck { goOn, stop };
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/lib/run_marq.h"
 #include "e2e/lib/sysop_terminal_run.h"
@@ -129,6 +130,54 @@ TEST_F(SysopAtTheKeyboard, TheSysopAndAnAnsiCallerChatOnTheSplitScreen) {
     EXPECT_TRUE(run->waitForScreen([](const platform::LocalConsole& s) {
         return s.rowText(19).find("EDiT STRiNG") != std::string::npos && s.rowText(12).find("CTRL-W") == std::string::npos;
     }));
+    run->type(kAltX);
+    EXPECT_EQ(run->waitForExit(), 0);
+}
+
+// A BBS may leave a screen length of 0 for a caller who never set one: the
+// door goes on with the rows the caller's screen has, as for a 0 typed in
+// the user editor. A message of three lines is one box of three lines,
+// Enter takes it off, and after a chat the caller's screen comes back.
+TEST_F(SysopAtTheKeyboard, AScreenLengthOfNoneIsTheRowsTheCallersScreenHas) {
+    tools::ExitInfoFields fields;
+    fields.user.screenLength = 0;
+    build(fields);
+    auto run = start();
+    auto callerRows = [&] {
+        TerminalModel model(TerminalModel::Encoding::cp437);
+        model.feed(run->caller().received());
+        std::vector<std::string> rows;
+        for (int y = 1; y <= 23; ++y) rows.push_back(trimmed(model.shown().rowText(y)));
+        return rows;
+    };
+    // Reads the caller's line until the screen is as wanted, or gives up
+    // and names the first row that differs.
+    auto until = [&](const std::vector<std::string>& wanted) {
+        for (int i = 0; i < 200 && callerRows() != wanted; ++i) run->caller().drain(100ms);
+        const std::vector<std::string> rows = callerRows();
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            if (rows[y] != wanted[y]) return "row " + std::to_string(y + 1) + ": " + rows[y];
+        return std::string();
+    };
+    run->caller().drain(500ms);
+    const std::vector<std::string> editor = callerRows();
+    ASSERT_NE(editor[18].find("EDiT STRiNG"), std::string::npos);
+
+    tools::writeFile(inst.root / "SEM/NODE1.RA", std::string("one\r\ntwo\r\nthree\r\n"));
+    ASSERT_TRUE(run->caller().waitFor("HiT ENTER"));
+    ASSERT_TRUE(run->caller().waitFor("\a"));
+    const std::vector<std::string> box = callerRows();
+    EXPECT_EQ(box[1], "\xB3one" + std::string(75, ' ') + "\xB3");
+    EXPECT_EQ(box[2], "\xB3two" + std::string(75, ' ') + "\xB3");
+    EXPECT_EQ(box[3], "\xB3three" + std::string(73, ' ') + "\xB3");
+    EXPECT_NE(box[4].find("[HiT ENTER]"), std::string::npos) << box[4];
+    run->caller().send("\r");
+    EXPECT_EQ(until(editor), "");
+
+    run->type(kAltC);
+    ASSERT_TRUE(run->caller().waitFor("REDRAW SCREEN"));
+    run->type("\x1b");
+    EXPECT_EQ(until(editor), "");
     run->type(kAltX);
     EXPECT_EQ(run->waitForExit(), 0);
 }

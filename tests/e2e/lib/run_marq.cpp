@@ -104,6 +104,13 @@ fs::path installedProgram(const fs::path& dir, const fs::path& program) {
 
 }  // namespace
 
+std::string zoneBeforeAMinute(std::chrono::seconds ahead) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const long second = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now).count() % 60);
+    const long shift = ((60 - ahead.count() - second) % 60 + 60) % 60;
+    return "MRQ-00:00:" + std::string(shift < 10 ? "0" : "") + std::to_string(shift);
+}
+
 Invocation doorInvocation(const tools::SampleInstallation& inst, std::vector<std::string> args) {
     Invocation inv;
     inv.args = std::move(args);

@@ -75,6 +75,12 @@ Result runMarq(const Invocation& inv);
 // itself and leaves programDir aside.
 Invocation doorInvocation(const tools::SampleInstallation& inst, std::vector<std::string> args = {"/U"});
 
+// The door counts the caller's minutes on the local time of day. A time
+// zone (TZ, the standard variable: nothing of the door's) whose offset has
+// seconds in it puts that clock `ahead` seconds before a minute at the
+// start, so the next minute comes then and not up to a minute later.
+std::string zoneBeforeAMinute(std::chrono::seconds ahead);
+
 // Path of the built program.
 std::filesystem::path builtProgram();
 

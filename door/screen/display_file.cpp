@@ -53,9 +53,8 @@ std::string chosenVariant(const std::string& base, const CallerEmulation& e) {
 CallerEmulation emulationOf(const DoorState& st) { return {st.plainAscii, st.ansiOn, st.avatarOn, st.ripOn}; }
 
 // Display files are only read; opening them for reading alone also works
-// on a text directory the door may not write to.
-// One that cannot be opened is the run's to tell: the first such screen
-// goes into the run's log line.
+// on a text directory the door may not write to. One that cannot be opened
+// is the run's to tell: the first such screen goes into its log line.
 bool openForReading(DosFile& file, const std::string& path) {
     int error = 0;
     if (openFile(file, path, 1, OpenMode::ReadOnly, &error)) return true;

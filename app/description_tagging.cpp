@@ -45,19 +45,6 @@ constexpr int kNoAreaToneTicks = 15;
 // nodes queued behind it. Up to 10 s in all; one unlock call.
 constexpr LockRetryPolicy kTextLockRetry{200, 50, LockRetryPolicy::Pause::BetweenFailures, true, false};
 
-struct DatabasePaths {
-    std::string index, text, header;
-};
-
-DatabasePaths databasePaths(std::uint16_t area) {
-    Text base = normalizePath(doorState().bbsConfig.text<60>(BbsConfig::kFileBasePath).view());
-    char sep = platform::separatorToAppend(base.view());
-    std::string n(wordToText(area).view());
-    std::string b(base.view());
-    return {b + "IDX" + sep + "FDB" + n + ".IDX", b + "TXT" + sep + "FDB" + n + ".TXT",
-            b + "HDR" + sep + "FDB" + n + ".HDR"};
-}
-
 // The DOS path splitting: directory (drive and directories with the
 // trailing separator, whole), name (up to 8 characters) and extension (from
 // the last dot, up to 4 characters with the dot), the index's 8.3 name.
@@ -203,6 +190,15 @@ std::optional<std::string> appendUnderLock(DosFile& text, const DatabasePaths& p
 }
 
 }  // namespace
+
+DatabasePaths databasePaths(std::uint16_t area) {
+    Text base = normalizePath(doorState().bbsConfig.text<60>(BbsConfig::kFileBasePath).view());
+    char sep = platform::separatorToAppend(base.view());
+    std::string n(wordToText(area).view());
+    std::string b(base.view());
+    return {b + "IDX" + sep + "FDB" + n + ".IDX", b + "TXT" + sep + "FDB" + n + ".TXT",
+            b + "HDR" + sep + "FDB" + n + ".HDR"};
+}
 
 Text defaultTagLine() {
     const UserRecord& caller = doorState().callerRecord;

@@ -49,11 +49,6 @@ const std::string kBottomBorder = "@X08\xC0" + lines(34) + "@X07[@X0FHiT ENTER@X
 const std::string kLineStart = "@X08" + kBar + "@X0F";
 const std::string kLineEnd = "@X08" + kBar;
 
-std::string messagePath() {
-    const DoorState& st = doorState();
-    return st.semaphorePath + ("NODE" + std::string(wordToText(st.nodeNumber).view()) + ".RA");
-}
-
 // The most of a message that is read: a few screens (about ten pages of
 // full lines). A file may hold anything another node or a fault put there;
 // the rest is dropped, and the log says so.
@@ -230,12 +225,17 @@ void logCut(const std::string& path, long long fileSize) {
 
 }  // namespace
 
+std::string onlineMessagePath() {
+    const DoorState& st = doorState();
+    return st.semaphorePath + ("NODE" + std::string(wordToText(st.nodeNumber).view()) + ".RA");
+}
+
 OnlineMessagesHeld::OnlineMessagesHeld() { ++gHolds; }
 OnlineMessagesHeld::~OnlineMessagesHeld() { --gHolds; }
 
 void showOnlineMessage() {
     if (doorState().localMode || gHolds > 0) return;
-    const std::string path = messagePath();
+    const std::string path = onlineMessagePath();
     std::optional<std::string>& undeletable = doorState().undeletableMessage;
     if (!fileExists(path)) {
         undeletable.reset();

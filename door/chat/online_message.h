@@ -13,7 +13,13 @@
 // dropped and the system log says so.
 #pragma once
 
+#include <string>
+
 namespace marq {
+
+// The file of a message waiting for this node: NODEn.RA in the semaphore
+// directory.
+std::string onlineMessagePath();
 
 // Shows this node's waiting message, if any (never in local mode), and
 // deletes its file once shown. A file that cannot be opened or read is

@@ -105,6 +105,12 @@ struct DoorState {
     std::optional<std::string> undeletableMessage;
     bool undeletableMessageLogged = false;
 
+    // The first display file of the run that could not be opened (its path
+    // as the open took it) and the DOS error: the caller saw no screen
+    // there, which the run's log line tells.
+    std::string unshownScreen;
+    int unshownScreenError = 0;
+
     // The program's command-line words (without the program name).
     std::vector<std::string> commandWords;
 

@@ -33,27 +33,38 @@ std::string baseWithDot(std::string_view name) {
     return base;
 }
 
-std::string chosenVariant(const std::string& base) {
-    const DoorState& st = doorState();
+std::string chosenVariant(const std::string& base, const CallerEmulation& e) {
     std::string ext = "ASC";
     auto consider = [&](bool when, const char* candidate) {
         if (when && fileExists(base + candidate)) ext = candidate;
     };
-    consider(!st.plainAscii && st.ansiOn, "ANS");
-    consider(!st.plainAscii && st.avatarOn, "AVT");
-    consider(!st.plainAscii, "PCB");
-    consider(!st.plainAscii && st.ripOn, "RIP");
+    consider(!e.plainAscii && e.ansiOn, "ANS");
+    consider(!e.plainAscii && e.avatarOn, "AVT");
+    consider(!e.plainAscii, "PCB");
+    consider(!e.plainAscii && e.ripOn, "RIP");
     // No variant at all: the open fails and names the file this caller's
     // emulation wanted (TAGEDIT.ANS for an ANSI caller), not the plain-text
     // fall-back nobody drew.
-    if (ext == "ASC" && !st.plainAscii && !fileExists(base + ext))
-        return base + (st.ripOn ? "RIP" : st.avatarOn ? "AVT" : st.ansiOn ? "ANS" : "ASC");
+    if (ext == "ASC" && !e.plainAscii && !fileExists(base + ext))
+        return base + (e.ripOn ? "RIP" : e.avatarOn ? "AVT" : e.ansiOn ? "ANS" : "ASC");
     return base + ext;
 }
 
+CallerEmulation emulationOf(const DoorState& st) { return {st.plainAscii, st.ansiOn, st.avatarOn, st.ripOn}; }
+
 // Display files are only read; opening them for reading alone also works
-// on a text directory the door may not write to.
-bool openForReading(DosFile& file, const std::string& path) { return openFile(file, path, 1, OpenMode::ReadOnly); }
+// on a text directory the door may not write to. One that cannot be opened
+// is the run's to tell: the first such screen goes into its log line.
+bool openForReading(DosFile& file, const std::string& path) {
+    int error = 0;
+    if (openFile(file, path, 1, OpenMode::ReadOnly, &error)) return true;
+    DoorState& st = doorState();
+    if (st.unshownScreen.empty()) {
+        st.unshownScreen = file.path().str();
+        st.unshownScreenError = error;
+    }
+    return false;
+}
 
 // Up to one block; a read error ends the file as its end would.
 std::size_t readBlock(DosFile& file, char* block) { return file.readAvailable(block, kBlockBytes); }
@@ -115,6 +126,10 @@ KeyCheck checkKeys(const CharSet& stopKeys, const CharSet& pauseKeys, std::uint8
 
 }  // namespace
 
+std::string displayFileVariant(std::string_view name, const CallerEmulation& emulation) {
+    return chosenVariant(baseWithDot(name), emulation);
+}
+
 std::uint8_t displayFile(std::string_view name, const CharSet& stopKeys, const CharSet& pauseKeys) {
     DoorState& st = doorState();
     std::uint8_t key = 0;
@@ -123,7 +138,7 @@ std::uint8_t displayFile(std::string_view name, const CharSet& stopKeys, const C
     const DisplayWork work;
     const std::string base = baseWithDot(name);
     DosFile file;
-    if (!openForReading(file, chosenVariant(base))) return 0;
+    if (!openForReading(file, chosenVariant(base, emulationOf(st)))) return 0;
     if (st.ripOn) {
         st.localMuted = true;
         showAnsiLocally(base, wasMuted);

@@ -5,7 +5,9 @@
 //   files, 200 bytes of description each), against a C hello world's start
 //   plus `cat` of the area's IDX file (the least a search of the index
 //   costs: one process start and one read of the file);
-// - the usage text, against the C hello world.
+// - the usage text with RA set (the door runtime's start on a BBS tree)
+//   and `marq --help` (the program's start alone), each against the C
+//   hello world.
 //
 // Each iteration runs the program and its references one after the other,
 // so that a load on the machine falls on all of them alike. The counters
@@ -204,5 +206,24 @@ void BM_WholeRunUsageText(benchmark::State& state) {
     state.counters["ratio"] = p / h;
 }
 BENCHMARK(BM_WholeRunUsageText)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// --help answers before anything of the door starts: what is left is the
+// program's own start, the dynamic loader's work and the C++ runtime's
+// initialisation.
+void BM_WholeRunHelp(benchmark::State& state) {
+    static Installation inst;
+    std::vector<double> program, hello;
+    for (auto _ : state) {
+        const double t = runProgram({inst.program, "--help"}, inst.inst.nodeDir, inst.env);
+        state.SetIterationTime(t);
+        program.push_back(t);
+        hello.push_back(runProgram({MARQ_HELLO_REFERENCE}, {}, inst.env));
+    }
+    const double p = median(program), h = median(hello);
+    state.counters["marq_ms"] = p * 1e3;
+    state.counters["hello_ms"] = h * 1e3;
+    state.counters["ratio"] = p / h;
+}
+BENCHMARK(BM_WholeRunHelp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

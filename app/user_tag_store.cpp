@@ -42,6 +42,17 @@ void (*writeHook)(int) = nullptr;
 // entry by entry.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define MARQ_SCAN_AVX2 1
+// The C library has asked the processor for its features before main, and
+// answers from what it found. libgcc's __builtin_cpu_supports would add a
+// start-up constructor of its own that asks again in every run, the usage
+// text's included, and on a virtual machine each of those questions traps
+// to the host.
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define MARQ_HAS_AVX2() CPU_FEATURE_ACTIVE(AVX2)
+#else
+#define MARQ_HAS_AVX2() __builtin_cpu_supports("avx2")
+#endif
 #endif
 
 inline bool isKeyAt(const std::uint8_t* entry, std::uint32_t fileKey) {
@@ -104,7 +115,7 @@ std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uin
     std::size_t i = 0;
 #if defined(__GNUC__)
 #if MARQ_SCAN_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = MARQ_HAS_AVX2();
     i = avx2 ? scanAvx2(p, count, fileKey) : scanSse(p, count, fileKey);
 #else
     i = scanSse(p, count, fileKey);

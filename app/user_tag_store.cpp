@@ -283,7 +283,7 @@ void UserTagStore::load(std::string_view name, std::uint8_t kind) {
     kind_ = kind;
     buffer_.reset();
     damagedEntries_.clear();
-    if (open_) {
+    if (open_ && storable()) {
         findEntryAgain();
     } else {
         entryNumber_ = -1;
@@ -378,8 +378,9 @@ void UserTagStore::putText(std::uint32_t id, std::string_view text) {
 // its old entry before the new entry is added, so that an older line can
 // never come back in front of a newer one. An end in between leaves at
 // worst an unused slot, or the user without a line (the default line).
-void UserTagStore::save() {
-    if (!dirty_ || !open_) return;
+bool UserTagStore::save() {
+    if (!open_ || !storable()) return false;
+    if (!dirty_) return true;
     int writesDone = 0;
     auto wrote = [&writesDone] {
         ++writesDone;
@@ -462,6 +463,7 @@ void UserTagStore::save() {
     }
     // A later load on this object starts from the record as saved.
     searchedTo_ = std::max(searchedTo_, static_cast<std::uint32_t>(entryNumber_) + 1);
+    return true;
 }
 
 UserTagStore::FileBytes UserTagStore::readFileBytes() {

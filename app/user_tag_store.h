@@ -65,8 +65,9 @@ public:
     bool close();
 
     // Makes the record of name (its first 35 characters, letter case not
-    // counted) and kind (0 or 1) current. On a store that is not open the
-    // record is empty, as for a user without one. An entry whose slot lies
+    // counted) and kind (0 or 1) current. On a store that is not open, and
+    // for a name with the abandoned entries' key, the record is empty, as
+    // for a user without one. An entry whose slot lies
     // (partly) past the end of the data file, or whose slot header is not
     // this record's, is no record; the search goes on behind it. Items
     // behind one that claims more bytes than the payload holds are dropped.
@@ -85,11 +86,14 @@ public:
     // fit the buffer (64 bytes kept free) is dropped without a message.
     void putItem(std::uint32_t id, const std::uint8_t* bytes, std::uint16_t length);
     void putText(std::uint32_t id, std::string_view text);
-    // Writes the current record back when it was changed; on a store that
-    // is not open it writes nothing. The slot is written before the index
-    // entry that points at it, and the user's entries whose slot lay past
-    // the end of the data file are abandoned.
-    void save();
+    // Writes the current record back when it was changed; true when it is
+    // on the disk, or nothing had changed. False, with nothing written, on a
+    // store that is not open and for a record that cannot be stored: one
+    // whose name has the key FFFFFFFFh (the empty name), the mark of an
+    // abandoned entry, which every reader skips. The slot is written before
+    // the index entry that points at it, and the user's entries whose slot
+    // lay past the end of the data file are abandoned.
+    bool save();
 
     bool isOpen() const { return open_; }
     // The loaded record, for the tests and the benchmarks.
@@ -123,6 +127,8 @@ private:
     bool readHeaderAt(std::uint32_t offset);
     // header_ is a live slot of key_ and kind_.
     bool isSlotOfThisRecord() const;
+    // The loaded name's key is not the abandoned entries' mark.
+    bool storable() const { return key_ != TagIndexEntry::kAbandonedKey; }
     // The payload's first length bytes up to the end of its last item that
     // lies wholly within them.
     std::size_t readableLength(std::size_t length) const;

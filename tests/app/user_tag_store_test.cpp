@@ -437,6 +437,25 @@ TEST_F(TagStore, NodesCreatingTheStoreTogetherKeepEveryLine) {
     }
 }
 
+// The key of an empty name is FFFFFFFFh, the mark of an abandoned entry:
+// an entry with it is skipped by every reader, so such a record is never
+// written, and the save says so.
+TEST_F(TagStore, ARecordWithoutANameIsNotStored) {
+    storeLine("John Smith", "Hello");
+    storeLine("John Smith", std::string(70, 'x'));  // leaves an abandoned entry behind
+    const std::string indexBefore = index(), dataBefore = data();
+    UserTagStore store(dirText(), false);
+    ASSERT_TRUE(store.open());
+    store.load("", 0);
+    EXPECT_EQ(store.getText(kLine), "");
+    store.putText(kLine, "nobody's");
+    EXPECT_FALSE(store.save());
+    store.close();
+    EXPECT_EQ(index(), indexBefore);
+    EXPECT_EQ(data(), dataBefore);
+    EXPECT_EQ(loadLine(""), "");
+}
+
 TEST_F(TagStore, AStoreThatCouldNotOpenLoadsEmptyAndSavesNothing) {
     UserTagStore store(dirText() + "missing/", false);
     EXPECT_FALSE(store.open());
@@ -444,7 +463,7 @@ TEST_F(TagStore, AStoreThatCouldNotOpenLoadsEmptyAndSavesNothing) {
     store.load("John Smith", 0);
     EXPECT_EQ(store.getText(kLine), "");
     store.putText(kLine, "lost");
-    store.save();
+    EXPECT_FALSE(store.save());
     EXPECT_TRUE(store.close());
     EXPECT_FALSE(dir_.exists("missing"));
 }

@@ -95,8 +95,8 @@ TEST_F(Safety, ADoorSavingOnAnotherNodeWhileImportRunsLosesNothing) {
 int stopAfterWrite = 0;
 
 // set, remove and a one-line import, each ended after every write of its
-// save in turn: the door still reads the store, the user has the old line,
-// the new one or none, and the other users keep theirs.
+// save in turn: the door still reads the store, the user has the old line
+// or the new one (none only for remove), and the other users keep theirs.
 TEST_F(Safety, AChangeEndedAtAnyWriteLeavesAStoreThatReadsAndLosesNoOtherLine) {
     writeUsers({Users::john, Users::jorg});
     tmp_.write("one.txt", "John Smith\t" + std::string(80, 'i') + "\n");
@@ -127,7 +127,7 @@ TEST_F(Safety, AChangeEndedAtAnyWriteLeavesAStoreThatReadsAndLosesNoOtherLine) {
             });
             ASSERT_EQ(results.size(), 1u);
             const std::string line = doorLine(dir(), Users::john);
-            EXPECT_TRUE(line == "Hello" || line == c.line || line.empty()) << line;
+            EXPECT_TRUE(line == "Hello" || line == c.line) << line;
             EXPECT_EQ(doorLine(dir(), Users::jorg), "J\x99rg's");
             const auto files = readStoreFiles(dir());
             ASSERT_TRUE(files);

@@ -38,15 +38,6 @@ protected:
     }
     static std::uint32_t key(const std::string& name) { return tagStoreKey(name); }
 
-    // The line the door finds for a name, through the store class.
-    std::string doorLine(const std::string& name) {
-        UserTagStore store(dir(), false);
-        EXPECT_TRUE(store.open());
-        store.load(name, 0);
-        store.close();
-        return std::string(store.getText(UserTagStore::kTagLineItem).view());
-    }
-
     const std::string listed_ =
         "John Smith\t@X1FNew@X07 uploads\n"
         "J\u00D6RG M\u00DCLLER\tGr\u00FC\u00DFe \u2591\u2592\u2593\u2588\n"
@@ -324,20 +315,31 @@ TEST_F(Commands, ImportAndCheckCountOneThingInTheSingular) {
                   ": nothing stored: 1 of its lines cannot be stored\n");
 }
 
-TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
+// A store with one of every damage check reports; where its slots are.
+struct EveryDamage {
     StoreImage s;
-    s.line(key(Users::john), "fine");                                    // 0
-    s.entry(key(Users::jorg), 100000);                                   // 1: past the end
-    const std::uint32_t other = s.slot(key(Users::quoted), StoreImage::item(10, "q"));
-    s.entry(key(Users::quoted), other);                                  // 2
-    s.entry(key(Users::tabbed), other);                                  // 3: someone else's slot
-    s.line(key(Users::john), "second");                                  // 4: a second live entry
-    const std::uint32_t broken = s.slot(key(Users::hashed), u32le(10) + u16le(50) + "short");
-    s.entry(key(Users::hashed), broken);                                 // 5: an item past its payload
-    std::uint32_t cut = s.slot(key(Users::gone), StoreImage::item(10, "cut off"), 0, 0);
-    s.entry(key(Users::gone), cut);                                      // 6: payload past the end
-    s.data.resize(s.data.size() - 3);
-    s.index += "xyz";                                                    // a part entry
+    std::uint32_t other = 0, broken = 0, cut = 0;
+    EveryDamage() {
+        auto key = [](const std::string& name) { return tagStoreKey(name); };
+        s.line(key(Users::john), "fine");                                    // 0
+        s.entry(key(Users::jorg), 100000);                                   // 1: past the end
+        other = s.slot(key(Users::quoted), StoreImage::item(10, "q"));
+        s.entry(key(Users::quoted), other);                                  // 2
+        s.entry(key(Users::tabbed), other);                                  // 3: someone else's slot
+        s.line(key(Users::john), "second");                                  // 4: a second live entry
+        broken = s.slot(key(Users::hashed), u32le(10) + u16le(50) + "short");
+        s.entry(key(Users::hashed), broken);                                 // 5: an item past its payload
+        cut = s.slot(key(Users::gone), StoreImage::item(10, "cut off"), 0, 0);
+        s.entry(key(Users::gone), cut);                                      // 6: payload past the end
+        s.data.resize(s.data.size() - 3);
+        s.index += "xyz";                                                    // a part entry
+    }
+};
+
+TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
+    const EveryDamage d;
+    const StoreImage& s = d.s;
+    const std::uint32_t other = d.other, broken = d.broken, cut = d.cut;
     writeStore(s);
 
     const Run r = run(&checkCommand, {});
@@ -367,20 +369,8 @@ TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
 // part entry and the slot cut off at the ends; every line the door read
 // before is there after, and check finds nothing more.
 TEST_F(Commands, CheckRepairGivesUpWhatCheckRejectsAndKeepsEveryLine) {
-    StoreImage s;
-    s.line(key(Users::john), "fine");                                    // 0
-    s.entry(key(Users::jorg), 100000);                                   // 1: past the end
-    const std::uint32_t other = s.slot(key(Users::quoted), StoreImage::item(10, "q"));
-    s.entry(key(Users::quoted), other);                                  // 2
-    s.entry(key(Users::tabbed), other);                                  // 3: someone else's slot
-    s.line(key(Users::john), "second");                                  // 4: a second live entry
-    const std::uint32_t broken = s.slot(key(Users::hashed), StoreImage::item(1, "kept") + u32le(10) + u16le(50) + "short");
-    s.entry(key(Users::hashed), broken);                                 // 5: an item past its payload
-    const std::uint32_t cut = s.slot(key(Users::gone), StoreImage::item(10, "cut off"), 0, 0);
-    s.entry(key(Users::gone), cut);                                      // 6: payload past the end
-    s.data.resize(s.data.size() - 3);
-    s.index += "xyz";                                                    // a part entry
-    writeStore(s);
+    const EveryDamage d;
+    writeStore(d.s);
     const std::string listed = run(&listCommand, {}).out;
     ASSERT_EQ(listed, "John Smith\tfine\nJane \"JJ\" O'Roe\tq\n");
 
@@ -402,7 +392,7 @@ TEST_F(Commands, CheckRepairGivesUpWhatCheckRejectsAndKeepsEveryLine) {
     EXPECT_EQ(run(&listCommand, {}).out, listed);
     EXPECT_EQ(doorLine(Users::hashed), "");
     EXPECT_EQ(index().size(), 70u);
-    EXPECT_EQ(data().size(), cut);
+    EXPECT_EQ(data().size(), d.cut);
     // Nothing more to do; and the users' next saves are read back.
     const Run again = run(&checkCommand, {}, {"--repair"});
     EXPECT_EQ(again.code, 0);

@@ -56,14 +56,6 @@ std::string allFindings(const CheckReport& r) {
 
 class StorePowerCut : public TagToolTest {
 protected:
-    // The door's load of a user's line.
-    std::string doorLine(const std::string& name) {
-        UserTagStore store(dir(), false);
-        EXPECT_TRUE(store.open());
-        store.load(name, 0);
-        store.close();
-        return std::string(store.getText(UserTagStore::kTagLineItem).view());
-    }
     // The door's save of a user's line.
     void doorSave(const std::string& name, const std::string& line) {
         UserTagStore store(dir(), false);

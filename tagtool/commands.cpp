@@ -9,6 +9,7 @@
 #include "tagtool/host_output.h"
 #include "tagtool/import_file.h"
 #include "tagtool/store_access.h"
+#include "tagtool/store_repair.h"
 #include "tagtool/store_walk.h"
 #include "tagtool/text_form.h"
 #include "tagtool/user_names.h"
@@ -267,8 +268,20 @@ int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     return kDone;
 }
 
-int checkCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
+int checkCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     UserNames names;
+    if (cl.options.count("--repair") != 0) {
+        // Repaired first, then checked as it is now.
+        if (!requireStore(ctx, io)) return kNotFound;
+        readNamesIfThere(ctx, names, io);
+        const auto done = repairStore(ctx.storeDirectory, names);
+        if (!done) {
+            notOpened(ctx, io);
+            return kNotFound;
+        }
+        for (const std::string& line : *done) io.out << line << "\n";
+        io.out << (done->empty() ? "nothing to repair" : "repaired") << "; the store as it is now:\n";
+    }
     const auto files = openForWalk(ctx, names, io);
     if (!files) return kNotFound;
     const CheckReport r = checkStore(*files);

@@ -85,10 +85,7 @@ void editNumber(T& value, std::uint8_t width, const CharSet& allowed, Read read)
 
 }  // namespace
 
-bool& overwriteMode() {
-    static bool overwrite = false;
-    return overwrite;
-}
+bool& overwriteMode() { return doorState().editorOverwrite; }
 
 void setCursorShape(bool overwrite) {
     local().setCursorShape(overwrite ? platform::LocalConsole::CursorShape::Block

@@ -20,7 +20,7 @@ TEST(DoorWiring, InstallsTheDoorsOwnHooksAndLeavesTheEditorsAlone) {
     const DoorHooks& hooks = doorHooks();
     EXPECT_EQ(hooks.writeDropFiles, &writeDropFiles);
     EXPECT_EQ(hooks.checkExitSemaphore, &checkExitSemaphore);
-    EXPECT_EQ(hooks.drawStatusLine, &drawStatusLine);
+    EXPECT_EQ(hooks.drawStatusLine, &redrawStatusLineUnlessHeld);
     EXPECT_EQ(hooks.actOnHotKeysFirst, &actOnHotKeysFirst);
     EXPECT_EQ(hooks.actOnHotKeysSecond, &actOnHotKeysSecond);
     EXPECT_EQ(hooks.showOnlineMessage, &showOnlineMessage);

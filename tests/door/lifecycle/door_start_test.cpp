@@ -12,6 +12,7 @@
 #include "door/bbs/node_presence.h"
 #include "door/door_test_support.h"
 #include "door/lifecycle/error_report.h"
+#include "door/runtime/fossil.h"
 #include "fakes/scripted_keyboard.h"
 #include "platform/host_file.h"
 #include "platform/program_path.h"

@@ -17,7 +17,6 @@
 #include "door/input/key_input.h"
 #include "door/lifecycle/door_start.h"
 #include "door/runtime/caller_clock.h"
-#include "exec/command_interpreter.h"
 #include "fakes/scripted_keyboard.h"
 #include "fakes/scripted_line.h"
 #include "platform/pc_keys.h"
@@ -42,14 +41,12 @@ protected:
     void SetUp() override {
         DoorInstallationTest::SetUp();
         gHookCalls = 0;
-        clearInterpreterCache();
         put("seer", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$(dirname \"$0\")/seen.txt\"\n");
         chmod(dir.at("seer").c_str(), 0755);
         writeConfig([](tools::ConfigFields&) {});
     }
     void TearDown() override {
         services_.reset();
-        clearInterpreterCache();
         DoorInstallationTest::TearDown();
     }
 

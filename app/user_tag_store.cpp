@@ -129,6 +129,8 @@ UserTagStore::~UserTagStore() = default;
 
 bool UserTagStore::open() {
     if (open_) return true;
+    // lockResult() tells of this open only.
+    dataLock_ = RegionLock();
     // Work files start empty on every open; the permanent ones are made on
     // first use.
     OpenMode mode = extension_ == ".$$$" ? OpenMode::Create : OpenMode::ExistingOrCreate;
@@ -266,6 +268,18 @@ void UserTagStore::findEntryAgain() {
         if (note(number, entry, examine(entry, dataSize))) return;
     }
     scanFrom(searchedTo_, dataSize);
+}
+
+void UserTagStore::expectEntries(std::uint32_t key, std::uint8_t kind, std::vector<std::int32_t> entries,
+                                 std::uint32_t from) {
+    // As if a search had passed over these entries and stopped at `from`:
+    // the next load of the record looks at them again and goes on there.
+    searched_ = true;
+    searchedKey_ = key;
+    searchedKind_ = kind;
+    passedEntries_ = std::move(entries);
+    entryNumber_ = -1;
+    searchedTo_ = from;
 }
 
 std::size_t UserTagStore::readableLength(std::size_t length) const {

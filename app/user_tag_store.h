@@ -91,6 +91,18 @@ public:
     // the end of the data file are abandoned.
     void save();
 
+    // For the sysop's tool, which stores the lines of many users in one go
+    // and has read the index already: the next load of the record of key
+    // and kind looks only at these entries (every entry of the key in front
+    // of entry `from`, in index order) and at the index from entry `from`
+    // on, instead of searching the whole index. The record found is the one
+    // a search from the start would find when the list is complete.
+    void expectEntries(std::uint32_t key, std::uint8_t kind, std::vector<std::int32_t> entries, std::uint32_t from);
+    // What the last open's lock gave: 0 (taken, or not tried because a file
+    // could not be opened), else the DOS code of the last attempt (33:
+    // another program held the lock through every attempt).
+    int lockResult() const { return dataLock_.result(); }
+
     bool isOpen() const { return open_; }
     // The loaded record, for the tests and the benchmarks.
     std::int32_t entryNumber() const { return entryNumber_; }

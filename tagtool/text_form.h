@@ -22,13 +22,22 @@ namespace marq::tags {
 std::string glyphForm(std::string_view cp437);
 
 // Back from UTF-8 to code page 437: the glyph of a byte (or the character
-// itself below 128, or "␀") gives the byte. An error names the character
-// (counted from 1) that is not UTF-8 or has no code page 437 counterpart.
+// itself from 32 to 126, or "␀") gives the byte. An error names the
+// character (counted from 1) that is not UTF-8, has no code page 437
+// counterpart, or is a control character typed raw (U+0000 to U+001F,
+// U+007F): glyphForm never writes one, and a tab or a CR read as a byte
+// would make one line of two.
 struct Decoded {
     std::string bytes;
     std::string error;  // empty: decoded
 };
-Decoded fromGlyphForm(std::string_view utf8);
+// zeroByteAllowed false: a zero byte ("␀", or U+0000 typed raw) is an
+// error too.
+Decoded fromGlyphForm(std::string_view utf8, bool zeroByteAllowed = true);
+
+// A tag line: no zero byte, at which the description that a tagging
+// appends the line to would end.
+Decoded tagLineFromGlyphForm(std::string_view utf8);
 
 // "#" and the key's 8 hexadecimal digits (upper case).
 std::string keyForm(std::uint32_t key);

@@ -111,17 +111,27 @@ int withoutFiles(const ToolContext& ctx, StorePresence presence, Io& io) {
     return kNotFound;
 }
 
-// How list and export name the user of each line, all looked up at once.
-std::vector<std::string> shownNames(const UserNames& names, const std::vector<StoredLine>& lines) {
+// The lines as list and export write them, each name as userForm and each
+// line as line(text) gives it, the users all looked up at once; every
+// piece of about a megabyte goes to write(piece).
+template <typename Line, typename Write>
+void writeLines(const UserNames& names, const std::vector<StoredLine>& lines, Line line, Write write) {
     std::vector<std::uint32_t> keys;
     keys.reserve(lines.size());
     for (const StoredLine& l : lines) keys.push_back(l.key);
     const std::vector<std::optional<UserName>> found = names.byKeys(keys);
-    std::vector<std::string> shown;
-    shown.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        shown.push_back(userForm(found[i] ? found[i]->name : std::string_view(), lines[i].key));
-    return shown;
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        appendUserForm(text, found[i] ? found[i]->name : std::string_view(), lines[i].key);
+        text += '\t';
+        line(text, lines[i].line);
+        text += '\n';
+        if (text.size() >= (1u << 20)) {
+            write(text);
+            text.clear();
+        }
+    }
+    write(text);
 }
 
 // A user named on the command line or in an import file.
@@ -172,8 +182,7 @@ int targetOf(const ToolContext& ctx, const std::string& word, Target& t, Io& io)
 std::string exportText(const ToolContext& ctx, const std::vector<StoredLine>& lines, const UserNames& names) {
     std::string text = "# marq-tags export of the tag store in " + glyphForm(ctx.storeDirectory) + "\n";
     text += "# name, tab, tag line; code page 437 as its Unicode glyphs; #XXXXXXXX: a key no name of USERS.BBS has\n";
-    const std::vector<std::string> shown = shownNames(names, lines);
-    for (std::size_t i = 0; i < lines.size(); ++i) text += shown[i] + "\t" + glyphForm(lines[i].line) + "\n";
+    writeLines(names, lines, &appendGlyphForm, [&text](const std::string& piece) { text += piece; });
     return text;
 }
 
@@ -198,20 +207,15 @@ int listCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
     StorePresence presence;
     const auto files = openForWalk(ctx, names, io, presence);
     if (!files) return withoutFiles(ctx, presence, io);
-    const std::vector<StoredLine> lines = storedLines(*files);
-    const std::vector<std::string> shown = shownNames(names, lines);
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        text += shown[i];
-        text += '\t';
-        text += io.colour ? colouredForm(lines[i].line) : glyphForm(lines[i].line);
-        text += '\n';
-        // Written in pieces of about a megabyte.
-        if (text.size() >= (1u << 20) || i + 1 == lines.size()) {
-            io.out << text;
-            text.clear();
-        }
-    }
+    writeLines(
+        names, storedLines(*files),
+        [&io](std::string& text, std::string_view line) {
+            if (io.colour)
+                text += colouredForm(line);
+            else
+                appendGlyphForm(text, line);
+        },
+        [&io](const std::string& piece) { io.out << piece; });
     return kDone;
 }
 

@@ -127,6 +127,7 @@ std::vector<StoredLine> storedLines(const UserTagStore::FileBytes& f) {
     // slots mostly follow one another), then the first of each key: sorted
     // by key, a key's entries keep their order.
     std::vector<std::uint64_t> records;
+    records.reserve(wholeEntries(f));
     for (std::uint32_t i = 0; i < wholeEntries(f); ++i) {
         const TagIndexEntry e = entryAt(f.index, i);
         if (e.key() != TagIndexEntry::kAbandonedKey && slotOf(f.data, e).state == Slot::State::Record)
@@ -138,6 +139,7 @@ std::vector<StoredLine> storedLines(const UserTagStore::FileBytes& f) {
         if (r == 0 || keyOf(records[r]) != keyOf(records[r - 1])) read[numberOf(records[r])] = true;
 
     std::vector<StoredLine> lines;
+    lines.reserve(records.size());
     for (std::uint32_t i = 0; i < wholeEntries(f); ++i) {
         if (!read[i]) continue;
         const TagIndexEntry e = entryAt(f.index, i);

@@ -53,17 +53,30 @@ std::string codePointName(char32_t cp) {
 
 }  // namespace
 
-std::string glyphForm(std::string_view cp437) {
+void appendGlyphForm(std::string& out, std::string_view cp437) {
+    // Printable ASCII, as most names and lines are, is its own glyph form.
+    bool plain = true;
+    for (char c : cp437) plain &= c >= 0x20 && c < 0x7F;
+    if (plain) {
+        out.append(cp437);
+        return;
+    }
     const GlyphTable& table = glyphs();
     // A glyph takes at most 3 bytes; each is copied as 4.
-    std::string out(cp437.size() * 3 + 1, '\0');
-    char* p = out.data();
+    const std::size_t start = out.size();
+    out.resize(start + cp437.size() * 3 + 1);
+    char* p = out.data() + start;
     for (char c : cp437) {
         const auto b = static_cast<std::uint8_t>(c);
         std::memcpy(p, table.bytes[b], 4);
         p += table.length[b];
     }
     out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+std::string glyphForm(std::string_view cp437) {
+    std::string out;
+    appendGlyphForm(out, cp437);
     return out;
 }
 
@@ -143,10 +156,19 @@ std::optional<std::uint32_t> parseKeyForm(std::string_view text) {
     return key;
 }
 
-std::string userForm(std::string_view name, std::uint32_t key) {
+void appendUserForm(std::string& out, std::string_view name, std::uint32_t key) {
     const bool readsAsOther = name.empty() || name.starts_with("# ") || name.starts_with("#\t") ||
                               parseKeyForm(name).has_value();
-    return readsAsOther ? keyForm(key) : glyphForm(name);
+    if (readsAsOther)
+        out += keyForm(key);
+    else
+        appendGlyphForm(out, name);
+}
+
+std::string userForm(std::string_view name, std::uint32_t key) {
+    std::string out;
+    appendUserForm(out, name, key);
+    return out;
 }
 
 std::string colouredForm(std::string_view text) {

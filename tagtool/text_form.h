@@ -20,6 +20,8 @@ namespace marq::tags {
 
 // The glyphs of the bytes, in UTF-8.
 std::string glyphForm(std::string_view cp437);
+// The same, appended to out (a million names and lines into one text).
+void appendGlyphForm(std::string& out, std::string_view cp437);
 
 // Back from UTF-8 to code page 437: the glyph of a byte (or the character
 // itself from 32 to 126, or "␀") gives the byte. An error names the
@@ -50,6 +52,7 @@ std::optional<std::uint32_t> parseKeyForm(std::string_view text);
 // starts with "#" and a blank (a comment line) or with "#" and a tab, or
 // one that is itself of the key form.
 std::string userForm(std::string_view name, std::uint32_t key);
+void appendUserForm(std::string& out, std::string_view name, std::uint32_t key);
 
 // A tag line for a terminal: its "@X" codes as typed (in the terminal's
 // own colours), the text behind each valid code in the code's colour

@@ -118,14 +118,16 @@ std::vector<std::optional<UserName>> UserNames::byKeys(const std::vector<std::ui
     for (std::size_t w = 0; w < wanted.size();) {
         const std::uint32_t key = keyOf(wanted[w]);
         while (u < users.size() && keyOf(users[u]) < key) ++u;
-        std::optional<UserName> name;
+        // The first not deleted, else the first.
+        std::uint32_t chosen = kNone;
         for (std::size_t v = u; v < users.size() && keyOf(users[v]) == key; ++v) {
-            if (!name) name = at(numberOf(users[v]));
+            if (chosen == kNone) chosen = numberOf(users[v]);
             if (!users_[numberOf(users[v])].deleted) {
-                name = at(numberOf(users[v]));
+                chosen = numberOf(users[v]);
                 break;
             }
         }
+        const std::optional<UserName> name = chosen == kNone ? std::nullopt : std::optional<UserName>(at(chosen));
         for (; w < wanted.size() && keyOf(wanted[w]) == key; ++w) found[numberOf(wanted[w])] = name;
     }
     return found;

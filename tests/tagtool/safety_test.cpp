@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "app/user_tag_store.h"
 #include "fakes/process_crowd.h"
@@ -115,6 +116,7 @@ public:
             }
             probe.host().close();
         }
+        if (inPause) inPause();
         ms_ += ms;
         lastPauseEnd_ = ms_;
         asked.push_back(ms);
@@ -126,6 +128,8 @@ public:
     // was not free during it), and how long the pause was.
     std::vector<std::int64_t> pauses;
     std::vector<int> asked;
+    // What another node does while the import leaves the lock free.
+    std::function<void()> inPause;
 
 private:
     std::string dataFile_;
@@ -137,10 +141,12 @@ SlowDiskClock* slowDisk = nullptr;
 
 // An import that takes long holds the store's lock for two seconds at the
 // most, then leaves it free for longer than a node's pause between two
-// attempts (500 ms), so that a node waiting for it gets it; every line is
-// stored all the same.
+// attempts (500 ms), so that a node waiting for it gets it. A door that
+// stores lines meanwhile (growing ones, so that its records move and the
+// index grows under the import) loses nothing, and every line of the
+// import is stored all the same.
 TEST_F(Safety, ALongImportGivesTheLockUpToOtherNodesInBetween) {
-    std::vector<std::string> names;
+    std::vector<std::string> names{"Door Caller"};
     std::string file;
     for (int i = 0; i < 300; ++i) {
         names.push_back("User " + std::to_string(i));
@@ -150,6 +156,20 @@ TEST_F(Safety, ALongImportGivesTheLockUpToOtherNodesInBetween) {
     writeStore(StoreImage{});
     tmp_.write("import.txt", file);
     SlowDiskClock clock(tmp_.at("vxm_usr.bbs"));
+    int doorSaves = 0;
+    clock.inPause = [&] {
+        // The caller the door stores for, and the import's last user, whose
+        // line the import stores after these.
+        ++doorSaves;
+        for (const char* name : {"Door Caller", "User 299"}) {
+            UserTagStore store(dir(), false);
+            ASSERT_TRUE(store.open());
+            store.load(name, 0);
+            store.putText(UserTagStore::kTagLineItem, std::string(static_cast<std::size_t>(doorSaves) * 20, 'd'));
+            store.save();
+            store.close();
+        }
+    };
     platform::ScopedServices slow(platform::Services{&clock, nullptr, &fake_.view, nullptr, nullptr});
     slowDisk = &clock;
     setTagStoreWriteHook([](int) { slowDisk->work(40); });
@@ -164,8 +184,12 @@ TEST_F(Safety, ALongImportGivesTheLockUpToOtherNodesInBetween) {
         EXPECT_LE(clock.pauses[i], 2100);
         EXPECT_GT(clock.asked[i], 500);
     }
-    for (int i = 0; i < 300; i += 37)
-        EXPECT_EQ(doorLine(dir(), "User " + std::to_string(i)), "line " + std::to_string(i));
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(doorLine(dir(), "User " + std::to_string(i)), "line " + std::to_string(i));
+    EXPECT_EQ(doorLine(dir(), "Door Caller"), std::string(static_cast<std::size_t>(doorSaves) * 20, 'd'));
+    const auto files = readStoreFiles(dir());
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(checkStore(*files).damage.empty());
+    EXPECT_EQ(storedLines(*files).size(), 301u);
 }
 
 int stopAfterWrite = 0;

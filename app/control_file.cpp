@@ -39,10 +39,10 @@ ScreenPos parseScreenPos(std::string_view value) {
     return pos;
 }
 
-void applyControlLine(ControlSettings& s, std::string_view line) {
+ControlLine applyControlLine(ControlSettings& s, std::string_view line) {
     line = line.substr(0, line.find(';'));
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return;
+    if (eq == std::string_view::npos) return ControlLine::Ignored;
     const CountedString<80> key = upperText(trimmedSpaces(line.substr(0, eq)));
     const std::string_view value = trimmedSpaces(line.substr(eq + 1));
     if (key == "ANSI") s.ansiScreen = value;
@@ -51,13 +51,17 @@ void applyControlLine(ControlSettings& s, std::string_view line) {
     else if (key == "DISPLAYPOS") s.displayPos = parseScreenPos(value);
     else if (key == "EDITPOS") s.editPos = parseScreenPos(value);
     else if (key == "LIGHTBARPOS") s.lightBarPos = parseScreenPos(value);
+    else return ControlLine::UnknownKey;
+    return ControlLine::Applied;
 }
+
+std::string controlFilePath() { return doorState().programDir + "MARQ!.CTL"; }
 
 void readControlFile() {
     openDoor(true);
     doorState().yieldWhenIdle = true;
 
-    const std::string path = doorState().programDir + "MARQ!.CTL";
+    const std::string path = controlFilePath();
     if (!fileExists(path)) exitWithError("! " + path + " MISSING", kControlFileFailure);
     TextReader in;
     in.open(path, kControlFileFailure);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "support/counted_string.h"
@@ -45,8 +46,19 @@ ControlSettings& controlSettings();
 // I/O error text (exit code 1).
 void readControlFile();
 
+// The control file's place: programDir + "MARQ!.CTL" (openDoor sets
+// programDir).
+std::string controlFilePath();
+
+// What a line of the control file was to the settings.
+enum class ControlLine {
+    Ignored,     // empty, a comment, or no "="
+    Applied,     // one of the six keys: its value stored
+    UnknownKey,  // a key the program does not read: ignored
+};
+
 // One line of the control file applied to the settings.
-void applyControlLine(ControlSettings& settings, std::string_view line);
+ControlLine applyControlLine(ControlSettings& settings, std::string_view line);
 
 // A position value: "column,row", or a row alone. Each part is read as a
 // word (leading blanks allowed); a part that is no number, or above 255,

@@ -45,19 +45,6 @@ constexpr int kNoAreaToneTicks = 15;
 // nodes queued behind it. Up to 10 s in all; one unlock call.
 constexpr LockRetryPolicy kTextLockRetry{200, 50, LockRetryPolicy::Pause::BetweenFailures, true, false};
 
-struct DatabasePaths {
-    std::string index, text, header;
-};
-
-DatabasePaths databasePaths(std::uint16_t area) {
-    Text base = normalizePath(doorState().bbsConfig.text<60>(BbsConfig::kFileBasePath).view());
-    char sep = platform::separatorToAppend(base.view());
-    std::string n(wordToText(area).view());
-    std::string b(base.view());
-    return {b + "IDX" + sep + "FDB" + n + ".IDX", b + "TXT" + sep + "FDB" + n + ".TXT",
-            b + "HDR" + sep + "FDB" + n + ".HDR"};
-}
-
 // The DOS path splitting: directory (drive and directories with the
 // trailing separator, whole), name (up to 8 characters) and extension (from
 // the last dot, up to 4 characters with the dot), the index's 8.3 name.
@@ -181,13 +168,27 @@ std::optional<std::string> appendUnderLock(DosFile& text, const DatabasePaths& p
     std::size_t end = std::find(buffer.begin(), buffer.begin() + searchEnd, 0) - buffer.begin();
     std::memcpy(buffer.data() + end, addition.data(), added);
 
+    // The order, each step durable before the next one counts on it:
+    //   1  the copy at the end of the TXT file      TXT
+    //   2  sync                                     TXT   before anything points at it
+    //   3  the IDX entry pointed at the copy         IDX
+    //   4  sync                                     IDX
+    //   5  the HDR record pointed at it              HDR
+    //   6  sync                                     HDR
+    // A power cut before 2 leaves the description as it was (the next copy
+    // goes behind whatever part of this one reached the disk); from 3 on
+    // each pointer reads the old description or the new one, whole. The
+    // last two syncs make the tagging itself last; 3 and 5 need no order
+    // between them.
     std::uint32_t newOffset = text.size();
     text.seek(newOffset);
     text.blockWrite(buffer.data(), static_cast<std::uint32_t>(end + added));
+    text.makeDurable();
 
     current.setDescriptionOffset(newOffset);
     index.seek(found.number);
     index.write(current.data());
+    index.makeDurable();
     index.close();
 
     DosFile header;
@@ -198,11 +199,21 @@ std::optional<std::string> appendUnderLock(DosFile& text, const DatabasePaths& p
     record.setDescriptionOffset(newOffset);
     header.seek(found.number);
     header.write(record.data());
+    header.makeDurable();
     header.close();
     return std::nullopt;
 }
 
 }  // namespace
+
+DatabasePaths databasePaths(std::uint16_t area) {
+    Text base = normalizePath(doorState().bbsConfig.text<60>(BbsConfig::kFileBasePath).view());
+    char sep = platform::separatorToAppend(base.view());
+    std::string n(wordToText(area).view());
+    std::string b(base.view());
+    return {b + "IDX" + sep + "FDB" + n + ".IDX", b + "TXT" + sep + "FDB" + n + ".TXT",
+            b + "HDR" + sep + "FDB" + n + ".HDR"};
+}
 
 Text defaultTagLine() {
     const UserRecord& caller = doorState().callerRecord;

@@ -11,12 +11,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "records/file_database.h"
 #include "support/counted_string.h"
 
 namespace marq {
+
+// The three files of area's database under CONFIG.RA's file-base directory
+// (DOS texts, as the BBS stores them).
+struct DatabasePaths {
+    std::string index, text, header;
+};
+DatabasePaths databasePaths(std::uint16_t area);
 
 // "Uploaded by: " and the caller's handle, or the caller's name when the
 // handle is empty.

@@ -22,15 +22,24 @@ constexpr std::uint32_t kRecordsPerRead = 64;
 // An area directory as compared: 79 characters and a separator added.
 constexpr std::size_t kLongestAreaDirectory = 80;
 
-// The directory field of an area record: its length byte, then up to 79
-// characters of the 121 bytes that follow.
-CountedString<79> areaDirectory(const std::uint8_t* record) {
-    FileAreaRecord area;
-    std::memcpy(area.data(), record, FileAreaRecord::size);
-    return area.text<79>(FileAreaRecord::kDirectory);
-}
-
 }  // namespace
+
+CountedString<79> fileAreaDirectory(const FileAreaRecord& area) { return area.text<79>(FileAreaRecord::kDirectory); }
+
+void visitFileAreas(DosFile& file, const std::function<bool(std::uint16_t, const FileAreaRecord&)>& visit) {
+    std::array<std::uint8_t, kAreaRecordSize * kRecordsPerRead> block{};
+    std::uint32_t number = 0;
+    FileAreaRecord area;
+    for (;;) {
+        const std::uint32_t got = file.blockRead(block.data(), kRecordsPerRead);
+        if (got == 0) return;
+        for (std::uint32_t i = 0; i < got; ++i) {
+            std::memcpy(area.data(), block.data() + i * kAreaRecordSize, kAreaRecordSize);
+            // Area numbers are words: what lies behind area 65535 is no area.
+            if (++number > 0xFFFF || !visit(static_cast<std::uint16_t>(number), area)) return;
+        }
+    }
+}
 
 std::uint16_t findFileArea(std::string_view directory) {
     std::string path = doorState().raPath + "FILES.RA";
@@ -47,18 +56,11 @@ std::uint16_t findFileArea(std::string_view directory) {
     // longer one matches none.
     const bool fits = directory.size() <= kLongestAreaDirectory;
     const CountedString<80> wanted = upperText(directory);
-    std::array<std::uint8_t, kAreaRecordSize * kRecordsPerRead> block{};
-    std::uint32_t number = 0;
     std::uint16_t found = 0;
-    while (found == 0) {
-        std::uint32_t got = file.blockRead(block.data(), kRecordsPerRead);
-        if (got == 0) break;
-        for (std::uint32_t i = 0; i < got && found == 0; ++i) {
-            ++number;
-            if (fits && upperText(normalizePath(areaDirectory(block.data() + i * kAreaRecordSize).view()).view()) == wanted)
-                found = static_cast<std::uint16_t>(number);
-        }
-    }
+    visitFileAreas(file, [&](std::uint16_t number, const FileAreaRecord& area) {
+        if (fits && upperText(normalizePath(fileAreaDirectory(area).view()).view()) == wanted) found = number;
+        return found == 0;
+    });
     file.close();
     if (found == 0) taggingMessage("AREA not found!");
     return found;

@@ -7,7 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+
+#include "records/file_area_record.h"
+#include "support/counted_string.h"
+#include "support/dos_file.h"
 
 namespace marq {
 
@@ -20,5 +25,14 @@ namespace marq {
 // Each message goes to the local standard output and is followed by an
 // 18-tick pause.
 std::uint16_t findFileArea(std::string_view directory);
+
+// Every record of an open FILES.RA (record size 168) from its position on,
+// with its area number (counted from 1 at the start), until visit returns
+// false or the file ends.
+// The directory field of an area record: its length byte, then up to 79
+// characters of the 121 bytes that follow.
+CountedString<79> fileAreaDirectory(const FileAreaRecord& area);
+
+void visitFileAreas(DosFile& file, const std::function<bool(std::uint16_t number, const FileAreaRecord& area)>& visit);
 
 }  // namespace marq

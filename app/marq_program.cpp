@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check/setup_check.h"
 #include "app/control_file.h"
 #include "app/platform_startup.h"
 #include "app/run_log.h"
@@ -21,6 +22,7 @@
 #include "platform/fd_output.h"
 #include "platform/program_path.h"
 #include "platform/services.h"
+#include "platform/standard_descriptors.h"
 #include "support/program_end.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -95,7 +97,7 @@ void dispatch(const std::vector<std::string>& words) {
 }
 
 // What the command line asks for before anything starts.
-enum class Question { None, Version, Help, Unknown };
+enum class Question { None, Version, Help, Check, Unknown };
 
 // A sysop at the shell asking what the program is: answered on standard
 // output and nothing else, before anything starts (no RA needed, no file,
@@ -107,15 +109,27 @@ Question questionOf(const std::vector<std::string>& words) {
     const std::string& w = words[0];
     if (w == "--version" || w == "-V") return Question::Version;
     if (w == "--help" || w == "-h") return Question::Help;
+    if (w == "--check") return Question::Check;
     if (w.rfind("--", 0) == 0) return Question::Unknown;
     return Question::None;
 }
 
 constexpr int kUsageError = 2;
 
+// The setup check takes the switches (-L: the call as a local one) and no
+// other word.
+int checkSetup(const std::vector<std::string>& all) {
+    for (const std::string& w : all) {
+        if (w == "--check" || isLeadingSwitch(w)) continue;
+        platform::writeAll(STDERR_FILENO, "marq: --check takes no word but -L, not " + w + "\n");
+        return kUsageError;
+    }
+    return runSetupCheck(all);
+}
+
 // The exit code when the command line was a question (or a mistake), else
-// -1: the run goes on.
-int answerOf(const std::vector<std::string>& words) {
+// -1: the run goes on. all: every word, the switches in front included.
+int answerOf(const std::vector<std::string>& words, const std::vector<std::string>& all) {
     switch (questionOf(words)) {
         case Question::Version:
             platform::writeAll(STDOUT_FILENO, std::string(versionText()) + "\n");
@@ -123,6 +137,8 @@ int answerOf(const std::vector<std::string>& words) {
         case Question::Help:
             platform::writeAll(STDOUT_FILENO, helpText());
             return 0;
+        case Question::Check:
+            return checkSetup(all);
         case Question::Unknown:
             platform::writeAll(STDERR_FILENO, "marq: unknown option " + words[0] +
                                                   "\nmarq --help lists what marq takes.\n");
@@ -136,6 +152,9 @@ int answerOf(const std::vector<std::string>& words) {
 }  // namespace
 
 int runMarq(int argc, char** argv) {
+    // Before any file is opened, so that none of them becomes standard
+    // input, output or error.
+    platform::openClosedStandardDescriptors();
     platform::noteProgramStart(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> all;
     for (int i = 1; i < argc; ++i) all.emplace_back(argv[i]);
@@ -143,7 +162,7 @@ int runMarq(int argc, char** argv) {
     // after them is the upload (or /U), and they are no words of the mode.
     const std::size_t leading = leadingSwitchCount(all);
     std::vector<std::string> words(all.begin() + static_cast<std::ptrdiff_t>(leading), all.end());
-    if (const int answer = answerOf(words); answer >= 0) return answer;
+    if (const int answer = answerOf(words, all); answer >= 0) return answer;
     runRecord() = RunRecord{};
     runRecord().mode = modeOf(words);
     if (!words.empty()) runRecord().file = words[0];

@@ -4,6 +4,7 @@
 
 #include "door/runtime/door_state.h"
 #include "platform/cp437.h"
+#include "platform/dos_error.h"
 #include "platform/shared_file.h"
 #include "platform/system_log.h"
 
@@ -50,10 +51,29 @@ std::string command(const RunRecord& record) {
     return "\"not run (" + word + "h)\"";
 }
 
+// The pass-through command's result as a scanner's verdict, as the example
+// scanner and clamscan give it: 0 clean, 1 refused (a virus found), 2 not
+// scanned. The BBS refuses an upload on any code but 0, so every other one
+// is a refusal too. Empty for a clean scan and for a command that did not
+// run (its line says why).
+std::string verdict(const RunRecord& record) {
+    if (!record.commandRan || (record.commandResult >> 8) != 0 || record.commandResult == 0) return {};
+    return record.commandResult == 2 ? "not scanned" : "refused";
+}
+
+// What makes a run's line a warning: the sysop should look at it.
 bool worthAWarning(const RunRecord& record, const ProgramEnd& end) {
     if (end.runtimeError || end.exitCode == 1 || platform::locksUnsupportedSeen()) return true;
+    if (!doorState().unshownScreen.empty()) return true;
     if (record.mode != RunRecord::Mode::Tagging) return false;
-    return !record.tagged || (record.commandRan && (record.commandResult >> 8) != 0);
+    return !record.tagged || (record.commandRan && record.commandResult != 0);
+}
+
+// A screen the caller did not get, and why.
+std::string unshownScreen(const DoorState& st) {
+    const int error = st.unshownScreenError;
+    const bool missing = error == platform::kDosFileNotFound || error == platform::kDosPathNotFound;
+    return st.unshownScreen + (missing ? " not found" : " not opened (DOS error " + std::to_string(error) + ")");
 }
 
 void writeTheLine(const ProgramEnd& end) {
@@ -90,8 +110,11 @@ std::string runLogLine(const RunRecord& record, const ProgramEnd& end) {
     if (record.mode == RunRecord::Mode::Tagging) {
         line += " file=" + quoted(record.file);
         if (record.commandRan) line += " command=" + command(record);
+        if (const std::string v = verdict(record); !v.empty()) line += " verdict=" + quoted(v);
         line += " outcome=" + quoted(taggingOutcome(record, end));
-    } else if (record.mode == RunRecord::Mode::Door || end.exitCode != 0) {
+    }
+    if (!st.unshownScreen.empty()) line += " screen=" + quoted(unshownScreen(st));
+    if (record.mode == RunRecord::Mode::Door || (record.mode == RunRecord::Mode::Usage && end.exitCode != 0)) {
         line += " ended=" + quoted(doorEnd(end));
     }
     // A lock the file system could not take counts as taken, so the run

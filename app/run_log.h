@@ -6,8 +6,13 @@
 //   mode=tagging node=1 caller="John Smith" file="C:\FILES\NEW\TOOL.ZIP" command=0 outcome="tagged" exit=0
 //   mode=door node=1 caller="John Smith" ended="light bar" exit=0
 //
-// A run in which the file system refused a lock as unsupported says so
-// (locks="none: ..."), as a warning: the run went on as if locked.
+// A line is a warning when the sysop should look at it: a run-time error or
+// a start-up failure (exit code 1), an upload left untagged, a pass-through
+// command that did not run or whose code was not 0 (its verdict named:
+// verdict="refused" for 1 and any other code, "not scanned" for 2), a
+// screen the caller did not get (screen="C:\DOOR\TAGEDIT.ANS not found"),
+// and a file system that refused a lock as unsupported (locks="none: ..."):
+// the run went on as if locked.
 //
 // The line is written by an exit procedure, so every end gets one: a
 // normal end, a run-time error and a crash alike.

@@ -48,14 +48,15 @@ std::optional<Text> loadTagLine(UserTagStore& store) {
 }
 
 // False when the store could not be opened (another node held its lock
-// through every attempt, or a file cannot be opened): nothing was stored.
+// through every attempt, or a file cannot be opened), or the caller has no
+// name the store can keep: nothing was stored.
 bool storeTagLine(UserTagStore& store, std::string_view line) {
     if (!store.open()) return false;
     store.load(callerName().view(), 0);
     store.putText(UserTagStore::kTagLineItem, line);
-    store.save();
+    const bool stored = store.save();
     store.close();
-    return true;
+    return stored;
 }
 
 KeyEvent waitForKey(void (*poll)(KeyEvent&)) {

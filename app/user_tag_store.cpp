@@ -29,6 +29,25 @@ constexpr std::size_t kItemHead = 6;
 constexpr std::size_t kMaxPayload = 0xFFFF;
 constexpr std::size_t kNameKeyLength = 35;
 constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
+// What a disk writes whole, at most: a write of bytes in place that spans
+// two pages may reach it in part.
+constexpr std::uint64_t kPageSize = 4096;
+
+bool withinOnePage(std::uint64_t at, std::size_t n) { return n == 0 || at / kPageSize == (at + n - 1) / kPageSize; }
+// Whether the bytes of the slot offset that differ between two entries at
+// place lie within one page: only then does a write of the new one in
+// place leave the old offset or the new one, never a mix. (The payload
+// length behind it is never read back.)
+bool offsetChangeWithinOnePage(const TagIndexEntry& before, const TagIndexEntry& after, std::uint64_t place) {
+    std::size_t first = TagIndexEntry::kSlotOffset + 4, last = 0;
+    for (std::size_t i = TagIndexEntry::kSlotOffset; i < TagIndexEntry::kSlotOffset + 4; ++i) {
+        if (before.data()[i] == after.data()[i]) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    return first > last || withinOnePage(place + first, last - first + 1);
+}
+std::uint64_t indexPlace(std::int32_t number) { return std::uint64_t{kIndexRecordSize} * static_cast<std::uint32_t>(number); }
 
 void (*writeHook)(int) = nullptr;
 
@@ -42,6 +61,17 @@ void (*writeHook)(int) = nullptr;
 // entry by entry.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define MARQ_SCAN_AVX2 1
+// The C library has asked the processor for its features before main, and
+// answers from what it found. libgcc's __builtin_cpu_supports would add a
+// start-up constructor of its own that asks again in every run, the usage
+// text's included, and on a virtual machine each of those questions traps
+// to the host.
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define MARQ_HAS_AVX2() CPU_FEATURE_ACTIVE(AVX2)
+#else
+#define MARQ_HAS_AVX2() __builtin_cpu_supports("avx2")
+#endif
 #endif
 
 inline bool isKeyAt(const std::uint8_t* entry, std::uint32_t fileKey) {
@@ -104,7 +134,7 @@ std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uin
     std::size_t i = 0;
 #if defined(__GNUC__)
 #if MARQ_SCAN_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = MARQ_HAS_AVX2();
     i = avx2 ? scanAvx2(p, count, fileKey) : scanSse(p, count, fileKey);
 #else
     i = scanSse(p, count, fileKey);
@@ -170,25 +200,23 @@ bool UserTagStore::close() {
     return true;
 }
 
-bool UserTagStore::readHeaderAt(std::uint32_t offset) {
+bool UserTagStore::readHeaderAt(std::uint32_t offset, TagStoreHeader& header) {
     dataFile_.seek(offset);
-    return dataFile_.blockRead(header_.data(), kHeaderSize) == kHeaderSize;
+    return dataFile_.blockRead(header.data(), kHeaderSize) == kHeaderSize;
 }
 
-bool UserTagStore::isSlotOfThisRecord() const {
+UserTagStore::EntryCheck UserTagStore::examine(const TagIndexEntry& entry, std::uint64_t dataSize,
+                                               TagStoreHeader& header) {
+    if (entry.key() != key_) return EntryCheck::OtherKey;
+    if (!readHeaderAt(entry.slotOffset(), header)) return EntryCheck::Rejected;
     // A slot that belongs to someone else is no record of this user: an
     // entry left pointing past the end of a data file cut short points into
     // whatever slot is appended there later.
-    return header_.hasMagic() && header_.key() == key_ && !header_.abandoned() && header_.kind() == kind_;
-}
-
-UserTagStore::EntryCheck UserTagStore::examine(const TagIndexEntry& entry, std::uint64_t dataSize) {
-    if (entry.key() != key_) return EntryCheck::OtherKey;
-    if (!readHeaderAt(entry.slotOffset())) return EntryCheck::Damaged;
-    if (!isSlotOfThisRecord()) return EntryCheck::Rejected;
+    if (!header.hasMagic() || header.key() != key_ || header.abandoned()) return EntryCheck::Rejected;
+    if (header.kind() != kind_) return EntryCheck::OtherKind;
     // The whole slot, header and payload, must lie within the data file.
-    if (std::uint64_t{entry.slotOffset()} + kHeaderSize + header_.payloadLength() > dataSize)
-        return EntryCheck::Damaged;
+    if (std::uint64_t{entry.slotOffset()} + kHeaderSize + header.payloadLength() > dataSize)
+        return EntryCheck::Rejected;
     return EntryCheck::Accepted;
 }
 
@@ -196,11 +224,11 @@ bool UserTagStore::note(std::int32_t number, const TagIndexEntry& entry, EntryCh
     switch (check) {
         case EntryCheck::OtherKey:
             return false;
-        case EntryCheck::Damaged:
-            damagedEntries_.push_back(number);
+        case EntryCheck::Rejected:
+            rejectedEntries_.push_back(number);
             passedEntries_.push_back(number);
             return false;
-        case EntryCheck::Rejected:
+        case EntryCheck::OtherKind:
             passedEntries_.push_back(number);
             return false;
         case EntryCheck::Accepted:
@@ -227,7 +255,7 @@ void UserTagStore::scanFrom(std::uint32_t first, std::uint64_t dataSize) {
             TagIndexEntry entry;
             std::memcpy(entry.data(), block.get() + i * kIndexRecordSize, kIndexRecordSize);
             const auto number = static_cast<std::int32_t>(blockStart + i);
-            if (note(number, entry, examine(entry, dataSize))) return;
+            if (note(number, entry, examine(entry, dataSize, header_))) return;
         }
         blockStart += got;
     }
@@ -236,7 +264,7 @@ void UserTagStore::scanFrom(std::uint32_t first, std::uint64_t dataSize) {
 
 void UserTagStore::findEntry() {
     entryNumber_ = -1;
-    damagedEntries_.clear();
+    rejectedEntries_.clear();
     passedEntries_.clear();
     searched_ = true;
     searchedKey_ = key_;
@@ -257,7 +285,7 @@ void UserTagStore::findEntryAgain() {
     if (entryNumber_ >= 0) again.push_back(entryNumber_);
     entryNumber_ = -1;
     passedEntries_.clear();
-    damagedEntries_.clear();
+    rejectedEntries_.clear();
     for (std::int32_t number : again) {
         // Another node may have rewritten the entry (a new slot offset),
         // abandoned it (its key gone) or moved the record (the slot's header
@@ -265,7 +293,7 @@ void UserTagStore::findEntryAgain() {
         TagIndexEntry entry;
         indexFile_.seek(static_cast<std::uint32_t>(number));
         indexFile_.read(entry.data());
-        if (note(number, entry, examine(entry, dataSize))) return;
+        if (note(number, entry, examine(entry, dataSize, header_))) return;
     }
     scanFrom(searchedTo_, dataSize);
 }
@@ -296,8 +324,8 @@ void UserTagStore::load(std::string_view name, std::uint8_t kind) {
     key_ = nameCrc(name.substr(0, std::min(name.size(), kNameKeyLength)));
     kind_ = kind;
     buffer_.reset();
-    damagedEntries_.clear();
-    if (open_) {
+    rejectedEntries_.clear();
+    if (open_ && storable()) {
         findEntryAgain();
     } else {
         entryNumber_ = -1;
@@ -314,8 +342,9 @@ void UserTagStore::load(std::string_view name, std::uint8_t kind) {
             // so that an item put in now is found again after the save.
             used_ = readableLength(length);
         } else {
-            // The payload runs past the end of the data file after all.
-            damagedEntries_.push_back(entryNumber_);
+            // The payload runs past the end of the data file after all: check
+            // rejects the entry.
+            rejectedEntries_.push_back(entryNumber_);
             passedEntries_.push_back(entryNumber_);
             entryNumber_ = -1;
         }
@@ -386,38 +415,224 @@ void UserTagStore::putText(std::uint32_t id, std::string_view text) {
     putItem(id, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint16_t>(text.size()));
 }
 
-// The writes come in an order that leaves a store every later load can use,
-// whenever the program is ended between two of them: a slot is written
-// before the index entry that points at it, and a record that moves gives up
-// its old entry before the new entry is added, so that an older line can
-// never come back in front of a newer one. An end in between leaves at
-// worst an unused slot, or the user without a line (the default line).
-void UserTagStore::save() {
-    if (!dirty_ || !open_) return;
-    int writesDone = 0;
-    auto wrote = [&writesDone] {
-        ++writesDone;
-        if (writeHook) writeHook(writesDone);
-    };
+// The order of a save. Each write is durable before a write that points at
+// it, so that a power cut (what it may leave of a write: platform/
+// file_system.h) or a kill at any point leaves the user's old line or the
+// new one, and never an older line in front of a newer one:
+//
+//   in place: the slot is big enough, and its header and line (old and
+//   new) lie within one 4 KB page of the data file
+//     1  the slot: header and data area                     data
+//     2  sync                                               data
+//     3  the entry's payload length, when it changed        index  (never read back: in no order)
+//   a new user
+//     1  the slot at the end                                data
+//     2  sync                                               data   before anything points at it
+//     3  the entry at the end                               index
+//     4  sync                                               index
+//   a move: the slot is too small, or it lies across a page boundary,
+//   where a write in place could reach the disk in part
+//     1  the slot at the end                                data
+//     2  sync                                               data
+//     3  the user's entry pointed at it: its slot offset    index  one write: a reader takes the first
+//        and payload length, in place                              accepted entry, and it is this one
+//     4  sync                                               index
+//     5  the old slot's header marked abandoned (one byte)  data   nothing points there any more
+//   a move where the bytes of the entry's slot offset that change lie across
+//   a page boundary (1 entry in 2,045 has its offset across one, and the
+//   new slot must lie in another 64 KB of the data file): as above to 2,
+//   then
+//     3  a new entry at the end                             index
+//     4  sync                                               index  the old entry, first, still reads the old line
+//     5  the old entry given up (its key, within one page)  index
+//     6  sync                                               index
+//     7  the old slot marked abandoned                      data
+//
+// Every save also gives up the user's entries that check rejects (a slot
+// that is not theirs, one past the end of the data file, a second live
+// entry behind the one read), in the index sync of the save, which they
+// make if it has none. No write in place spans two pages: a write that
+// would is made in two, each within its page, and only where nothing that
+// is read back lies across the boundary (a slot's header and line, an
+// entry's slot offset). An end between two writes leaves at worst a slot
+// no entry points at, or a second entry that the next save gives up.
+bool UserTagStore::save() {
+    if (!open_ || !storable()) return false;
+    if (!dirty_) return true;
+    writesDone_ = 0;
 
-    const std::size_t slotRoom = static_cast<std::size_t>(header_.payloadLength()) + header_.spare();
-    const bool moves = entryNumber_ >= 0 && slotRoom < used_;
-    const std::int32_t oldEntryNumber = entryNumber_;
+    const std::vector<std::int32_t> behind = rejectedBehind();
+    std::vector<std::int32_t> givenUp = rejectedEntries_;
+    givenUp.insert(givenUp.end(), behind.begin(), behind.end());
+    rejectedEntries_.clear();
+
+    const bool hadEntry = entryNumber_ >= 0;
+    const std::size_t oldLength = header_.payloadLength();
+    const std::size_t slotRoom = oldLength + header_.spare();
+    const bool inPlace = hadEntry && slotRoom >= used_ && withinOnePage(slotOffset_, kHeaderSize + std::max(oldLength, used_));
     const std::uint32_t oldSlotOffset = slotOffset_;
     const TagStoreHeader oldHeader = header_;
+    const TagIndexEntry oldEntry = foundEntry_;
 
-    std::uint16_t spare;
-    if (entryNumber_ < 0 || moves) {
-        // A new entry at the end of the index, a new slot at the end of the
-        // data file.
-        entryNumber_ = static_cast<std::int32_t>(indexFile_.size());
-        slotOffset_ = dataFile_.size();
-        spare = kNewSlotSpare;
+    TagIndexEntry entry;
+    entry.setKey(key_);
+    bool indexToSync = !givenUp.empty();
+    if (inPlace) {
+        writeSlot(static_cast<std::uint16_t>(std::min<std::size_t>(slotRoom - used_, 0xFFFF)), true);
+        dataFile_.makeDurable();
+        entry = oldEntry;
+        entry.setPayloadLength(static_cast<std::uint16_t>(used_));
+        if (oldEntry.payloadLength() != used_)
+            writeInPages(indexFile_, indexPlace(entryNumber_) + TagIndexEntry::kPayloadLength,
+                         entry.data() + TagIndexEntry::kPayloadLength, 2);
     } else {
-        // The slot keeps its size.
-        spare = static_cast<std::uint16_t>(std::min<std::size_t>(slotRoom - used_, 0xFFFF));
+        slotOffset_ = appendPlace();
+        writeSlot(kNewSlotSpare, false);
+        dataFile_.makeDurable();
+        entry.setSlotOffset(slotOffset_);
+        entry.setPayloadLength(static_cast<std::uint16_t>(used_));
+        if (hadEntry && offsetChangeWithinOnePage(oldEntry, entry, indexPlace(entryNumber_))) {
+            writeInPages(indexFile_, indexPlace(entryNumber_) + TagIndexEntry::kSlotOffset,
+                         entry.data() + TagIndexEntry::kSlotOffset, TagIndexEntry::size - TagIndexEntry::kSlotOffset);
+        } else {
+            // Whole entries only: a part entry at the end of the index (an
+            // append cut short) is written over.
+            const auto number = static_cast<std::int32_t>(indexFile_.size());
+            writeAppended(indexFile_, indexPlace(number), entry.data(), TagIndexEntry::size);
+            if (hadEntry) {
+                indexFile_.makeDurable();
+                givenUp.push_back(entryNumber_);
+            }
+            entryNumber_ = number;
+        }
+        indexToSync = true;
     }
+    for (std::int32_t number : givenUp) giveUpEntry(number);
+    if (indexToSync) indexFile_.makeDurable();
+    if (hadEntry && !inPlace) markAbandoned(oldSlotOffset, oldHeader);
 
+    foundEntry_ = entry;
+    // A later load on this object starts from the record as saved; the
+    // whole index has been looked at.
+    searchedTo_ = std::max(searchedTo_, static_cast<std::uint32_t>(indexFile_.size()));
+    dirty_ = false;
+    return true;
+}
+
+std::vector<std::int32_t> UserTagStore::rejectedBehind() {
+    std::vector<std::int32_t> found;
+    if (entryNumber_ < 0) return found;
+    // The load stopped at the first accepted entry; every entry of the key
+    // behind it is one check rejects, but one of another kind.
+    const std::uint64_t dataSize = dataFile_.size();
+    auto first = static_cast<std::uint32_t>(entryNumber_) + 1;
+    indexFile_.seek(first);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    for (std::uint32_t got; (got = indexFile_.blockRead(block.get(), kEntriesPerRead)) != 0; first += got) {
+        for (std::size_t i = 0;; ++i) {
+            i += firstEntryWithKey(block.get() + i * kIndexRecordSize, got - i, key_);
+            if (i == got) break;
+            TagIndexEntry e;
+            std::memcpy(e.data(), block.get() + i * kIndexRecordSize, kIndexRecordSize);
+            TagStoreHeader h;
+            const auto number = static_cast<std::int32_t>(first + i);
+            if (examine(e, dataSize, h) != EntryCheck::OtherKind) found.push_back(number);
+        }
+    }
+    return found;
+}
+
+std::uint32_t UserTagStore::appendPlace() {
+    const std::uint32_t size = dataFile_.size();
+    // A slot cut short by a power cut ends the data file at a page boundary.
+    // What lies behind the last whole slot there is no slot, and no entry
+    // points at it: the new slot goes in its place, so that the slots can
+    // still be walked one after the other.
+    if (size == 0 || size % kPageSize != 0) return size;
+    const std::uint32_t end = endOfWholeSlots(size);
+    if (end == size) return size;
+    dataFile_.seek(end);
+    dataFile_.truncate();
+    wrote();
+    return end;
+}
+
+std::uint32_t UserTagStore::endOfWholeSlots(std::uint32_t size) {
+    // The last slot a live entry points at, within the file.
+    std::uint32_t last = 0;
+    bool pointed = false;
+    indexFile_.seek(0);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    for (std::uint32_t got; (got = indexFile_.blockRead(block.get(), kEntriesPerRead)) != 0;) {
+        for (std::uint32_t i = 0; i < got; ++i) {
+            const std::uint8_t* e = block.get() + i * kIndexRecordSize;
+            const std::uint32_t at = le::u32(e + TagIndexEntry::kSlotOffset);
+            if (le::u32(e + TagIndexEntry::kKey) == TagIndexEntry::kAbandonedKey || at >= size) continue;
+            last = std::max(last, at);
+            pointed = true;
+        }
+    }
+    std::uint32_t at = last;
+    for (TagStoreHeader h; at < size;) {
+        if (!readHeaderAt(at, h) || !h.hasMagic()) break;
+        const std::uint64_t end = std::uint64_t{at} + kHeaderSize + h.payloadLength() + h.spare();
+        if (end > size) break;
+        at = static_cast<std::uint32_t>(end);
+    }
+    // Only what lies behind a whole slot that an entry points at (or, in a
+    // file no entry points into, behind the whole slots from its start)
+    // counts as cut off.
+    return at >= size || (pointed && at <= last) ? size : at;
+}
+
+UserTagStore::Repair UserTagStore::repair() {
+    Repair done;
+    if (!open_ || !storable()) return done;
+    if (entryNumber_ >= 0 && used_ < header_.payloadLength()) {
+        // The items that cannot be read are dropped by the save, which
+        // gives up the rejected entries as well.
+        done.droppedBytes = header_.payloadLength() - used_;
+        done.givenUp = rejectedEntries_;
+        const std::vector<std::int32_t> behind = rejectedBehind();
+        done.givenUp.insert(done.givenUp.end(), behind.begin(), behind.end());
+        dirty_ = true;
+        done.rewritten = save();
+        return done;
+    }
+    done.givenUp = rejectedEntries_;
+    const std::vector<std::int32_t> behind = rejectedBehind();
+    done.givenUp.insert(done.givenUp.end(), behind.begin(), behind.end());
+    writesDone_ = 0;
+    for (std::int32_t number : done.givenUp) giveUpEntry(number);
+    if (!done.givenUp.empty()) indexFile_.makeDurable();
+    rejectedEntries_.clear();
+    return done;
+}
+
+UserTagStore::TailsCut UserTagStore::cutTails() {
+    TailsCut cut;
+    if (!open_) return cut;
+    writesDone_ = 0;
+    const long long indexBytes = indexFile_.host().size();
+    if (indexBytes < 0) runtimeError(platform::kDosReadError);
+    cut.indexBytes = static_cast<std::uint64_t>(indexBytes) % kIndexRecordSize;
+    if (cut.indexBytes != 0) {
+        indexFile_.seek(indexFile_.size());
+        indexFile_.truncate();
+        indexFile_.makeDurable();
+    }
+    const std::uint32_t size = dataFile_.size();
+    const std::uint32_t end = endOfWholeSlots(size);
+    cut.dataBytes = size - end;
+    if (cut.dataBytes != 0) {
+        dataFile_.seek(end);
+        dataFile_.truncate();
+        dataFile_.makeDurable();
+    }
+    return cut;
+}
+
+void UserTagStore::writeSlot(std::uint16_t spare, bool inPlace) {
     header_.setMagic();
     header_.setPayloadLength(static_cast<std::uint16_t>(used_));
     header_.setSpare(spare);
@@ -425,57 +640,49 @@ void UserTagStore::save() {
     std::uint32_t flags = header_.flags() & ~(TagStoreHeader::kFlagAbandoned | TagStoreHeader::kFlagKind);
     if (kind_ != 0) flags |= TagStoreHeader::kFlagKind;
     header_.setFlags(flags);
-
-    // The header and the data area in one write.
+    // The header and the data area in one write; in place, one per page.
     std::fill(buffer_.get() + used_, buffer_.get() + capacity_, std::uint8_t{0});
     const std::size_t area = std::min<std::size_t>(used_ + spare, capacity_);
-    std::vector<std::uint8_t> slot(kHeaderSize + area);
-    std::memcpy(slot.data(), header_.data(), kHeaderSize);
-    std::memcpy(slot.data() + kHeaderSize, buffer_.get(), area);
-    dataFile_.seek(slotOffset_);
-    dataFile_.blockWrite(slot.data(), static_cast<std::uint32_t>(slot.size()));
+    std::vector<std::uint8_t> slot(header_.data(), header_.data() + kHeaderSize);
+    slot.insert(slot.end(), buffer_.get(), buffer_.get() + area);
+    if (inPlace) writeInPages(dataFile_, slotOffset_, slot.data(), slot.size());
+    else writeAppended(dataFile_, slotOffset_, slot.data(), slot.size());
+}
+
+void UserTagStore::giveUpEntry(std::int32_t number) {
+    std::uint8_t key[4];
+    le::putU32(key, TagIndexEntry::kAbandonedKey);
+    writeInPages(indexFile_, indexPlace(number) + TagIndexEntry::kKey, key, sizeof key);
+}
+
+void UserTagStore::markAbandoned(std::uint32_t offset, const TagStoreHeader& header) {
+    // Bit 0 of the flags lies in their first byte; the other bits stay as
+    // read.
+    const std::uint8_t flags = static_cast<std::uint8_t>(header.flags() | TagStoreHeader::kFlagAbandoned);
+    writeInPages(dataFile_, std::uint64_t{offset} + TagStoreHeader::kFlags, &flags, 1);
+}
+
+void UserTagStore::writeAppended(DosFile& file, std::uint64_t at, const std::uint8_t* bytes, std::size_t n) {
+    // At a byte offset, whatever the file's record size.
+    platform::HostFile& host = file.host();
+    if (!host.isOpen() || !host.seek(at)) runtimeError(platform::kDosReadError);
+    if (host.write(bytes, n) != static_cast<long long>(n)) runtimeError(platform::kDosWriteError);
     wrote();
+}
 
-    if (moves) {
-        // The slot was too small: the old entry and slot are abandoned for
-        // good.
-        TagIndexEntry abandoned = foundEntry_;
-        abandoned.setKey(TagIndexEntry::kAbandonedKey);
-        indexFile_.seek(static_cast<std::uint32_t>(oldEntryNumber));
-        indexFile_.write(abandoned.data());
-        wrote();
+void UserTagStore::writeInPages(DosFile& file, std::uint64_t at, const std::uint8_t* bytes, std::size_t n) {
+    while (n > 0) {
+        const std::size_t piece = std::min<std::size_t>(n, kPageSize - at % kPageSize);
+        writeAppended(file, at, bytes, piece);
+        at += piece;
+        bytes += piece;
+        n -= piece;
     }
-    // Entries of this user whose slot ran past the end of the data file are
-    // given up too: once the file grows, they would point into new slots.
-    for (std::int32_t number : damagedEntries_) {
-        TagIndexEntry abandoned;
-        indexFile_.seek(static_cast<std::uint32_t>(number));
-        indexFile_.read(abandoned.data());
-        abandoned.setKey(TagIndexEntry::kAbandonedKey);
-        indexFile_.seek(static_cast<std::uint32_t>(number));
-        indexFile_.write(abandoned.data());
-        wrote();
-    }
-    damagedEntries_.clear();
+}
 
-    TagIndexEntry entry;
-    entry.setKey(key_);
-    entry.setSlotOffset(slotOffset_);
-    entry.setPayloadLength(static_cast<std::uint16_t>(used_));
-    indexFile_.seek(static_cast<std::uint32_t>(entryNumber_));
-    indexFile_.write(entry.data());
-    wrote();
-    foundEntry_ = entry;
-
-    if (moves) {
-        TagStoreHeader gone = oldHeader;
-        gone.setFlags(gone.flags() | TagStoreHeader::kFlagAbandoned);
-        dataFile_.seek(oldSlotOffset);
-        dataFile_.blockWrite(gone.data(), kHeaderSize);
-        wrote();
-    }
-    // A later load on this object starts from the record as saved.
-    searchedTo_ = std::max(searchedTo_, static_cast<std::uint32_t>(entryNumber_) + 1);
+void UserTagStore::wrote() {
+    ++writesDone_;
+    if (writeHook) writeHook(writesDone_);
 }
 
 UserTagStore::FileBytes UserTagStore::readFileBytes() {

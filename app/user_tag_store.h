@@ -8,9 +8,11 @@
 // A user's payload is a list of items (32-bit id, 16-bit length n, n bytes);
 // this program keeps one, the tag line (kTagLineItem). A record is loaded
 // whole, changed in memory and written back; one that outgrows its slot
-// leaves the old entry and slot abandoned (key FFFFFFFFh, header flag bit 0)
-// and moves to a new slot at the end of the data file. Nothing is ever
-// compacted.
+// (or whose slot lies across a 4 KB page boundary) moves to a new slot at
+// the end of the data file: the user's entry is pointed at it and the old
+// slot is marked abandoned (header flag bit 0). Nothing is ever compacted.
+// Every save is durable, in the order written beside save(), so that a
+// power cut leaves each user's old line or the new one.
 //
 // One use: construct, open, load, get/put and save, close, destroy. Between
 // open and close the data file is locked as a whole, which serialises all
@@ -30,10 +32,10 @@
 
 namespace marq {
 
-// For the tests: save calls the hook after each of its writes with the
-// number of writes done so far, so that a test can end the process between
-// two writes and see what an interrupted save leaves behind. None by
-// default.
+// For the tests: save (and the tool's repair) calls the hook after each of
+// its writes with the number of writes done so far, so that a test can end
+// the process between two writes and see what an interrupted save leaves
+// behind. None by default.
 void setTagStoreWriteHook(void (*hook)(int writesDone));
 
 class UserTagStore {
@@ -65,8 +67,9 @@ public:
     bool close();
 
     // Makes the record of name (its first 35 characters, letter case not
-    // counted) and kind (0 or 1) current. On a store that is not open the
-    // record is empty, as for a user without one. An entry whose slot lies
+    // counted) and kind (0 or 1) current. On a store that is not open, and
+    // for a name with the abandoned entries' key, the record is empty, as
+    // for a user without one. An entry whose slot lies
     // (partly) past the end of the data file, or whose slot header is not
     // this record's, is no record; the search goes on behind it. Items
     // behind one that claims more bytes than the payload holds are dropped.
@@ -85,11 +88,35 @@ public:
     // fit the buffer (64 bytes kept free) is dropped without a message.
     void putItem(std::uint32_t id, const std::uint8_t* bytes, std::uint16_t length);
     void putText(std::uint32_t id, std::string_view text);
-    // Writes the current record back when it was changed; on a store that
-    // is not open it writes nothing. The slot is written before the index
-    // entry that points at it, and the user's entries whose slot lay past
-    // the end of the data file are abandoned.
-    void save();
+    // Writes the current record back when it was changed; true when it is
+    // on the disk, or nothing had changed. False, with nothing written, on a
+    // store that is not open and for a record that cannot be stored: one
+    // whose name has the key FFFFFFFFh (the empty name), the mark of an
+    // abandoned entry, which every reader skips. The slot is durable before
+    // the index entry that points at it, and the user's entries that check
+    // rejects are given up (see the order beside the code).
+    bool save();
+
+    // For the sysop's tool: gives up the loaded record's entries that check
+    // rejects (those in front of the one read, and every entry of the key
+    // behind it), and writes the record back when items past its payload
+    // hid the rest (with the items that can be read). The user's line stays
+    // what the door reads.
+    struct Repair {
+        std::vector<std::int32_t> givenUp;
+        std::size_t droppedBytes = 0;
+        bool rewritten = false;
+    };
+    Repair repair();
+    // For the sysop's tool: cuts off a part entry at the end of the index,
+    // and what lies behind the last whole slot of the data file when no
+    // live entry points into it (a write cut short by a power cut leaves
+    // both); the bytes cut off.
+    struct TailsCut {
+        std::uint64_t indexBytes = 0;
+        std::uint64_t dataBytes = 0;
+    };
+    TailsCut cutTails();
 
     // For the sysop's tool, which stores the lines of many users in one go
     // and has read the index already: the next load of the record of key
@@ -112,7 +139,10 @@ public:
 
 private:
     // What an index entry of the wanted key is to the search.
-    enum class EntryCheck { OtherKey, Accepted, Rejected, Damaged };
+    // OtherKind: a record of the user's of the other kind; Rejected: an
+    // entry of the key that check rejects (the slot is not a live slot of
+    // the key, or lies, payload and all, not within the data file).
+    enum class EntryCheck { OtherKey, OtherKind, Accepted, Rejected };
 
     // Looks the key up in the index; sets entryNumber_ (-1: none),
     // slotOffset_, header_ and foundEntry_, and remembers how far it looked.
@@ -123,18 +153,38 @@ private:
     // that point keeps its key or gives it up (abandoned), since entries are
     // only ever appended, so this finds what a search from the start would.
     void findEntryAgain();
-    // Reads the slot header of entry into header_ and tells what the entry
+    // Reads the slot header of entry into header and tells what the entry
     // is; dataSize: the data file's size.
-    EntryCheck examine(const TagIndexEntry& entry, std::uint64_t dataSize);
+    EntryCheck examine(const TagIndexEntry& entry, std::uint64_t dataSize, TagStoreHeader& header);
     // Takes note of entry number as examined; true when it was accepted.
     bool note(std::int32_t number, const TagIndexEntry& entry, EntryCheck check);
     // Searches the index from entry first to its end.
     void scanFrom(std::uint32_t first, std::uint64_t dataSize);
-    // Reads the slot header at offset into header_; false when the data
-    // file ends first.
-    bool readHeaderAt(std::uint32_t offset);
-    // header_ is a live slot of key_ and kind_.
-    bool isSlotOfThisRecord() const;
+    // Reads the slot header at offset; false when the data file ends first.
+    bool readHeaderAt(std::uint32_t offset, TagStoreHeader& header);
+    // The parts of a save (its order is written beside save()).
+    // The entries of the key behind the one loaded that check rejects.
+    std::vector<std::int32_t> rejectedBehind();
+    // Where a new slot goes: the end of the data file, or the start of a
+    // slot cut short at its end.
+    std::uint32_t appendPlace();
+    // Where the whole slots behind the last one a live entry points at end,
+    // walked one by one; size when they end with the file (or the walk
+    // cannot start at a whole slot).
+    std::uint32_t endOfWholeSlots(std::uint32_t size);
+    // header_ and the buffer as the slot at slotOffset_, in place or at
+    // the end of the data file.
+    void writeSlot(std::uint16_t spare, bool inPlace);
+    void giveUpEntry(std::int32_t number);
+    void markAbandoned(std::uint32_t offset, const TagStoreHeader& header);
+    // n bytes at a byte offset of file: at its end, in one write; in place,
+    // in one write per 4 KB page.
+    void writeAppended(DosFile& file, std::uint64_t at, const std::uint8_t* bytes, std::size_t n);
+    void writeInPages(DosFile& file, std::uint64_t at, const std::uint8_t* bytes, std::size_t n);
+    // Counts a write of the save, for the write hook.
+    void wrote();
+    // The loaded name's key is not the abandoned entries' mark.
+    bool storable() const { return key_ != TagIndexEntry::kAbandonedKey; }
     // The payload's first length bytes up to the end of its last item that
     // lies wholly within them.
     std::size_t readableLength(std::size_t length) const;
@@ -151,12 +201,14 @@ private:
     RegionLock dataLock_;
     bool open_ = false;
     std::int32_t entryNumber_ = -1;
-    // Entries of the key whose slot lies (partly) past the end of the data
-    // file, found by the last load; the next save abandons them.
-    std::vector<std::int32_t> damagedEntries_;
+    // Entries of the key in front of the one loaded that check rejects,
+    // found by the last load; the next save gives them up.
+    std::vector<std::int32_t> rejectedEntries_;
+    // The writes of the save under way, for the write hook.
+    int writesDone_ = 0;
     // Where the last search left off, so that a later load of the same
     // record on this object need not search from the start: the entries of
-    // the key passed over (rejected or damaged), in index order, and the
+    // the key passed over (rejected or of the other kind), in index order, and the
     // number of entries looked at (behind the accepted one, or the whole
     // index). Valid while searchedKey_/searchedKind_ are the record's.
     bool searched_ = false;

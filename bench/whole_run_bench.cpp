@@ -5,7 +5,9 @@
 //   files, 200 bytes of description each), against a C hello world's start
 //   plus `cat` of the area's IDX file (the least a search of the index
 //   costs: one process start and one read of the file);
-// - the usage text, against the C hello world.
+// - the usage text with RA set (the door runtime's start on a BBS tree)
+//   and `marq --help` (the program's start alone), each against the C
+//   hello world.
 //
 // Each iteration runs the program and its references one after the other,
 // so that a load on the machine falls on all of them alike. The counters
@@ -189,11 +191,15 @@ void BM_WholeRunTagLastFile(benchmark::State& state) {
 BENCHMARK(BM_WholeRunTagLastFile)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
-void BM_WholeRunUsageText(benchmark::State& state) {
+// The program run with `words` in the sample installation's node
+// directory, against the hello world.
+void runAgainstHello(benchmark::State& state, const std::vector<std::string>& words) {
     static Installation inst;
+    std::vector<std::string> args{inst.program};
+    args.insert(args.end(), words.begin(), words.end());
     std::vector<double> program, hello;
     for (auto _ : state) {
-        const double t = runProgram({inst.program}, inst.inst.nodeDir, inst.env);
+        const double t = runProgram(args, inst.inst.nodeDir, inst.env);
         state.SetIterationTime(t);
         program.push_back(t);
         hello.push_back(runProgram({MARQ_HELLO_REFERENCE}, {}, inst.env));
@@ -203,6 +209,15 @@ void BM_WholeRunUsageText(benchmark::State& state) {
     state.counters["hello_ms"] = h * 1e3;
     state.counters["ratio"] = p / h;
 }
+
+// The usage text, with RA set: the door runtime's start on the BBS tree.
+void BM_WholeRunUsageText(benchmark::State& state) { runAgainstHello(state, {}); }
 BENCHMARK(BM_WholeRunUsageText)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// --help answers before anything of the door starts: what is left is the
+// program's own start, the dynamic loader's work and the C++ runtime's
+// initialisation.
+void BM_WholeRunHelp(benchmark::State& state) { runAgainstHello(state, {"--help"}); }
+BENCHMARK(BM_WholeRunHelp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -124,22 +124,30 @@ void appendWords(std::vector<std::string>& argv, std::string_view text) {
 
 }  // namespace
 
-std::uint16_t runProgram(const Text& program, const Text& commandLine, const std::vector<std::string>& literalWords,
-                         bool* childRan) {
-    if (childRan != nullptr) *childRan = false;
-
+std::uint16_t findProgramToRun(Text& name, ProgramKind& kind, bool withLiteralWords) {
     resolveInterpreter();
-    Text name = program;
-    ProgramKind kind = resolveProgram(name);
+    kind = resolveProgram(name);
     if (kind <= kProgramNotFound) return static_cast<std::uint16_t>(runresult::kNotFound + (-kind));
-
-    ChildRequest child;
     if (kind == kBatchFile || kind == kInterpreterOnly) {
         if (interpreterPath().empty()) return runresult::kNoInterpreter;
         // An interpreter run without a script takes its first operand as a
         // script file to run; outside words must never get there.
-        if (kind == kInterpreterOnly && !literalWords.empty())
+        if (kind == kInterpreterOnly && withLiteralWords)
             return static_cast<std::uint16_t>(runresult::kNotFound - nameerror::kBadName);
+    }
+    return 0;
+}
+
+std::uint16_t runProgram(const Text& program, const Text& commandLine, const std::vector<std::string>& literalWords,
+                         bool* childRan) {
+    if (childRan != nullptr) *childRan = false;
+
+    Text name = program;
+    ProgramKind kind = kProgramNotFound;
+    if (const std::uint16_t failure = findProgramToRun(name, kind, !literalWords.empty())) return failure;
+
+    ChildRequest child;
+    if (kind == kBatchFile || kind == kInterpreterOnly) {
         child.program = interpreterPath().str();
         child.argv.push_back(child.program);
         appendWords(child.argv, interpreterArgs().view());

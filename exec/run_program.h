@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/program_resolution.h"
 #include "support/counted_string.h"
 
 namespace marq {
@@ -59,6 +60,12 @@ inline constexpr std::uint16_t kEndedBySignal = 0x0200;
 // childRan, when given, says whether a child was started: true when the
 // result tells how it ended, false when the result is a failure code. The
 // word alone cannot tell the two apart.
+// The first step of runProgram, which starts nothing: resolves name (it
+// becomes the full host name of the file found) and tells what runs it
+// (kind). 0 when a child can be started; otherwise the failure word
+// runProgram gives (0x0200 + the qualification error, 0x0207).
+std::uint16_t findProgramToRun(Text& name, ProgramKind& kind, bool withLiteralWords);
+
 std::uint16_t runProgram(const Text& program, const Text& commandLine, const std::vector<std::string>& literalWords = {},
                          bool* childRan = nullptr);
 

@@ -10,7 +10,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
-#include "platform/fd_output.h"
+#include "platform/file_system.h"
 
 namespace marq::platform {
 
@@ -47,10 +47,7 @@ int HostFile::openWith(const std::string& hostPath, int flags) {
     // holding a descriptor would also share this open file description and
     // with it the region locks taken through it. O_NOCTTY: opening a path
     // that names a terminal must never make it the controlling terminal.
-    int fd;
-    do {
-        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = fileSystem().open(hostPath, flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         lastErrno_ = errno;
         return dosErrorFromErrno(lastErrno_);
@@ -59,7 +56,7 @@ int HostFile::openWith(const std::string& hostPath, int flags) {
     // open a directory as a file, with "access denied".
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+        fileSystem().close(fd);
         lastErrno_ = EISDIR;
         return kDosAccessDenied;
     }
@@ -108,7 +105,7 @@ long long HostFile::write(const void* buffer, std::size_t n) {
     // Set before the write: a write that stops part way has still changed
     // the file, and a file system that must be flushed needs it then too.
     if (n > 0) written_ = true;
-    if (!writeAll(fd_, std::string_view(static_cast<const char*>(buffer), n))) {
+    if (!fileSystem().write(fd_, std::string_view(static_cast<const char*>(buffer), n))) {
         lastErrno_ = errno;
         return -1;
     }
@@ -140,15 +137,26 @@ long long HostFile::size() {
 }
 
 bool HostFile::truncate(std::uint64_t length) {
-    int r;
-    do {
-        r = ::ftruncate(fd_, static_cast<off_t>(length));
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
+    if (fileSystem().truncate(fd_, static_cast<off_t>(length)) != 0) {
         lastErrno_ = errno;
         return false;
     }
     written_ = true;
+    return true;
+}
+
+bool HostFile::makeDurable() {
+    if (fd_ < 0) return false;
+    // A file that cannot be synced (EINVAL: a pipe or a special file; EROFS
+    // would not have let the write through) holds nothing a power cut can
+    // take from a disk.
+    if (fileSystem().sync(fd_, false) != 0 && errno != EINVAL && errno != EROFS) {
+        lastErrno_ = errno;
+        return false;
+    }
+    // What a network client held back is with its server now as well: the
+    // flush before an unlock or the close has nothing left to send.
+    written_ = false;
     return true;
 }
 
@@ -251,7 +259,7 @@ bool HostFile::close() {
     const bool published = !std::exchange(publishFailed_, false);
     // The descriptor is gone after close(2) even when it fails (EINTR
     // included on Linux), so it is never retried.
-    int r = ::close(fd_);
+    int r = fileSystem().close(fd_);
     fd_ = -1;
     if (r != 0) {
         lastErrno_ = errno;

@@ -63,6 +63,11 @@ public:
     long long size();
     // Cuts the file (or grows it with zero bytes) to length bytes.
     bool truncate(std::uint64_t length);
+    // Makes what was written so far durable (fdatasync: the bytes and the
+    // size), so that a power cut from now on leaves them as written: the one
+    // step in front of every write that points at them. False when the disk
+    // reported an error (the bytes may be lost).
+    bool makeDurable();
 
     // Locks or unlocks a byte range against every other open of the file,
     // whatever its access, as a DOS region lock does: 0 done, 33 the range

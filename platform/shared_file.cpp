@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/file_system.h"
+
 namespace marq::platform {
 
 namespace {
@@ -69,11 +71,7 @@ bool publishWrites(int fd, ClientCache cache) {
     // until the server has them. NFS flushes at an unlock and at the close
     // itself; a local disk shares its page cache with every reader.
     if (cache != ClientCache::Fuse) return true;
-    int r;
-    do {
-        r = ::fdatasync(fd);
-    } while (r != 0 && errno == EINTR);
-    return r == 0 || errno == EINVAL || errno == EROFS;
+    return fileSystem().sync(fd, false) == 0 || errno == EINVAL || errno == EROFS;
 }
 
 void noteLocksUnsupported() { gLocksUnsupported = true; }

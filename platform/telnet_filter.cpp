@@ -9,6 +9,7 @@ using namespace telnet;
 constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kNul = 0;
+constexpr std::uint8_t kBackspace = 8;
 
 // Option numbers (RFC 856, 857, 858, 1091, 1073, 1079, 1372, 1408, 1572).
 constexpr std::uint8_t kBinary = 0;
@@ -104,10 +105,16 @@ void TelnetFilter::command(std::uint8_t b) {
         case kSb:
             state_ = State::subnegotiation;
             return;
+        case kEraseCharacter:
+            // What a client in line mode sends for its erase key: the
+            // character typed last is taken back, as by Backspace.
+            state_ = State::data;
+            data_.push(kBackspace);
+            return;
         default:
-            // NOP, data mark, break, interrupt, AYT, erase, go ahead, SE
-            // out of place, or a byte that is no command: nothing for the
-            // door.
+            // NOP, data mark, break, interrupt, AYT, erase line, go ahead,
+            // SE out of place, or a byte that is no command: nothing for
+            // the door.
             state_ = State::data;
             return;
     }

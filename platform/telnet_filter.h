@@ -8,7 +8,11 @@
 //   IAC WILL/WONT/DO/DONT x   option negotiation, answered as below
 //   IAC SB ... IAC SE    a subnegotiation (a window size, a terminal type),
 //                        IAC IAC inside it doubled; swallowed whole
-//   IAC and any other    the other commands (NOP, AYT, GA, ...), swallowed
+//   IAC EC               erase character: the data byte 08h, the caller's
+//                        Backspace
+//   IAC and any other    the other commands (NOP, AYT, GA, EL, ...),
+//                        swallowed (erase line has no one key in the
+//                        door's editors to stand for)
 //   CR NUL, CR LF        one CR, so that Enter counts once; the CR is data
 //                        at once, the NUL or LF that may follow is dropped
 //                        when it comes, in the same read or the next.
@@ -51,6 +55,7 @@ inline constexpr std::uint8_t kDo = 253;
 inline constexpr std::uint8_t kWont = 252;
 inline constexpr std::uint8_t kWill = 251;
 inline constexpr std::uint8_t kSb = 250;
+inline constexpr std::uint8_t kEraseCharacter = 247;
 inline constexpr std::uint8_t kSe = 240;
 }  // namespace telnet
 

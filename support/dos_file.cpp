@@ -2,6 +2,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/file_system.h"
 #include "support/program_end.h"
 
 namespace marq {
@@ -22,9 +23,15 @@ int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode m
     path_ = DosPathText(dosPath);
     recordSize_ = recordSize == 0 ? 1 : recordSize;
 
-    auto create = [this]() {
+    // A name made here is made durable at once: what is written into the
+    // file and made durable later must not be lost with its name.
+    auto nameMade = [](int result, const std::string& hostPath) {
+        if (result == 0) (void)platform::fileSystem().syncDirectory(platform::hostDirectoryOf(hostPath));
+        return result;
+    };
+    auto create = [this, &nameMade]() {
         platform::HostPath p = platform::hostPathForCreate(path_.view());
-        return p.ok() ? host_.create(p.path) : p.dosError;
+        return p.ok() ? nameMade(host_.create(p.path), p.path) : p.dosError;
     };
     if (mode == OpenMode::Create) return create();
 
@@ -38,7 +45,7 @@ int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode m
     // that is there by now.
     if (result == kDosFileNotFound && mode == OpenMode::ExistingOrCreate) {
         platform::HostPath c = platform::hostPathForCreate(path_.view());
-        result = c.ok() ? host_.openOrCreate(c.path) : c.dosError;
+        result = c.ok() ? nameMade(host_.openOrCreate(c.path), c.path) : c.dosError;
     }
     return result;
 }
@@ -67,6 +74,11 @@ void DosFile::blockWrite(const void* records, std::uint32_t count) {
     requireOpen();
     std::size_t n = static_cast<std::size_t>(count) * recordSize_;
     if (host_.write(records, n) != static_cast<long long>(n)) runtimeError(kDosWriteError);
+}
+
+void DosFile::makeDurable() {
+    requireOpen();
+    if (!host_.makeDurable()) runtimeError(kDosWriteError);
 }
 
 void DosFile::seek(std::uint32_t record) {

@@ -45,7 +45,8 @@ public:
     // error code, nothing reported. Create takes the name as written when no
     // entry matches it; ExistingOrCreate creates on "file not found" (2)
     // only, not on a missing directory, and never empties a file that
-    // another process created in the meantime. An open file is closed first.
+    // another process created in the meantime. A name made by the open is
+    // made durable in its directory. An open file is closed first.
     int open(std::string_view dosPath, std::uint32_t recordSize, OpenMode mode);
 
     bool isOpen() const { return host_.isOpen(); }
@@ -60,6 +61,10 @@ public:
     // position stays behind the last whole one.
     std::uint32_t blockRead(void* records, std::uint32_t count);
     void blockWrite(const void* records, std::uint32_t count);
+    // Makes every write so far durable before anything is written that
+    // points at it (platform/host_file.h); a disk that reports an error is
+    // a write error (101).
+    void makeDurable();
 
     void seek(std::uint32_t record);
     // Record number of the position.

@@ -7,6 +7,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/file_system.h"
 #include "support/dos_file.h"
 
 namespace marq {
@@ -19,7 +20,7 @@ int eraseFile(std::string_view dosPath) {
     // Linux, but say so before asking.
     struct stat st {};
     if (::lstat(p.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return platform::kDosAccessDenied;
-    if (::unlink(p.path.c_str()) != 0) return platform::dosErrorFromErrno(errno);
+    if (platform::fileSystem().remove(p.path) != 0) return platform::dosErrorFromErrno(errno);
     return 0;
 }
 

@@ -8,11 +8,12 @@
 
 namespace marq {
 
-bool openFile(DosFile& file, std::string_view path, std::uint32_t recordSize, OpenMode mode) {
+bool openFile(DosFile& file, std::string_view path, std::uint32_t recordSize, OpenMode mode, int* error) {
     // DOS needs the default sharing mode set around the open and put back
     // afterwards; a Linux open takes its access in the call, so nothing
     // process-wide changes.
     int result = file.open(path, recordSize, mode);
+    if (error != nullptr) *error = result;
     if (result == 0) return true;
     reportIoError(file.path().view(), result, 0);
     return false;
@@ -20,21 +21,23 @@ bool openFile(DosFile& file, std::string_view path, std::uint32_t recordSize, Op
 
 bool fileExists(std::string_view path) { return !platform::findEntries(path).empty(); }
 
-bool readRecord(std::string_view path, void* buffer, std::uint32_t recordSize, std::uint16_t recordNumber) {
+int tryReadRecord(std::string_view path, void* buffer, std::uint32_t recordSize, std::uint16_t recordNumber) {
     DosFile file;
-    if (!openFile(file, path, recordSize, OpenMode::ReadOnly)) {
-        std::memset(buffer, 0, recordSize);
-        return false;
+    int result = file.open(path, recordSize, OpenMode::ReadOnly);
+    if (result == 0) {
+        result = file.tryReadRecord(recordNumber, buffer);
+        // Only read from: a failing close loses nothing.
+        file.host().close();
     }
-    int result = file.tryReadRecord(recordNumber, buffer);
-    // Only read from: a failing close loses nothing.
-    file.host().close();
-    if (result != 0) {
-        reportIoError(file.path().view(), result, 0);
-        std::memset(buffer, 0, recordSize);
-        return false;
-    }
-    return true;
+    if (result != 0) std::memset(buffer, 0, recordSize);
+    return result;
+}
+
+bool readRecord(std::string_view path, void* buffer, std::uint32_t recordSize, std::uint16_t recordNumber) {
+    const int result = tryReadRecord(path, buffer, recordSize, recordNumber);
+    // The path as the open took it: its first 79 characters.
+    if (result != 0) reportIoError(DosPathText(path).view(), result, 0);
+    return result == 0;
 }
 
 bool readFirstRecord(std::string_view path, void* buffer, std::uint32_t recordSize) {

@@ -18,7 +18,8 @@ namespace marq {
 // Opens file on the path (its first 79 characters) with a record size; true
 // when it is open. A failure is reported (reportIoError, stop code 0) and
 // gives false; there is no retry, and the caller decides what it means.
-bool openFile(DosFile& file, std::string_view path, std::uint32_t recordSize, OpenMode mode);
+// error, when given, receives the DOS error code (0 when it is open).
+bool openFile(DosFile& file, std::string_view path, std::uint32_t recordSize, OpenMode mode, int* error = nullptr);
 
 // True when a DOS find-first of the path finds an entry: DOS wildcards ("*",
 // "?") in the last component, matched without regard to case, directories
@@ -31,6 +32,13 @@ bool fileExists(std::string_view path);
 // failed read (the file ends before the record does) as error 100.
 bool readRecord(std::string_view path, void* buffer, std::uint32_t recordSize, std::uint16_t recordNumber);
 bool readFirstRecord(std::string_view path, void* buffer, std::uint32_t recordSize);
+// readRecord without a report: 0, the open's DOS error code, or 100 when
+// the file ends before the record does; the buffer as readRecord leaves it.
+int tryReadRecord(std::string_view path, void* buffer, std::uint32_t recordSize, std::uint16_t recordNumber);
+template <std::size_t N>
+int tryReadRecord(std::string_view path, ByteImage<N>& record, std::uint16_t recordNumber = 0) {
+    return tryReadRecord(path, record.data(), N, recordNumber);
+}
 template <std::size_t N>
 bool readRecord(std::string_view path, ByteImage<N>& record, std::uint16_t recordNumber) {
     return readRecord(path, record.data(), N, recordNumber);

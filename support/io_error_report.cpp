@@ -29,13 +29,13 @@ std::string driveSettingWithoutDirectory(std::string_view path) {
 }
 }  // namespace
 
-void reportIoError(std::string_view path, int errorCode, int stopCode) {
+std::string ioErrorText(std::string_view path, int errorCode) {
+    if (errorCode == 0) return {};
     // The BBS's DOS texts are shown in upper case, as DOS shows them; a
     // native path as written, since its case is part of the name.
     CountedString<79> upper(path);
     if (platform::isDosPathText(path))
         for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = asciiUpper(upper[i]);
-    if (errorCode == 0) return;
 
     CountedString<80> message("ERROR ");
     message.append(formatNumber(errorCode, 13).view()).append(" : ");
@@ -62,18 +62,25 @@ void reportIoError(std::string_view path, int errorCode, int stopCode) {
             message.append("I/O ERROR ON ").append(upper.view());
             break;
     }
+    return message.str();
+}
 
+std::string ioErrorHint(std::string_view path, int errorCode) {
+    // What a sysop on Linux must set for such a path to be found at all.
+    if (errorCode != platform::kDosFileNotFound && errorCode != platform::kDosPathNotFound) return {};
+    if (const char drive = platform::unmappedDrive(path); drive != 0)
+        return std::string("Drive ") + drive + ": is not mapped: set DOOR_DRIVE_" + drive + " to its host directory";
+    if (const std::string setting = driveSettingWithoutDirectory(path); !setting.empty())
+        return std::string("Drive ") + asciiUpper(path[0]) + ": is " + setting + ", which is no directory";
+    return {};
+}
+
+void reportIoError(std::string_view path, int errorCode, int stopCode) {
+    if (errorCode == 0) return;
     platform::LocalConsole& console = platform::localConsole();
     console.setAttribute(kLightRed);
-    console.writeStdout("! " + message + "\r\n");
-    // What a sysop on Linux must set for such a path to be found at all.
-    if (const char drive = platform::unmappedDrive(path); drive != 0 && (errorCode == platform::kDosFileNotFound || errorCode == platform::kDosPathNotFound))
-        console.writeStdout(std::string("! Drive ") + drive + ": is not mapped: set DOOR_DRIVE_" + drive +
-                            " to its host directory\r\n");
-    else if (const std::string setting = driveSettingWithoutDirectory(path);
-             !setting.empty() && (errorCode == platform::kDosFileNotFound || errorCode == platform::kDosPathNotFound))
-        console.writeStdout(std::string("! Drive ") + asciiUpper(path[0]) + ": is " + setting +
-                            ", which is no directory\r\n");
+    console.writeStdout("! " + ioErrorText(path, errorCode) + "\r\n");
+    if (const std::string hint = ioErrorHint(path, errorCode); !hint.empty()) console.writeStdout("! " + hint + "\r\n");
 
     beepFrames(1000, 10);
 

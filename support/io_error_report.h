@@ -1,6 +1,7 @@
 // The program's own texts for DOS errors on files, shown to the sysop.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace marq {
@@ -17,5 +18,12 @@ namespace marq {
 //   100 READING path              101 WRITING path
 //   any other: I/O ERROR ON path
 void reportIoError(std::string_view path, int errorCode, int stopCode);
+
+// The report's texts without showing them: the message ("ERROR 002 :
+// C:\RA\CONFIG.RA NOT FOUND", without the "! ") and the second line about the
+// drive's setting ("Drive C: is not mapped: set DOOR_DRIVE_C to its host
+// directory"), empty when the report has none. Code 0 gives two empty texts.
+std::string ioErrorText(std::string_view path, int errorCode);
+std::string ioErrorHint(std::string_view path, int errorCode);
 
 }  // namespace marq

@@ -14,20 +14,13 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
-#include "platform/fd_output.h"
+#include "platform/file_system.h"
 #include "support/dos_file.h"
 #include "support/program_end.h"
 
 namespace marq {
 
 namespace {
-
-std::string directoryOf(const std::string& hostPath) {
-    std::size_t slash = hostPath.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return hostPath.substr(0, slash);
-}
 
 std::string nameOf(const std::string& hostPath) {
     std::size_t slash = hostPath.rfind('/');
@@ -39,15 +32,6 @@ mode_t defaultMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-// Makes the rename itself durable; a file system that cannot sync a
-// directory loses nothing by it, so a failure is not an error.
-void syncDirectory(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // The temporary name of a rewrite of name: "." + name + "." and the six
@@ -108,7 +92,7 @@ void removeLeftovers(const std::string& dir, const std::string& name) {
         const bool canTell = ::fcntl(fd, F_GETLK, &probe) == 0;
         ::close(fd);
         const bool unused = canTell ? probe.l_type == F_UNLCK : now - st.st_mtime >= kUnlockedLeftoverAgeSeconds;
-        if (unused) ::unlink(path.c_str());
+        if (unused) platform::fileSystem().remove(path);
     }
 }
 
@@ -117,10 +101,10 @@ void removeLeftovers(const std::string& dir, const std::string& name) {
 int openRewriteTemporary(const std::string& hostPath, std::string& temporaryPath) {
     // A dot name of its own in the target's directory: the rename must not
     // cross file systems, and the name never clashes with a BBS file.
-    const std::string dir = directoryOf(hostPath);
+    const std::string dir = platform::hostDirectoryOf(hostPath);
     removeLeftovers(dir, nameOf(hostPath));
     temporaryPath = dir + "/" + temporaryPattern(nameOf(hostPath));
-    int fd = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
+    const int fd = platform::fileSystem().makeTemporary(temporaryPath, O_CLOEXEC);
     if (fd < 0) return -1;
     // Marks the file as a live rewrite's until the rename; on a file system
     // without locks the leftover rule goes by age alone.
@@ -149,22 +133,30 @@ int replaceFile(std::string_view dosPath, std::string_view bytes) {
         }
     }
 
+    // The order, each step durable before the next one counts on it: the
+    // new contents (and the permission bits) synced in the temporary file,
+    // then the rename, then the directory synced, which makes the rename
+    // durable. A power cut before the last step leaves the old file or the
+    // new one whole, never a part.
+    platform::FileSystem& files = platform::fileSystem();
     std::string temp;
     int fd = openRewriteTemporary(hostPath, temp);
     if (fd < 0) return platform::dosErrorFromErrno(errno);
-    const std::string dir = directoryOf(hostPath);
+    const std::string dir = platform::hostDirectoryOf(hostPath);
 
     // mkostemp makes the file 0600; the BBS and the programs it starts
     // may run as other users of the group.
     (void)::fchmod(fd, mode);
-    bool ok = platform::writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = files.write(fd, bytes) && files.sync(fd, true) == 0;
     // Renamed while still open and locked, so that the file is never an
     // unlocked temporary one; the data is on the disk already.
-    ok = ok && ::rename(temp.c_str(), hostPath.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    ok = (::close(fd) == 0) && ok;
+    ok = ok && files.rename(temp, hostPath) == 0;
+    if (!ok) files.remove(temp);
+    ok = (files.close(fd) == 0) && ok;
     if (!ok) runtimeError(platform::kDosWriteError);
-    syncDirectory(dir);
+    // A file system that cannot sync a directory loses nothing by it, so a
+    // failure is not an error.
+    (void)files.syncDirectory(dir);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "tagtool/import_file.h"
 #include "tagtool/store_access.h"
 #include "tagtool/store_lines.h"
+#include "tagtool/store_repair.h"
 #include "tagtool/store_walk.h"
 #include "tagtool/text_form.h"
 #include "tagtool/user_names.h"
@@ -361,10 +362,9 @@ int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     return kDone;
 }
 
-int checkCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
+int checkCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     UserNames names;
-    StorePresence presence;
-    const auto files = openForWalk(ctx, names, io, presence);
+    StorePresence presence = storePresence(ctx.storeDirectory);
     if (presence == StorePresence::None) {
         io.out << "no tag store in " << shownDirectory(ctx)
                << " yet: no tag line has been stored there; the first one stored creates vxm_idx.bbs and vxm_usr.bbs\n";
@@ -383,6 +383,20 @@ int checkCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
                << " back from a backup of the BBS, or \"marq-tags import\" the last export\n";
         return kNotFound;
     }
+    const bool repair = cl.options.count("--repair") != 0;
+    if (repair) {
+        // Repaired first, then checked as it is now.
+        readNamesIfThere(ctx, names, io);
+        int lockResult = 0;
+        const auto done = repairStore(ctx.storeDirectory, names, &lockResult);
+        if (!done) {
+            notOpened(ctx, io, lockResult, kNothingChanged);
+            return kNotFound;
+        }
+        for (const std::string& line : *done) io.out << line << "\n";
+        io.out << (done->empty() ? "nothing to repair" : "repaired") << "; the store as it is now:\n";
+    }
+    const auto files = openForWalk(ctx, names, io, presence);
     if (!files) return kNotFound;
     const CheckReport r = checkStore(*files);
     for (const Finding& f : r.damage) {
@@ -406,11 +420,19 @@ int checkCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
         io.out << "no damage found\n";
         return kDone;
     }
-    io.out << r.damage.size() << (r.damage.size() == 1 ? " problem" : " problems") << " found\n"
-           << "next step: \"marq-tags export FILE\" saves every line that still reads (list shows them); then, "
-              "while no caller is in the door, move vxm_idx.bbs and vxm_usr.bbs aside and \"marq-tags import FILE\" "
-              "builds the store anew without the damage\n"
-              "a line the damage hides is in the last export made before it: import that one first, then FILE\n";
+    io.out << r.damage.size() << (r.damage.size() == 1 ? " problem" : " problems") << " found\n";
+    // The next step: the repair, which keeps every line the door reads;
+    // where damage is left after it, the store built anew from what reads.
+    constexpr std::string_view rebuild =
+        "\"marq-tags export FILE\" saves every line that still reads (list shows them); then, while no caller is "
+        "in the door, move vxm_idx.bbs and vxm_usr.bbs aside and \"marq-tags import FILE\" builds the store anew "
+        "without the damage\n"
+        "a line the damage hides is in the last export made before it: import that one first, then FILE\n";
+    if (repair)
+        io.out << "next step: " << rebuild;
+    else
+        io.out << "next step: \"marq-tags check --repair\" mends what it can and keeps every line the door reads\n"
+               << "if damage is left after that: " << rebuild;
     return kNotFound;
 }
 

@@ -106,7 +106,11 @@ void walkSlots(const std::vector<std::uint8_t>& data, const std::set<std::uint64
             return;
         }
         const std::uint64_t extent = kHeaderSize + std::uint64_t{h.payloadLength()} + h.spare();
-        if (pointedAt.count(at) == 0) {
+        if (pointedAt.count(at) == 0 && h.abandoned()) {
+            // A moved record's old slot: its entry points at the new one.
+            ++r.abandonedSlots;
+            r.abandonedBytes += std::min(extent, size - at);
+        } else if (pointedAt.count(at) == 0) {
             ++r.orphanSlots;
             r.orphanBytes += std::min(extent, size - at);
         }

@@ -42,7 +42,7 @@ struct CheckReport {
     std::uint32_t entries = 0;          // whole entries in the index
     std::uint32_t liveEntries = 0;      // entries with a user's key
     std::uint32_t usersWithLine = 0;
-    std::uint32_t abandonedSlots = 0;   // slots of abandoned entries
+    std::uint32_t abandonedSlots = 0;   // slots of abandoned entries, and slots marked abandoned that no entry points at
     std::uint64_t abandonedBytes = 0;   // their headers, payloads and spare
     // Slots of the data file that no index entry points at (a save that
     // ended between writing its slot and its entry leaves one), as far as

@@ -70,14 +70,18 @@ const std::vector<Command>& commands() {
          "A line ends at a LF, a CR LF or a CR.\n"
          "--dry-run checks the file and stores nothing. Users not in the file keep\n"
          "their lines.\n"},
-        {"check", &checkCommand, 0, 0, {}, "marq-tags check", "reports what is damaged in the store",
+        {"check", &checkCommand, 0, 0, {"--repair"}, "marq-tags check [--repair]", "reports what is damaged in the store",
          "Reads the whole store and reports what is wrong, entry by entry: an entry that\n"
          "points past the end of the data file, a slot whose header does not match its\n"
          "entry, a second live entry for one key, an item list that runs past its\n"
          "payload; a data file that ends inside a slot or holds no slot header where\n"
          "one should start (the walk of its slots stops there). Tells how many bytes\n"
          "the abandoned slots hold, and the slots that no entry points at. Exit 1 when\n"
-         "anything is damaged, with the next step to take.\n"},
+         "anything is damaged, with the next step to take.\n"
+         "--repair first gives up every entry that check rejects (none is one the door\n"
+         "reads: every line stays), writes a record whose items run past its payload\n"
+         "back with the items that can be read, and cuts off what a write cut short by\n"
+         "a power cut left at the end of a file; it says what it did, then checks.\n"},
     };
     return table;
 }

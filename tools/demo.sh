@@ -54,7 +54,7 @@ cp "$BUILD"/marq "$DEMO/DOOR/marq"
 
 # The BBS tree is stored as DOS paths on drive C:, which is the demo root.
 DOOR_DRIVE_C=$DEMO
-RA='C:\RA\'
+RA='C:\RA'
 export DOOR_DRIVE_C RA
 
 echo "== Sample BBS in $DEMO (C: = $DEMO, RA=$RA)"

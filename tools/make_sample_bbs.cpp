@@ -75,7 +75,11 @@ int main(int argc, char** argv) {
         marq::tools::SampleInstallation inst = marq::tools::buildSampleInstallation(directory, options);
         // Quoted for a shell, so that the lines can be pasted or eval'ed.
         if (!options.nativePaths) std::printf("DOOR_DRIVE_C='%s'\n", inst.root.c_str());
-        std::printf("RA='%s'\n", inst.raPath.c_str());
+        // As a sysop writes it (RA='C:\RA'): the separator at its end is
+        // the program's to add.
+        std::string ra = inst.raPath;
+        if (ra.size() > 1 && (ra.back() == '\\' || ra.back() == '/')) ra.pop_back();
+        std::printf("RA='%s'\n", ra.c_str());
         for (std::size_t n = 0; n < inst.nodeDirs.size(); ++n)
             std::printf("# node %zu directory: %s\n", n + 1, inst.nodeDirs[n].c_str());
         std::printf("# program directory: %s\n", inst.doorDir.c_str());

@@ -223,7 +223,7 @@ run_marq() { # node mount-root args...
     root=$2
     shift 2
     (cd "$root/$(node_name "$node")" &&
-        DOOR_DRIVE_C=$root RA='C:\RA\' DOOR_COM1=stdio "$root/DOOR/marq" "$@")
+        DOOR_DRIVE_C=$root RA='C:\RA' DOOR_COM1=stdio "$root/DOOR/marq" "$@")
 }
 mount_of() { if [ "$1" -le "$NODES" ]; then echo "$BBS_A"; else echo "$BBS_B"; fi; }
 

@@ -11,18 +11,24 @@ set -eu
 usage="usage: sh tools/test.sh
 Builds marq in build-test/ (RelWithDebInfo) and build-sanitize/ (Debug with
 AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test in both.
-  -h, --help   this text"
+  -h, --help   this text
+Environment: MARQ_JOBS (compile and test jobs; the cores up to 8 by default)."
 for arg in "$@"; do
     case $arg in
         -h|--help) echo "$usage"; exit 0 ;;
         *) echo "test.sh: unknown option $arg" >&2; echo "$usage" >&2; exit 2 ;;
     esac
 done
+# The number of compile and test jobs: MARQ_JOBS when set (on a machine
+# shared with others), else the cores up to 8.
+case ${MARQ_JOBS:-} in
+    '') jobs=$(nproc 2>/dev/null || echo 2)
+        [ "$jobs" -gt 8 ] && jobs=8 ;;
+    *[!0-9]*|0*) echo "test.sh: MARQ_JOBS takes a number of jobs from 1 up ($MARQ_JOBS)" >&2; exit 2 ;;
+    *) jobs=$MARQ_JOBS ;;
+esac
 cd "$(dirname "$0")/.."
-sh tools/setup-deps.sh
-
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
+sh tools/setup-deps.sh --tests
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-test -j"$jobs"

@@ -225,9 +225,8 @@ void editCallerRecord() {
     lists->protocols = loadProtocolList();
     showEditorScreen();
     fieldLoop(*lists);
-    // A screen length of none is the sysop's to keep in the record; the
-    // door goes on with the rows the caller has.
-    if (st.callerRecord.screenLength() != 0) st.callerRows = st.callerRecord.screenLength();
+    // A screen length of none is the sysop's to keep in the record.
+    takeScreenLength(st);
 }
 
 }  // namespace marq

@@ -6,6 +6,7 @@
 #include "door/bbs/event_schedule.h"
 #include "door/runtime/door_state.h"
 #include "platform/dos_path.h"
+#include "platform/prepared_rewrite.h"
 #include "platform/services.h"
 #include "records/bbs_config.h"
 #include "records/event_record.h"
@@ -135,7 +136,7 @@ void takeExitInfo(DoorState& st) {
     std::copy_n(st.exitInfo.data() + ExitInfo::kUserRecord, UserRecord::size, st.callerRecord.data());
     if (st.callerRecord.language() == 0) st.callerRecord.setLanguage(1);
     findLimitsRecord(st);
-    st.callerRows = st.callerRecord.screenLength();
+    takeScreenLength(st);
     st.creditedMinutes = 0;
     st.timeLeft = st.exitInfo.u16(ExitInfo::kTimeLimit);
     st.iemsiCall = st.exitInfo.u8(ExitInfo::kIemsiCall) != 0;
@@ -172,7 +173,7 @@ void readExitInfoBack() {
     if (!fileExists(kExitInfoName) || !readFirstRecord(kExitInfoName, back)) {
         // Deleted or cut short by the child: the call goes on with the
         // record it had, and the door's end writes it.
-        st.exitInfoGone = true;
+        noteExitInfoGone();
         return;
     }
     if (st.localMode) {
@@ -191,11 +192,14 @@ void readExitInfoBack() {
     st.exitInfoGone = false;
 }
 
-void writeExitInfo() {
-    DoorState& st = doorState();
-    if (st.callerRecord.name() == "Sysop") return;
-    // The credit goes into the copies that are written, not into the state:
-    // the file is written before every child program and again at the end.
+namespace {
+
+// The EXITINFO.BBS the door hands back: the record read, with the caller's
+// record, speed and time as they are now. Copies of bytes only, so that a
+// fatal-signal handler may build it too. The credit goes into the copies
+// that are written, not into the state: the file is written before every
+// child program and again at the end.
+ExitInfo exitInfoToWrite(const DoorState& st) {
     UserRecord record = st.callerRecord;
     // Each within its field: a credit wider than the minutes used can hold
     // stops at the field's end instead of wrapping round.
@@ -205,6 +209,19 @@ void writeExitInfo() {
     out.setU16(ExitInfo::kTimeLimit, static_cast<std::uint16_t>(creditedTimeLimit(st)));
     std::copy_n(record.data(), UserRecord::size, out.data() + ExitInfo::kUserRecord);
     out.setU16(ExitInfo::kConnectSpeed, st.connectSpeed);
+    return out;
+}
+
+// The rewrite of EXITINFO.BBS a crash makes, its paths looked up while the
+// door still could (noteExitInfoGone).
+platform::PreparedRewrite gRewriteAfterCrash;
+
+}  // namespace
+
+void writeExitInfo() {
+    DoorState& st = doorState();
+    if (st.callerRecord.name() == "Sysop") return;
+    const ExitInfo out = exitInfoToWrite(st);
     int result = replaceFile(kExitInfoName,
                              std::string_view(reinterpret_cast<const char*>(out.data()), ExitInfo::size));
     if (result != 0)
@@ -215,6 +232,23 @@ void writeExitInfo() {
 
 void writeExitInfoIfGone() {
     if (doorState().exitInfoGone) writeExitInfo();
+}
+
+void noteExitInfoGone() {
+    doorState().exitInfoGone = true;
+    const platform::HostPath target = platform::hostPathForCreate(kExitInfoName);
+    if (!target.ok() || !gRewriteAfterCrash.prepare(target.path)) gRewriteAfterCrash.clear();
+}
+
+void writeExitInfoAfterCrash() {
+    DoorState& st = doorState();
+    if (!st.exitInfoGone) return;
+    // One attempt: the exit procedures that follow in the handler must not
+    // try it again with the door's ordinary rewrite.
+    st.exitInfoGone = false;
+    if (st.callerRecord.name() == "Sysop") return;
+    const ExitInfo out = exitInfoToWrite(st);
+    gRewriteAfterCrash.write(out.data(), ExitInfo::size);
 }
 
 void writeDorinfo(bool useHandle) {

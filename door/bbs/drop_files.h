@@ -49,8 +49,20 @@ void writeExitInfo();
 
 // writeExitInfo, when EXITINFO.BBS is known to be gone (the sysop's shell
 // deletes it, a child may have): for the ends that leave the BBS its own
-// copy, which is then no longer there.
+// copy, which is then no longer there, and for run-time errors.
 void writeExitInfoIfGone();
+
+// EXITINFO.BBS is gone (the sysop's shell deleted it, a child deleted it
+// or cut it short): every end of the door writes it from now on. Also
+// makes ready the rewrite a crash makes (writeExitInfoAfterCrash), while
+// looking the file's path up is still safe.
+void noteExitInfoGone();
+
+// writeExitInfoIfGone for an end by a fatal signal, inside its handler:
+// the same bytes, written with async-signal-safe calls alone through the
+// rewrite noteExitInfoGone made ready. Tried once; afterwards the drop
+// file counts as written.
+void writeExitInfoAfterCrash();
 
 // DORINFO1.DEF; with useHandle the caller's handle stands for the first and
 // last name. Nothing in local mode, nothing (and no message) when the file

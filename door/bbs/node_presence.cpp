@@ -22,8 +22,6 @@ constexpr std::size_t kUserDoesLength = 70;
 
 std::string nodeText() { return std::string(wordToText(doorState().nodeNumber).view()); }
 
-std::string userDoesPath() { return doorState().semaphorePath + ("USERDOES." + nodeText()); }
-
 UseronRecord useronRecordFor(std::string_view activity) {
     const DoorState& st = doorState();
     UseronRecord r;
@@ -47,6 +45,10 @@ UseronRecord useronRecordFor(std::string_view activity) {
 }
 
 }  // namespace
+
+std::string userDoesPath() { return doorState().semaphorePath + ("USERDOES." + nodeText()); }
+
+std::string exitSemaphorePattern() { return doorState().semaphorePath + ("RAXIT" + nodeText() + ".*"); }
 
 void writeUseron(std::string_view activity) {
     const DoorState& st = doorState();
@@ -91,7 +93,7 @@ void removeUserDoes() {
 void checkExitSemaphore() {
     const DoorState& st = doorState();
     if (st.localMode) return;
-    if (!fileExists(st.semaphorePath + ("RAXIT" + nodeText() + ".*"))) return;
+    if (!fileExists(exitSemaphorePattern())) return;
     writeDropFiles();
     endProgram(0, "exit semaphore");
 }

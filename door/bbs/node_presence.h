@@ -11,6 +11,7 @@
 // callers ask for directly.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace marq {
@@ -20,6 +21,11 @@ namespace marq {
 // file grows with free records (zero bytes) up to this node; another node's
 // record is never written over.
 void writeUseron(std::string_view activity);
+
+// This node's USERDOES file, and the pattern of the BBS's semaphores that
+// ask its door to exit (RAXITn.*), in the semaphore directory.
+std::string userDoesPath();
+std::string exitSemaphorePattern();
 
 // This node's USERDOES file: the text and CR LF, cut to 70 characters
 // together.

@@ -1,6 +1,7 @@
 // Chatting with the caller: a split screen with a window for each side
 // when the caller has ANSI, a plain line-by-line chat otherwise. Both end
-// when the sysop presses Esc; the caller's Esc is only a key. Carrier loss
+// when the sysop presses Esc, or as by it when the sysop's terminal has
+// gone (sysopKeyboardGone); the caller's Esc is only a key. Carrier loss
 // and the time limit end the door from inside the key poll as always.
 //
 // The chat does not save the screen or stop the clock; the chat hot key

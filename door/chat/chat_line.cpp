@@ -61,7 +61,12 @@ void runLineChat() {
     for (;;) {
         KeyEvent event;
         pollKey(event);
-        if (event.code == 0) continue;
+        if (event.code == 0) {
+            // No Esc can come from a terminal that has gone: the chat ends
+            // as by one.
+            if (sysopKeyboardGone()) break;
+            continue;
+        }
         actOnKey(event, buffer);
         if (event.character() == kEsc && event.fromLocal) break;
     }

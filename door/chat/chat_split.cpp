@@ -190,7 +190,12 @@ void runSplitChat() {
     for (;;) {
         KeyEvent event;
         pollFirstLayer(event);
-        if (event.code == 0) continue;
+        if (event.code == 0) {
+            // No Esc can come from a terminal that has gone: the chat ends
+            // as by one.
+            if (sysopKeyboardGone()) return;
+            continue;
+        }
         actOnKey(event, chat);
         if (event.character() == kEsc && event.fromLocal) return;
     }

@@ -49,43 +49,49 @@ const std::string kBottomBorder = "@X08\xC0" + lines(34) + "@X07[@X0FHiT ENTER@X
 const std::string kLineStart = "@X08" + kBar + "@X0F";
 const std::string kLineEnd = "@X08" + kBar;
 
-std::string messagePath() {
-    const DoorState& st = doorState();
-    return st.semaphorePath + ("NODE" + std::string(wordToText(st.nodeNumber).view()) + ".RA");
-}
+// The most of a message that is read: a few screens (about ten pages of
+// full lines). A file may hold anything another node or a fault put there;
+// the rest is dropped, and the log says so.
+constexpr std::size_t kMessageBytes = 16 * 1024;
+// The most rows shown: as many as those bytes fill at the box's width, so
+// that a file of short lines is no more pages.
+constexpr std::size_t kMessageRows = kMessageBytes / kTextColumns;
 
-// The whole file; false when it cannot be opened or a read fails. Nothing
-// is reported: the sysop's screen is the caller's picture at this moment,
-// and the BBS still has the file.
-bool readWholeFile(const std::string& path, std::string& bytes) {
+// The file's first kMessageBytes and its size; false when it cannot be
+// opened or a read fails. Nothing is reported: the sysop's screen is the
+// caller's picture at this moment, and the BBS still has the file.
+bool readMessage(const std::string& path, std::string& bytes, long long& fileSize) {
     DosFile file;
     if (file.open(path, 1, OpenMode::ReadOnly) != 0) return false;
-    char buffer[4096];
-    for (;;) {
-        const long long got = file.host().read(buffer, sizeof buffer);
-        if (got < 0) return false;
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    bytes.resize(kMessageBytes);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const long long n = file.host().read(bytes.data() + got, bytes.size() - got);
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
+    bytes.resize(got);
+    fileSize = std::max<long long>(file.host().size(), static_cast<long long>(got));
     file.host().close();
     return true;
 }
 
-// The file's text lines as the BBS's text files are read: a line ends at LF
-// (a CR in front of it belongs to the line end), a line is cut to 255
-// characters, and a Ctrl-Z ends the file.
-std::vector<Text> textLines(std::string_view bytes) {
+// The file's text lines, to take(line) one by one until it says no more,
+// as the BBS's text files are read: a line ends at LF (a CR in front of it
+// belongs to the line end), a line is cut to 255 characters, and a Ctrl-Z
+// ends the file.
+template <typename Take>
+void forEachTextLine(std::string_view bytes, Take take) {
     const std::size_t end = bytes.find(kCtrlZ);
     if (end != std::string_view::npos) bytes = bytes.substr(0, end);
-    std::vector<Text> out;
     while (!bytes.empty()) {
         const std::size_t lf = bytes.find('\n');
         std::string_view line = bytes.substr(0, lf);
         bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
         if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        out.emplace_back(line.substr(0, Text::capacity));
+        if (!take(line.substr(0, Text::capacity))) return;
     }
-    return out;
 }
 
 // One cell of the message inside the box.
@@ -100,7 +106,8 @@ bool colourCodeAt(std::string_view line, std::size_t i) {
            hexDigitValue(line[i + 3]) != 255;
 }
 
-// The message as the rows of the box. The text was written by a caller on
+// The message as the rows of the box, at most kMessageRows of them (cut
+// tells whether there were more). The text was written by a caller on
 // another node, so it is shown as text and never read as display-file codes
 // (which hang up, change the caller's record, pause, wait for keys or show
 // files): "@X" with two hex digits colours what follows on its line (the
@@ -108,11 +115,11 @@ bool colourCodeAt(std::string_view line, std::size_t i) {
 // a blank, so nothing reaches the caller's terminal as a command. A line
 // wider than the box goes on in the next row. Empty lines in front of the
 // message are not shown.
-std::vector<Row> messageRows(std::string_view bytes) {
+std::vector<Row> messageRows(std::string_view bytes, bool& cut) {
     std::vector<Row> rows;
-    for (const Text& text : textLines(bytes)) {
-        const std::string_view line = text.view();
-        if (line.empty() && rows.empty()) continue;
+    // One row past the bound tells that there was more.
+    forEachTextLine(bytes, [&](std::string_view line) {
+        if (line.empty() && rows.empty()) return true;
         Row row;
         std::uint8_t colour = kTextColour;
         for (std::size_t i = 0; i < line.size(); ++i) {
@@ -129,7 +136,10 @@ std::vector<Row> messageRows(std::string_view bytes) {
             row.push_back(Cell{b < 0x20 || b == 0x7F ? ' ' : line[i], colour});
         }
         rows.push_back(std::move(row));
-    }
+        return rows.size() <= kMessageRows;
+    });
+    cut = rows.size() > kMessageRows;
+    if (cut) rows.resize(kMessageRows);
     return rows;
 }
 
@@ -191,32 +201,49 @@ int drawPage(const std::vector<Row>& rows, std::size_t first, std::size_t last, 
     return row;
 }
 
+// A warning about this node's message file in the system log.
+void logMessageFile(const std::string& path, const std::string& what) {
+    std::string printable;
+    for (char c : path) printable += static_cast<std::uint8_t>(c) < 0x20 || c == '"' ? '?' : c;
+    platform::writeSystemLog(platform::LogLevel::Warning, "node=" + std::to_string(doorState().nodeNumber) +
+                                                              " online message \"" +
+                                                              platform::cp437ToUtf8(printable) + "\" " + what);
+}
+
 void logUndeletable(const std::string& path, int error) {
     if (doorState().undeletableMessageLogged) return;
     doorState().undeletableMessageLogged = true;
-    std::string printable;
-    for (char c : path) printable += static_cast<std::uint8_t>(c) < 0x20 || c == '"' ? '?' : c;
-    platform::writeSystemLog(platform::LogLevel::Warning,
-                             "node=" + std::to_string(doorState().nodeNumber) + " online message \"" +
-                                 platform::cp437ToUtf8(printable) + "\" could not be deleted (DOS error " +
-                                 std::to_string(error) + "): shown again only when it changes");
+    logMessageFile(path, "could not be deleted (DOS error " + std::to_string(error) +
+                             "): shown again only when it changes");
+}
+
+void logCut(const std::string& path, long long fileSize) {
+    logMessageFile(path, "of " + std::to_string(fileSize) + " bytes: only its first " +
+                             std::to_string(kMessageBytes) + " bytes and " + std::to_string(kMessageRows) +
+                             " rows shown, the rest dropped");
 }
 
 }  // namespace
+
+std::string onlineMessagePath() {
+    const DoorState& st = doorState();
+    return st.semaphorePath + ("NODE" + std::string(wordToText(st.nodeNumber).view()) + ".RA");
+}
 
 OnlineMessagesHeld::OnlineMessagesHeld() { ++gHolds; }
 OnlineMessagesHeld::~OnlineMessagesHeld() { --gHolds; }
 
 void showOnlineMessage() {
     if (doorState().localMode || gHolds > 0) return;
-    const std::string path = messagePath();
+    const std::string path = onlineMessagePath();
     std::optional<std::string>& undeletable = doorState().undeletableMessage;
     if (!fileExists(path)) {
         undeletable.reset();
         return;
     }
     std::string bytes;
-    if (!readWholeFile(path, bytes)) return;
+    long long fileSize = 0;
+    if (!readMessage(path, bytes, fileSize)) return;
     if (undeletable == bytes) return;
     // Deleted before the box waits: a message is shown once, and a new one
     // written meanwhile is taken up by a later pass. One that stays is
@@ -239,7 +266,11 @@ void showOnlineMessage() {
     // A plain-text caller's box cannot be placed: it starts on a new line.
     if (doorState().plainAscii && platform::localConsole().whereX() != 1) writeText("\r\n");
 
-    const std::vector<Row> rows = messageRows(bytes);
+    bool rowsCut = false;
+    const std::vector<Row> rows = messageRows(bytes, rowsCut);
+    // Bytes past a Ctrl-Z are no text: only a cut before one drops any.
+    const bool bytesCut = fileSize > static_cast<long long>(bytes.size()) && bytes.find(kCtrlZ) == std::string::npos;
+    if (rowsCut || bytesCut) logCut(path, fileSize);
     const std::size_t perPage = static_cast<std::size_t>(std::max(1, windowRows() - kFrameRows));
     std::size_t first = 0;
     do {

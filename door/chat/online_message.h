@@ -8,10 +8,18 @@
 // "@X" colour codes act, every other byte is a character (a control byte a
 // blank); no display-file code is read in it. A message taller than the
 // window comes a page at a time, each page waiting for Enter; a line wider
-// than the box goes on in the next row.
+// than the box goes on in the next row. Of a huge file only a few screens
+// are read and shown (16 KB, at most the rows they fill); the rest is
+// dropped and the system log says so.
 #pragma once
 
+#include <string>
+
 namespace marq {
+
+// The file of a message waiting for this node: NODEn.RA in the semaphore
+// directory.
+std::string onlineMessagePath();
 
 // Shows this node's waiting message, if any (never in local mode), and
 // deletes its file once shown. A file that cannot be opened or read is

@@ -85,14 +85,34 @@ void toWarningLine() {
     local().gotoXY(1, local().lastRow() - 1);
 }
 
+// Draws on the warning line, then puts the cursor and the colour back: a
+// warning may come while a text waits for Enter half-way (a display's
+// Ctrl-A, a prompt), and the text goes on from there once the key comes.
+// A plain-text caller's cursor cannot be placed, and during a RIP display
+// the local cursor is not the caller's: those stay on the warning line.
+template <typename Draw>
+void onWarningLine(Draw draw) {
+    const DoorState& st = doorState();
+    const bool putBack = !st.plainAscii && !st.localMuted;
+    const int column = local().whereX();
+    const int row = local().whereY();
+    const auto colour = static_cast<std::uint8_t>(st.textColor + 16 * st.textBackground);
+    draw();
+    if (!putBack) return;
+    gotoXY(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row));
+    setColor(colour);
+}
+
 void inactivityReset(const KeyEvent& event) {
     DoorState& st = doorState();
     const std::uint16_t timeout = inactivityTimeout();
     if (timeout == 0 || event.code == 0) return;
     if (st.idleSecondsLeft < kWarningSeconds) {
-        toWarningLine();
-        setColor(0);
-        clearToEol();
+        onWarningLine([] {
+            toWarningLine();
+            setColor(0);
+            clearToEol();
+        });
     }
     st.idleSecondsLeft = timeout;
 }
@@ -104,10 +124,12 @@ void inactivityCountdown(KeyEvent& event) {
     st.lastIdleTick = hundredthsInHour();
     if (st.idleSecondsLeft > 0) --st.idleSecondsLeft;
     if (st.idleSecondsLeft < kWarningSeconds) {
-        toWarningLine();
-        writeText("\r@X0CINACTIVITY TIMEOUT IN " + twoDigits(st.idleSecondsLeft) + " sec.!");
-        clearToEol();
-        writeText("\a");
+        onWarningLine([&] {
+            toWarningLine();
+            writeText("\r@X0CINACTIVITY TIMEOUT IN " + twoDigits(st.idleSecondsLeft) + " sec.!");
+            clearToEol();
+            writeText("\a");
+        });
     }
     if (st.idleSecondsLeft == 0) {
         // Handled by the hot keys as the sysop's hang-up.
@@ -116,7 +138,14 @@ void inactivityCountdown(KeyEvent& event) {
     }
 }
 
-void housekeeping() {
+// Whether a check may draw on the caller's screen (see checkTime).
+enum class CallerScreen { free, beingDrawn };
+
+CallerScreen callerScreenAt(CallerScreen place) {
+    return doorState().localMuted ? CallerScreen::beingDrawn : place;
+}
+
+void housekeeping(CallerScreen screen) {
     DoorState& st = doorState();
     if (!timeElapsed(st.lastHousekeeping, kHousekeepingEvery)) return;
     // Stamped before the steps: an online message waits for a key inside
@@ -124,10 +153,57 @@ void housekeeping() {
     // own at every key poll.
     st.lastHousekeeping = hundredthsInHour();
     if (st.remoteActive && !fossilCarrier(st.comPort)) carrierLost();
+    // The status line is the sysop's, below the caller's screen.
     runHook(doorHooks().drawStatusLine);
-    if (st.doorReady) runHook(doorHooks().showOnlineMessage);
+    if (st.doorReady && screen == CallerScreen::free) runHook(doorHooks().showOnlineMessage);
     runHook(doorHooks().checkExitSemaphore);
     actOnPendingSignals();
+}
+
+void showTimeWarning() {
+    onWarningLine([] {
+        setColor(12);
+        toWarningLine();
+        writeText("\rTIME REMAINING: " + wordToText(doorState().timeLeft) + " min.!\a\a");
+    });
+}
+
+void checkTimeFor(CallerScreen place) {
+    DoorState& st = doorState();
+    const CallerScreen screen = callerScreenAt(place);
+    // Not the wall clock: its hour that repeats in autumn would read as a
+    // day passing, its spring jump as an hour at once.
+    const std::uint16_t now = callerClockMinute();
+    if (now != st.lastClockMinute) {
+        const int elapsed =
+            now > st.lastClockMinute ? now - st.lastClockMinute : now + kMinutesPerDay - st.lastClockMinute;
+        if (elapsed > st.timeLeft)
+            st.timeLeft = 0;
+        else if (st.clockRunning)
+            st.timeLeft = static_cast<std::uint16_t>(st.timeLeft - elapsed);
+        else
+            st.creditedMinutes += elapsed;
+        if (st.clockRunning) {
+            if (st.timeLeft < kWarningMinutes) st.timeWarningDue = true;
+            if (st.timeLeft == 0) {
+                // The last warning only where it can be drawn; the end comes
+                // either way.
+                if (screen == CallerScreen::free) showTimeWarning();
+                runHook(doorHooks().writeDropFiles);
+                endProgram(0, "time limit");
+            }
+            runHook(doorHooks().drawStatusLine);
+        }
+        st.lastClockMinute = now;
+    }
+    // This minute's warning, or one that waited for the end of a screen,
+    // with the minutes left now; none once the clock has stopped or the
+    // sysop has given time since.
+    if (st.timeWarningDue && screen == CallerScreen::free) {
+        st.timeWarningDue = false;
+        if (st.clockRunning && st.timeLeft < kWarningMinutes) showTimeWarning();
+    }
+    housekeeping(screen);
 }
 
 // Milliseconds until duration hundredths have passed since the stamp start,
@@ -217,36 +293,9 @@ bool sysopKeyboardGone() {
     return keyboard == nullptr || !keyboard->attended() || keyboard->gone();
 }
 
-void checkTime() {
-    DoorState& st = doorState();
-    // Not the wall clock: its hour that repeats in autumn would read as a
-    // day passing, its spring jump as an hour at once.
-    const std::uint16_t now = callerClockMinute();
-    if (now != st.lastClockMinute) {
-        const int elapsed =
-            now > st.lastClockMinute ? now - st.lastClockMinute : now + kMinutesPerDay - st.lastClockMinute;
-        if (elapsed > st.timeLeft)
-            st.timeLeft = 0;
-        else if (st.clockRunning)
-            st.timeLeft = static_cast<std::uint16_t>(st.timeLeft - elapsed);
-        else
-            st.creditedMinutes += elapsed;
-        if (st.clockRunning) {
-            if (st.timeLeft < kWarningMinutes) {
-                setColor(12);
-                toWarningLine();
-                writeText("\rTIME REMAINING: " + wordToText(st.timeLeft) + " min.!\a\a");
-            }
-            if (st.timeLeft == 0) {
-                runHook(doorHooks().writeDropFiles);
-                endProgram(0, "time limit");
-            }
-            runHook(doorHooks().drawStatusLine);
-        }
-        st.lastClockMinute = now;
-    }
-    housekeeping();
-}
+void checkTime() { checkTimeFor(CallerScreen::free); }
+
+void checkTimeWhileDrawing() { checkTimeFor(CallerScreen::beingDrawn); }
 
 void pollKey(KeyEvent& event) {
     checkTime();

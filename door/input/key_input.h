@@ -35,8 +35,20 @@ void waitForEnter();
 void readKeyRaw(KeyEvent& event);
 
 // The minute accounting with its warnings and the time-limit exit, and the
-// housekeeping pass every 90 centiseconds.
+// housekeeping pass every 90 centiseconds, as a key poll runs them.
+//
+// The checks come in two kinds. What ends the call (the time limit, a lost
+// carrier, the BBS's exit semaphore, an end signal) acts at every check.
+// What draws on the caller's screen (the time warning, an online message)
+// draws only where it cannot land inside a screen: in a key poll, and not
+// while a RIP caller's display keeps the local screen to itself (its cells
+// are not the caller's, so a box could not be taken off again). Elsewhere
+// it waits for the next check that may draw: the time warning is kept due,
+// a message stays in its file.
 void checkTime();
+// The checks between the pieces of a screen being drawn (a display's
+// blocks, a pause in a text): what ends the call acts, nothing is drawn.
+void checkTimeWhileDrawing();
 
 // The steadyMs() time by which the poll must look again: the next
 // housekeeping pass, the next second of the inactivity countdown (while it

@@ -64,11 +64,6 @@ void loadLanguageRecord() {
     readRecord(st.raPath + "LANGUAGE.RA", st.languageRecord, record);
 }
 
-// Drive and directories of the program's own file, with the separator.
-CountedString<79> programDirectory() {
-    return CountedString<79>(platform::directoryPart(platform::programPath()));
-}
-
 // DOOR.SYS as the BBS wrote it for this node: port, node, locked speed,
 // screen and printer. It cannot be opened: the program ends (exit code 1).
 void readDoorSys(DoorState& st) {
@@ -117,6 +112,31 @@ void requireSysopForLocalSession() {
 
 }  // namespace
 
+CountedString<79> programDirectory() {
+    return CountedString<79>(platform::directoryPart(platform::programPath()));
+}
+
+void takeConfigPaths(DoorState& st) {
+    st.textPath = normalizePath(st.bbsConfig.text<60>(BbsConfig::kTextPath).view());
+    st.msgBasePath = normalizePath(st.bbsConfig.text<60>(BbsConfig::kMsgBasePath).view());
+    const CountedString<60> semaphore = st.bbsConfig.text<60>(BbsConfig::kSemaphorePath);
+    st.semaphorePath = semaphore.empty() ? st.raPath : CountedString<79>(normalizePath(semaphore.view()));
+}
+
+void readNodeAndPort(DoorState& st) {
+    if (fileExists("DOOR.SYS")) {
+        readDoorSys(st);
+    } else if (fileExists("MODEM.RA")) {
+        readFirstRecord("MODEM.RA", st.modemConfig);
+        const std::uint8_t port = st.modemConfig.u8(ModemConfig::kPort);
+        if (port > 0) st.comPort = static_cast<std::uint8_t>(port - 1);
+    } else {
+        st.comPort = 0;
+    }
+    st.nodeAssumed = st.nodeNumber == 0;
+    if (st.nodeNumber == 0) st.nodeNumber = 1;
+}
+
 void initDoorUnit() {
     installDoorExitProc();
     // Start values, then the state cleared around them (see clearDoorState).
@@ -131,10 +151,7 @@ void initDoorUnit() {
     if (st.raPath.empty()) exitWithError("! Please set RA-Environment-Variable", kStartUpFailure);
 
     if (!readFirstRecord(st.raPath + "config.ra", st.bbsConfig)) endProgram(kStartUpFailure);
-    st.textPath = normalizePath(st.bbsConfig.text<60>(BbsConfig::kTextPath).view());
-    st.msgBasePath = normalizePath(st.bbsConfig.text<60>(BbsConfig::kMsgBasePath).view());
-    const CountedString<60> semaphore = st.bbsConfig.text<60>(BbsConfig::kSemaphorePath);
-    st.semaphorePath = semaphore.empty() ? st.raPath : CountedString<79>(normalizePath(semaphore.view()));
+    takeConfigPaths(st);
 
     if (!readFirstRecord(st.raPath + "sysinfo.bbs", st.sysInfo)) endProgram(kStartUpFailure);
 
@@ -161,17 +178,7 @@ void openDoor(bool readDropFile) {
     if (st.callerRecord.language() == 0) st.callerRecord.setLanguage(1);
     loadLanguageRecord();
 
-    if (fileExists("DOOR.SYS")) {
-        readDoorSys(st);
-    } else if (fileExists("MODEM.RA")) {
-        readFirstRecord("MODEM.RA", st.modemConfig);
-        const std::uint8_t port = st.modemConfig.u8(ModemConfig::kPort);
-        if (port > 0) st.comPort = static_cast<std::uint8_t>(port - 1);
-    } else {
-        st.comPort = 0;
-    }
-    st.nodeAssumed = st.nodeNumber == 0;
-    if (st.nodeNumber == 0) st.nodeNumber = 1;
+    readNodeAndPort(st);
 
     if (st.connectSpeed > 0) {
         if (!fossilInit(st.comPort)) fossilNotFound(st.comPort);

@@ -16,11 +16,26 @@
 
 #include <string_view>
 
+#include "support/counted_string.h"
+
 namespace marq {
+
+struct DoorState;
 
 void initDoorUnit();
 void openDoor(bool readDropFile);
 void startDoorScreen();
+
+// Steps of the two, for the setup check, which reads what they read.
+//
+// Drive and directories of the program's own file, with the separator.
+CountedString<79> programDirectory();
+// textPath, msgBasePath and semaphorePath from the CONFIG.RA image.
+void takeConfigPaths(DoorState& st);
+// The node and the port: DOOR.SYS in the current directory, else MODEM.RA
+// there, else COM1; node 1 (assumed) when none is named. A DOOR.SYS that
+// cannot be opened ends the program (exit code 1).
+void readNodeAndPort(DoorState& st);
 
 // Shows, in light red on the local standard output, an empty line, the
 // message and "Errorlevel <code>"; beeps (1000 Hz, 4 ticks) and ends the

@@ -115,6 +115,11 @@ void errorSound() {
 }
 
 void onFatalSignal(int number, const void* faultAddress) {
+    // First, and with async-signal-safe calls only: the drop file the BBS
+    // takes the caller back with, when the sysop's shell deleted it. What
+    // follows may hang on a lock the crashed code held (the time limit then
+    // ends the process).
+    writeExitInfoAfterCrash();
     ProgramEnd end{number, true, imageOffset(faultAddress)};
     runExitProcedures(end);
     // What is queued for the caller goes out, and an inherited tty gets its
@@ -133,12 +138,24 @@ void installDoorExitProc() {
 
 void doorExitProc(const ProgramEnd& end) {
     installExitProcedure(gPrevious);
-    if (!end.runtimeError) writeExitInfoIfGone();
+    // After the sysop's shell every end writes the drop file back, a
+    // run-time error's too. Its write failing is run-time error 101: that
+    // becomes the end of a normal end, while a run-time error keeps its own
+    // number. Either way the node is freed and the error reported.
+    ProgramEnd outcome = end;
+    try {
+        writeExitInfoIfGone();
+    } catch (const ProgramEnd& failed) {
+        if (!end.runtimeError) outcome = failed;
+    }
     freeTheNode();
-    if (!end.runtimeError) return;
-    showReport(end);
-    appendEntry(end);
+    if (!outcome.runtimeError) return;
+    showReport(outcome);
+    appendEntry(outcome);
     errorSound();
+    // The failed write is how the program ended: its exit code, its line in
+    // the log (the exit procedures after this one get it).
+    if (!end.runtimeError) throw outcome;
 }
 
 std::string_view runErrorText(std::uint8_t number) {

@@ -18,8 +18,11 @@ void installDoorExitProc();
 
 // The exit procedure. Puts the previous one back first (so that it runs
 // next, and a run-time error raised in here does not bring this one back);
-// removes USERDOES.n and RAREADY.n unless the call is local (or no node is
-// known yet); after a run-time error shows the report on the local standard
+// writes EXITINFO.BBS back when the sysop's shell deleted it (for every
+// end: a failed write is run-time error 101, which replaces a normal end
+// and is reported, while a run-time error keeps its number); removes
+// USERDOES.n and RAREADY.n unless the call is local (or no node is known
+// yet); after a run-time error shows the report on the local standard
 // output in light red, appends the entry, and sounds the error pattern.
 void doorExitProc(const ProgramEnd& end);
 
@@ -38,7 +41,9 @@ Text errorReportEntry(const ProgramEnd& end);
 
 // Fatal signals (a crash) end the program through the exit procedures as
 // the run-time error of the signal, with the faulting instruction as the
-// error address; installs the handlers of platform/signals.h.
+// error address; installs the handlers of platform/signals.h. A drop file
+// the sysop's shell deleted is written first, by async-signal-safe calls
+// alone (writeExitInfoAfterCrash).
 void installFatalSignalReport();
 
 }  // namespace marq

@@ -24,6 +24,10 @@ DoorState& doorState() { return *gState; }
 
 void resetDoorState() { *gState = DoorState{}; }
 
+void takeScreenLength(DoorState& st) {
+    if (st.callerRecord.screenLength() != 0) st.callerRows = st.callerRecord.screenLength();
+}
+
 EmulatorSink& doorStateSink() {
     static DoorStateSink sink;
     return sink;

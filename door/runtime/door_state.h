@@ -80,6 +80,9 @@ struct DoorState {
     // with the wall clock's until daylight saving or a set clock moves that.
     std::int64_t steadyToTimeOfDayMs = 0;
     std::uint16_t minutesToEvent = 0;
+    // A minute turned under six minutes left while the door was drawing a
+    // screen: the time warning is shown at the next key poll.
+    bool timeWarningDue = false;
 
     // Watchdogs.
     std::uint16_t idleSecondsLeft = 0;
@@ -96,11 +99,17 @@ struct DoorState {
     bool printerOn = false;
     std::uint16_t downloadLimitK = 0;
 
-    // Online messages: a message file that could not be deleted, as its
-    // bytes, so that it is shown again only when it changes; and whether
-    // the log has been told.
+    // Online messages: a message file that could not be deleted, as the
+    // bytes read of it (a few kilobytes at most), so that it is shown again
+    // only when it changes; and whether the log has been told.
     std::optional<std::string> undeletableMessage;
     bool undeletableMessageLogged = false;
+
+    // The first display file of the run that could not be opened (its path
+    // as the open took it) and the DOS error: the caller saw no screen
+    // there, which the run's log line tells.
+    std::string unshownScreen;
+    int unshownScreenError = 0;
 
     // The program's command-line words (without the program name).
     std::vector<std::string> commandWords;
@@ -108,6 +117,12 @@ struct DoorState {
     std::uint8_t statusPage() const { return exitInfo.u8(ExitInfo::kStatusPage); }
     void setStatusPage(std::uint8_t page) { exitInfo.setU8(ExitInfo::kStatusPage, page); }
 };
+
+// callerRows from the caller record's screen length. A length of none (0:
+// a BBS writes it for a caller who never set one, the sysop may type it in
+// the user editor) keeps the rows the door has, those of the caller's
+// screen, which the message pages, the redraws and the warning line use.
+void takeScreenLength(DoorState& st);
 
 // The one door state of the run. It is never replaced, only cleared: a
 // reference taken once stays good for the whole run.

@@ -121,9 +121,9 @@ Text idleStep(std::uint8_t b) {
         case kCtrlW:
             delayTicks(18);
             // A text of pauses is a long wait; the key poll's checks (the
-            // time limit, the carrier) go on. No code or sequence is open
-            // here for what they write to land in.
-            checkTime();
+            // time limit, the carrier) go on, and what they would draw
+            // waits for the end of the text.
+            checkTimeWhileDrawing();
             return Text();
         default: return single(b);
     }

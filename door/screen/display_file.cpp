@@ -6,7 +6,6 @@
 #include "door/input/key_input.h"
 #include "door/runtime/door_state.h"
 #include "door/screen/code_reader.h"
-#include "door/screen/macro_state.h"
 #include "door/screen/output.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"
@@ -34,27 +33,38 @@ std::string baseWithDot(std::string_view name) {
     return base;
 }
 
-std::string chosenVariant(const std::string& base) {
-    const DoorState& st = doorState();
+std::string chosenVariant(const std::string& base, const CallerEmulation& e) {
     std::string ext = "ASC";
     auto consider = [&](bool when, const char* candidate) {
         if (when && fileExists(base + candidate)) ext = candidate;
     };
-    consider(!st.plainAscii && st.ansiOn, "ANS");
-    consider(!st.plainAscii && st.avatarOn, "AVT");
-    consider(!st.plainAscii, "PCB");
-    consider(!st.plainAscii && st.ripOn, "RIP");
+    consider(!e.plainAscii && e.ansiOn, "ANS");
+    consider(!e.plainAscii && e.avatarOn, "AVT");
+    consider(!e.plainAscii, "PCB");
+    consider(!e.plainAscii && e.ripOn, "RIP");
     // No variant at all: the open fails and names the file this caller's
     // emulation wanted (TAGEDIT.ANS for an ANSI caller), not the plain-text
     // fall-back nobody drew.
-    if (ext == "ASC" && !st.plainAscii && !fileExists(base + ext))
-        return base + (st.ripOn ? "RIP" : st.avatarOn ? "AVT" : st.ansiOn ? "ANS" : "ASC");
+    if (ext == "ASC" && !e.plainAscii && !fileExists(base + ext))
+        return base + (e.ripOn ? "RIP" : e.avatarOn ? "AVT" : e.ansiOn ? "ANS" : "ASC");
     return base + ext;
 }
 
+CallerEmulation emulationOf(const DoorState& st) { return {st.plainAscii, st.ansiOn, st.avatarOn, st.ripOn}; }
+
 // Display files are only read; opening them for reading alone also works
-// on a text directory the door may not write to.
-bool openForReading(DosFile& file, const std::string& path) { return openFile(file, path, 1, OpenMode::ReadOnly); }
+// on a text directory the door may not write to. One that cannot be opened
+// is the run's to tell: the first such screen goes into its log line.
+bool openForReading(DosFile& file, const std::string& path) {
+    int error = 0;
+    if (openFile(file, path, 1, OpenMode::ReadOnly, &error)) return true;
+    DoorState& st = doorState();
+    if (st.unshownScreen.empty()) {
+        st.unshownScreen = file.path().str();
+        st.unshownScreenError = error;
+    }
+    return false;
+}
 
 // Up to one block; a read error ends the file as its end would.
 std::size_t readBlock(DosFile& file, char* block) { return file.readAvailable(block, kBlockBytes); }
@@ -90,11 +100,9 @@ void showAnsiLocally(const std::string& base, bool wasMuted) {
 // No key is read during a display, but the key poll's checks go on between
 // blocks: the time limit, and every 0.9 s the carrier and the rest of the
 // housekeeping, so that a caller who hangs up in a long display ends the
-// door then. Only where no code and no escape sequence is open: what those
-// checks write (a warning, a message box) must not land inside one.
-void keepWatch() {
-    if (!emulationBusy() && pendingCode().idle()) checkTime();
-}
+// door then. What they would draw (a warning, a message box) waits for the
+// next key poll, so that it never lands inside the screen.
+void keepWatch() { checkTimeWhileDrawing(); }
 
 enum class KeyCheck { goOn, stop };
 
@@ -118,6 +126,10 @@ KeyCheck checkKeys(const CharSet& stopKeys, const CharSet& pauseKeys, std::uint8
 
 }  // namespace
 
+std::string displayFileVariant(std::string_view name, const CallerEmulation& emulation) {
+    return chosenVariant(baseWithDot(name), emulation);
+}
+
 std::uint8_t displayFile(std::string_view name, const CharSet& stopKeys, const CharSet& pauseKeys) {
     DoorState& st = doorState();
     std::uint8_t key = 0;
@@ -126,7 +138,7 @@ std::uint8_t displayFile(std::string_view name, const CharSet& stopKeys, const C
     const DisplayWork work;
     const std::string base = baseWithDot(name);
     DosFile file;
-    if (!openForReading(file, chosenVariant(base))) return 0;
+    if (!openForReading(file, chosenVariant(base, emulationOf(st)))) return 0;
     if (st.ripOn) {
         st.localMuted = true;
         showAnsiLocally(base, wasMuted);

@@ -10,6 +10,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace marq {
@@ -23,6 +24,21 @@ using CharSet = std::bitset<256>;
 // returned (upper-cased); a key of pauseKeys holds it until the next key.
 // 0 when the display ran to its end or the file cannot be opened. With both
 // sets empty no key is read.
+// A file that cannot be opened is reported on the local screen, and the
+// first of the run is kept in the door state (unshownScreen) for the log.
 std::uint8_t displayFile(std::string_view name, const CharSet& stopKeys, const CharSet& pauseKeys);
+
+// What picks the variant: the caller's emulation flags (DoorState).
+struct CallerEmulation {
+    bool plainAscii = false;
+    bool ansiOn = false;
+    bool avatarOn = false;
+    bool ripOn = false;
+};
+
+// The file displayFile opens for name and a caller of that emulation: the
+// base name with the extension chosen (for a RIP caller, whose local screen
+// shows the ANS variant, the RIP side).
+std::string displayFileVariant(std::string_view name, const CallerEmulation& emulation);
 
 }  // namespace marq

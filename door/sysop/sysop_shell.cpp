@@ -50,7 +50,7 @@ std::uint16_t sysopShell() {
     if (fileExists(kExitInfoName)) eraseFile(kExitInfoName);
     // Every end of the door writes it again from here on, also those that
     // otherwise leave the BBS its own copy.
-    st.exitInfoGone = true;
+    noteExitInfoGone();
 
     local.setWindow(window.left, window.top, window.right, window.bottom);
     return result;

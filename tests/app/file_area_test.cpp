@@ -81,5 +81,17 @@ TEST_F(FindFileArea, ScansBeyondOneBlockOfRecords) {
     EXPECT_EQ(findFileArea("C:\\AREA150\\"), 150);
 }
 
+// Area numbers are words, as the database's names take them (FDB1 ..
+// FDB65535): a record behind the 65535th names no area, and must not come
+// round to area 1's database.
+TEST_F(FindFileArea, ARecordBehindArea65535IsNoArea) {
+    std::vector<tools::FileArea> areas(65536, tools::FileArea{"Other", "C:\\OTHER\\"});
+    areas.push_back({"Far", "C:\\FAR\\"});
+    writeAreas(areas);
+    EXPECT_EQ(findFileArea("C:\\FAR\\"), 0);
+    EXPECT_EQ(fake_.view.plain, "AREA not found!\r\n");
+}
+
 }  // namespace
 }  // namespace marq
+

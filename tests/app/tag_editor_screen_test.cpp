@@ -295,6 +295,16 @@ TEST_F(TagEditorTest, ALineThatCannotBeStoredIsSaidSoAndKeptForAnotherTry) {
     EXPECT_NE(s.find(esc("[8;5H") + "Uploaded by: Smithyxy" + esc("[K")), std::string::npos);
 }
 
+// A caller whose drop file gives no name has no record the store can keep:
+// told as for a store that cannot be written, and nothing is stored.
+TEST_F(TagEditorTest, ACallerWithoutANameIsToldTheLineCannotBeStored) {
+    doorState().callerRecord.setName("");
+    line.type("\rx\r" + kRight + "\r");
+    tagEditorScreen();
+    EXPECT_NE(sent().find("Your tag line could not be stored, please try again."), std::string::npos);
+    EXPECT_EQ(dir.read("vxm_idx.bbs"), "");
+}
+
 TEST_F(TagEditorTest, LeavingWritesTheDropFileAndRunsTheBanner) {
     line.type(kRight + "\r");
     tagEditorScreen();

@@ -116,7 +116,10 @@ TEST_F(TagStore, ALineThatOutgrowsItsSlotMovesToTheEnds) {
 
     const std::uint32_t jane = nameCrc("Jane Roe");
     const std::uint32_t newSlot = (16 + 11 + 64) + (16 + 16 + 64);
-    EXPECT_EQ(index(), indexEntry(0xFFFFFFFFu, 0, 11) + indexEntry(jane, 91, 16) + indexEntry(john_, newSlot, 76));
+    // John's own entry points at the new slot (one write: a reader taking
+    // the first accepted entry finds the new line or the old one, never
+    // none); the old slot is marked abandoned.
+    EXPECT_EQ(index(), indexEntry(john_, newSlot, 76) + indexEntry(jane, 91, 16));
     EXPECT_EQ(data(), slotHeader(11, 64, john_, 1) + textItem(kLine, "Hello") + std::string(64, '\0') +
                           slotHeader(16, 64, jane, 0) + textItem(kLine, "other user") + std::string(64, '\0') +
                           slotHeader(76, 64, john_, 0) + textItem(kLine, line) + std::string(64, '\0'));
@@ -125,7 +128,7 @@ TEST_F(TagStore, ALineThatOutgrowsItsSlotMovesToTheEnds) {
     // The moved record takes its new slot's room from now on: a shorter
     // line stays there.
     storeLine("John Smith", "short");
-    EXPECT_EQ(index().substr(20), indexEntry(john_, newSlot, 11));
+    EXPECT_EQ(index().substr(0, 10), indexEntry(john_, newSlot, 11));
     EXPECT_EQ(data().size(), newSlot + 16 + 76 + 64);
 }
 
@@ -365,30 +368,39 @@ TEST_F(TagStore, AnEntryNeverReadsAnotherUsersSlot) {
     storeLine("John Smith", "john's");
     EXPECT_EQ(loadLine("John Smith"), "john's");
     EXPECT_EQ(loadLine("Jane Roe"), "jane's");
+    // John's save gives the stale entry up: check rejects it, and it would
+    // stay in front of every later entry of his.
+    EXPECT_EQ(index(), indexEntry(0xFFFFFFFFu, 0, 11) + indexEntry(nameCrc("Jane Roe"), 0, 12) +
+                           indexEntry(john_, 92, 12));
 }
 
 int stopAfterWrite = 0;
 
-// A save that ends after any of its writes (the node killed, the power
-// gone) leaves a store that loads without an error: the user's line is the
-// old one, the new one, or none, never another's, and the next save works.
-TEST_F(TagStore, ASaveEndedBetweenItsWritesLeavesAStoreThatStillWorks) {
+// A save killed after any of its writes (the node killed) leaves the user's
+// old line or the new one, never none and never another's; and every later
+// save of that user, in place or moved, is what is read back.
+TEST_F(TagStore, ASaveKilledAfterAnyOfItsWritesLeavesTheOldLineOrTheNew) {
     const struct {
         const char* what;
         std::string before;  // the line stored first ("": none)
-        std::string line;    // the line whose save is cut short
+        std::string line;    // the line whose save is killed
     } cases[] = {
         {"first save", "", "Hello"},
         {"in place", "Hello", "Howdy"},
         {"moved", "Hello", std::string(70, 'x')},
+        {"moved twice", std::string(70, 'x'), std::string(150, 'y')},
     };
     for (const auto& c : cases) {
-        for (int stop = 1; stop <= 4; ++stop) {
-            SCOPED_TRACE(std::string(c.what) + ", after write " + std::to_string(stop));
+        // Killed after write 1, 2, ... until a save gets through whole.
+        bool finished = false;
+        for (int stop = 1; !finished && stop <= 20; ++stop) {
+            SCOPED_TRACE(std::string(c.what) + ", killed after write " + std::to_string(stop));
             std::filesystem::remove(dir_.at("vxm_idx.bbs"));
             std::filesystem::remove(dir_.at("vxm_usr.bbs"));
             storeLine("Jane Roe", "jane's");
+            if (c.before.size() > 70) storeLine("John Smith", "Hello");
             if (!c.before.empty()) storeLine("John Smith", c.before);
+            storeLine("Ann Other", "ann's");
             stopAfterWrite = stop;
             std::vector<int> results = testing::runTogether(1, [&](int) {
                 setTagStoreWriteHook([](int done) {
@@ -398,14 +410,20 @@ TEST_F(TagStore, ASaveEndedBetweenItsWritesLeavesAStoreThatStillWorks) {
                 return 0;
             });
             ASSERT_EQ(results.size(), 1u);
+            finished = results[0] == 0;
             Text line;
             EXPECT_NO_THROW(line = loadLine("John Smith"));
-            EXPECT_TRUE(line == Text(c.before) || line == Text(c.line) || line.empty()) << line.view();
+            if (finished) EXPECT_EQ(line, Text(c.line));
+            else EXPECT_TRUE(line == Text(c.before) || line == Text(c.line)) << line.view();
             EXPECT_EQ(loadLine("Jane Roe"), "jane's");
-            EXPECT_NO_THROW(storeLine("John Smith", "after"));
-            EXPECT_EQ(loadLine("John Smith"), "after");
+            for (const std::string& later : {std::string("after"), std::string(200, 'm'), std::string("end")}) {
+                EXPECT_NO_THROW(storeLine("John Smith", later));
+                EXPECT_EQ(loadLine("John Smith"), Text(later));
+            }
             EXPECT_EQ(loadLine("Jane Roe"), "jane's");
+            EXPECT_EQ(loadLine("Ann Other"), "ann's");
         }
+        EXPECT_TRUE(finished) << c.what;
     }
 }
 
@@ -437,6 +455,25 @@ TEST_F(TagStore, NodesCreatingTheStoreTogetherKeepEveryLine) {
     }
 }
 
+// The key of an empty name is FFFFFFFFh, the mark of an abandoned entry:
+// an entry with it is skipped by every reader, so such a record is never
+// written, and the save says so.
+TEST_F(TagStore, ARecordWithoutANameIsNotStored) {
+    storeLine("John Smith", "Hello");
+    storeLine("John Smith", std::string(70, 'x'));  // leaves an abandoned entry behind
+    const std::string indexBefore = index(), dataBefore = data();
+    UserTagStore store(dirText(), false);
+    ASSERT_TRUE(store.open());
+    store.load("", 0);
+    EXPECT_EQ(store.getText(kLine), "");
+    store.putText(kLine, "nobody's");
+    EXPECT_FALSE(store.save());
+    store.close();
+    EXPECT_EQ(index(), indexBefore);
+    EXPECT_EQ(data(), dataBefore);
+    EXPECT_EQ(loadLine(""), "");
+}
+
 TEST_F(TagStore, AStoreThatCouldNotOpenLoadsEmptyAndSavesNothing) {
     UserTagStore store(dirText() + "missing/", false);
     EXPECT_FALSE(store.open());
@@ -444,7 +481,7 @@ TEST_F(TagStore, AStoreThatCouldNotOpenLoadsEmptyAndSavesNothing) {
     store.load("John Smith", 0);
     EXPECT_EQ(store.getText(kLine), "");
     store.putText(kLine, "lost");
-    store.save();
+    EXPECT_FALSE(store.save());
     EXPECT_TRUE(store.close());
     EXPECT_FALSE(dir_.exists("missing"));
 }

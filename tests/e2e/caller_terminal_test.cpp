@@ -103,6 +103,25 @@ TEST_F(CallerTerminalTest, ATelnetCallerStoresALineWithFfAndSeesNoStrayBytes) {
     }
 }
 
+// A Telnet client's erase character (IAC EC, sent by clients in line mode
+// for the erase key) takes back the last character typed, as Backspace.
+TEST_F(CallerTerminalTest, ATelnetCallersEraseCharacterIsBackspace) {
+    Invocation inv = invocation();
+    inv.env["DOOR_COM1"] = "telnet:3";
+    inv.caller = [&](CallerSession& c) {
+        if (!step(c, "", kBarShown)) return;
+        if (!step(c, "\r\n", esc("[14;28H"))) return;
+        if (!step(c, " abc" + kIac + bytes({247}) + "d", "John Smith abd")) return;
+        if (!step(c, "\r\n", esc("[8;5H") + "Uploaded by: John Smith abd")) return;
+        if (!step(c, esc("[C"), " BaCK 2 BBS ")) return;
+        step(c, "\r\n", kFarewell);
+    };
+    Result r = runMarq(inv);
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(store().find(storedItem("Uploaded by: John Smith abd")), std::string::npos);
+}
+
 TEST_F(CallerTerminalTest, TheKeysOfTodaysTerminalsEditTheLineAndUnknownOnesAreDropped) {
     Invocation inv = invocation();
     inv.caller = [&](CallerSession& c) {

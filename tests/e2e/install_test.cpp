@@ -33,32 +33,52 @@ std::set<std::string> filesUnder(const fs::path& root) {
 }
 
 // What the install puts under its prefix: every program in bin/ has its
-// manual page.
-const std::set<std::string> kInstalledFiles{"bin/marq",
-                                            "bin/marq-tags",
-                                            "share/doc/marq/changelog.Debian.gz",
-                                            "share/doc/marq/copyright",
-                                            "share/man/man1/marq.1",
-                                            "share/man/man1/marq-tags.1",
-                                            "share/marq/MARQ!.CTL",
-                                            "share/marq/TAGEDIT.ANS",
-                                            "share/marq/TAGEDIT.ASC",
-                                            "share/marq/examples/door-node.sh",
-                                            "share/marq/examples/scan-upload.sh",
-                                            "share/marq/examples/upload-processor.sh"};
+// manual page, compressed; the README and the sysop's guide (every page of
+// docs/) go beside the package's documents.
+std::set<std::string> installedFiles() {
+    std::set<std::string> files{"bin/marq",
+                                "bin/marq-tags",
+                                "share/doc/marq/README.md",
+                                "share/doc/marq/changelog.gz",
+                                "share/doc/marq/copyright",
+                                "share/man/man1/marq.1.gz",
+                                "share/man/man1/marq-tags.1.gz",
+                                "share/marq/MARQ!.CTL",
+                                "share/marq/TAGEDIT.ANS",
+                                "share/marq/TAGEDIT.ASC",
+                                "share/marq/examples/door-node.sh",
+                                "share/marq/examples/scan-upload.sh",
+                                "share/marq/examples/upload-processor.sh"};
+    for (const auto& e : fs::directory_iterator(fs::path(MARQ_SOURCE_DIR) / "docs"))
+        if (e.path().extension() == ".md") files.insert("share/doc/marq/" + e.path().filename().string());
+    return files;
+}
 
 int shell(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What cpack's Debian package needs here: dpkg-deb, and dpkg-shlibdeps and
+// file for its Depends (sh tools/setup-deps.sh --tests installs them).
+bool canMakePackage() {
+    return shell("(command -v dpkg-deb && command -v dpkg-shlibdeps && command -v file) > /dev/null 2>&1") == 0;
+}
+
+// `cmake --install` of the build under test into prefix, its record of
+// the install kept in the test's own directory (not the build folder's,
+// which other tests' installs would share).
+std::string installCommand(const testing::TempDir& dir, const fs::path& prefix) {
+    return "MARQ_INSTALL_RECORD=\"" + dir.at("install-record.txt") + "\" \"" + std::string(CMAKE_COMMAND) +
+           "\" --install \"" + MARQ_BUILD_DIR + "\" --prefix \"" + prefix.string() + "\" > \"" +
+           dir.at("install.log") + "\" 2>&1";
+}
+
 TEST(Install, TheTreeHoldsTheProgramAndTheSamplesAndALinkFindsItsControlFile) {
     testing::TempDir dir;
     const fs::path prefix = fs::path(dir.path()) / "prefix";
-    const std::string command = std::string("\"") + CMAKE_COMMAND + "\" --install \"" + MARQ_BUILD_DIR +
-                                "\" --prefix \"" + prefix.string() + "\" > \"" + dir.at("install.log") + "\" 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("install.log");
-    EXPECT_EQ(filesUnder(prefix), kInstalledFiles);
+    ASSERT_EQ(shell(installCommand(dir, prefix)), 0) << dir.read("install.log");
+    EXPECT_EQ(filesUnder(prefix), installedFiles());
     EXPECT_TRUE((fs::status(prefix / "bin/marq").permissions() & fs::perms::owner_exec) != fs::perms::none);
 
     // The door directory as the README sets it up: the sample control file
@@ -96,9 +116,7 @@ TEST(Install, TheTreeHoldsTheProgramAndTheSamplesAndALinkFindsItsControlFile) {
 TEST(Install, TheExampleWrappersTagAnUploadThroughTheScannerAndRunTheDoor) {
     testing::TempDir dir;
     const fs::path prefix = fs::path(dir.path()) / "prefix";
-    const std::string install = std::string("\"") + CMAKE_COMMAND + "\" --install \"" + MARQ_BUILD_DIR +
-                                "\" --prefix \"" + prefix.string() + "\" > \"" + dir.at("install.log") + "\" 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0) << dir.read("install.log");
+    ASSERT_EQ(shell(installCommand(dir, prefix)), 0) << dir.read("install.log");
     const fs::path examples = prefix / "share/marq/examples";
 
     const fs::path bbs = fs::path(dir.path()) / "bbs";
@@ -194,7 +212,7 @@ TEST(Install, TheExampleScannerReportsCleanOnlyForAScanThatFoundNothing) {
 // The Debian package holds the same tree as the install, under /usr, and
 // every program in it has its manual page.
 TEST(Install, TheDebianPackageInstallsTheSameTree) {
-    if (shell("command -v dpkg-deb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no dpkg-deb";
+    if (!canMakePackage()) GTEST_SKIP() << "no dpkg-deb, dpkg-shlibdeps or file";
     testing::TempDir dir;
     const std::string cpack = (fs::path(CMAKE_COMMAND).parent_path() / "cpack").string();
     const std::string build = "cd \"" + std::string(MARQ_BUILD_DIR) + "\" && \"" + cpack + "\" -G DEB -B \"" +
@@ -218,7 +236,7 @@ TEST(Install, TheDebianPackageInstallsTheSameTree) {
             EXPECT_EQ(line.substr(0, 10), "-rwxr-xr-x") << line;
         }
     }
-    EXPECT_EQ(files, kInstalledFiles);
+    EXPECT_EQ(files, installedFiles());
     // Debian's documents of the package: the copyright file in the
     // machine-readable format, and the changelog that gzip reads.
     const std::string unpack = "dpkg-deb --fsys-tarfile \"" + deb.string() + "\" | tar -xOf - ./usr/share/doc/marq/";
@@ -228,13 +246,94 @@ TEST(Install, TheDebianPackageInstallsTheSameTree) {
         << copyright;
     for (const char* field : {"\nUpstream-Name: marq\n", "\nFiles: *\nCopyright: ", "\nLicense: other\n "})
         EXPECT_NE(copyright.find(field), std::string::npos) << field << "\n" << copyright;
-    EXPECT_EQ(copyright.find('@'), copyright.find("@localhost")) << "a placeholder left: " << copyright;
-    ASSERT_EQ(shell(unpack + "changelog.Debian.gz | gzip -dc > \"" + dir.at("changelog") + "\""), 0);
+    EXPECT_EQ(copyright.find("@MARQ_"), std::string::npos) << "a placeholder left: " << copyright;
+    EXPECT_NE(copyright.find("\nUpstream-Contact: " MARQ_MAINTAINER "\n"), std::string::npos) << copyright;
+    // A native package's changelog is changelog.gz, naming the maintainer
+    // given at configure time.
+    ASSERT_EQ(shell(unpack + "changelog.gz | gzip -dc > \"" + dir.at("changelog") + "\""), 0);
     const std::string changelog = dir.read("changelog");
     EXPECT_EQ(changelog.rfind("marq (" MARQ_VERSION ") unstable; urgency=medium\n", 0), 0u) << changelog;
-    EXPECT_NE(changelog.find("\n -- marq maintainers <marq@localhost>  "), std::string::npos) << changelog;
-    ASSERT_EQ(shell("dpkg-deb -f \"" + deb.string() + "\" Package Depends > \"" + dir.at("fields") + "\""), 0);
-    EXPECT_EQ(dir.read("fields"), "Package: marq\nDepends: libc6\n");
+    EXPECT_NE(changelog.find("\n -- " MARQ_MAINTAINER "  "), std::string::npos) << changelog;
+    // The manual pages as man reads them from the package.
+    ASSERT_EQ(shell("dpkg-deb --fsys-tarfile \"" + deb.string() + "\" | tar -xOf - ./usr/share/man/man1/marq.1.gz"
+                    " | gzip -dc > \"" + dir.at("marq.1") + "\""),
+              0);
+    EXPECT_EQ(dir.read("marq.1"), fileText(fs::path(MARQ_SOURCE_DIR) / "dist/man/marq.1"));
+
+    ASSERT_EQ(shell("dpkg-deb -f \"" + deb.string() + "\" Package Maintainer Depends Description > \"" +
+                    dir.at("fields") + "\""),
+              0);
+    const std::string fields = dir.read("fields");
+    EXPECT_EQ(fields.rfind("Package: marq\nMaintainer: " MARQ_MAINTAINER "\n", 0), 0u) << fields;
+    // An extended description under the summary line.
+    EXPECT_NE(fields.find("\nDescription: upload tagging and a tag line editor door for RA-style BBSs\n marq works"),
+              std::string::npos)
+        << fields;
+    // Depends as worked out from the programs: they are linked against the
+    // shared C library, and (but in a sanitizer build, whose runtimes are
+    // shared libraries) against nothing else.
+    const std::size_t depends = fields.find("\nDepends: ");
+    ASSERT_NE(depends, std::string::npos) << fields;
+    const std::string line = fields.substr(depends + 10, fields.find('\n', depends + 1) - depends - 10);
+    EXPECT_NE(line.find("libc6 (>= 2."), std::string::npos) << line;
+#if !MARQ_SANITIZED
+    EXPECT_EQ(line.find(','), std::string::npos) << line;
+    ASSERT_EQ(shell("dpkg-deb --fsys-tarfile \"" + deb.string() + "\" | tar -xOf - ./usr/bin/marq > \"" +
+                    dir.at("marq") + "\""),
+              0);
+    ASSERT_EQ(shell("readelf -d \"" + dir.at("marq") + "\" | grep -c NEEDED > \"" + dir.at("needed") + "\""), 0);
+    EXPECT_NE(dir.read("needed"), "0\n") << "the program is linked statically";
+#endif
+}
+
+// The uninstall target removes what `cmake --install` put, and nothing
+// else, even after cpack has rewritten the build folder's
+// install_manifest.txt with the package's /usr paths.
+TEST(Install, UninstallRemovesWhatTheInstallPutAfterACpackRunToo) {
+    if (!canMakePackage()) GTEST_SKIP() << "no dpkg-deb, dpkg-shlibdeps or file";
+    testing::TempDir dir;
+    const fs::path prefix = fs::path(dir.path()) / "prefix";
+    // What was there before: a program of another package in bin/, another
+    // manual page, and a file of the sysop's in the share/ directory.
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/man/man1");
+    tools::writeFile(prefix / "bin/other-program", std::string("#!/bin/sh\n"));
+    tools::writeFile(prefix / "share/man/man1/other.1", std::string(".TH OTHER 1\n"));
+    tools::writeFile(prefix / "share/notes.txt", std::string("mine\n"));
+    const std::set<std::string> before = filesUnder(prefix);
+    ASSERT_EQ(shell(installCommand(dir, prefix)), 0) << dir.read("install.log");
+    ASSERT_TRUE(fs::exists(prefix / "share/marq/MARQ!.CTL"));
+
+    const std::string cpack = (fs::path(CMAKE_COMMAND).parent_path() / "cpack").string();
+    ASSERT_EQ(shell("cd \"" + std::string(MARQ_BUILD_DIR) + "\" && \"" + cpack + "\" -G DEB -B \"" + dir.at("pkg") +
+                    "\" > \"" + dir.at("cpack.log") + "\" 2>&1"),
+              0)
+        << dir.read("cpack.log");
+    const std::string manifest = fileText(fs::path(MARQ_BUILD_DIR) / "install_manifest.txt");
+    EXPECT_EQ(manifest.find(prefix.string()), std::string::npos) << "cpack left the manifest as it was";
+
+    ASSERT_EQ(shell("MARQ_INSTALL_RECORD=\"" + dir.at("install-record.txt") + "\" \"" + std::string(CMAKE_COMMAND) +
+                    "\" --build \"" + MARQ_BUILD_DIR + "\" --target uninstall > \"" + dir.at("uninstall.log") +
+                    "\" 2>&1"),
+              0)
+        << dir.read("uninstall.log");
+    EXPECT_EQ(filesUnder(prefix), before) << dir.read("uninstall.log");
+    // The directories the install made are gone; those that were there stay.
+    EXPECT_FALSE(fs::exists(prefix / "share/marq"));
+    EXPECT_FALSE(fs::exists(prefix / "share/doc"));
+    EXPECT_TRUE(fs::is_directory(prefix / "bin"));
+    EXPECT_TRUE(fs::is_directory(prefix / "share/man/man1"));
+    EXPECT_FALSE(fs::exists(dir.at("install-record.txt")));
+    // The package's /usr tree was never touched: the system's own files are
+    // not this install's.
+    EXPECT_EQ(dir.read("uninstall.log").find(" /usr/"), std::string::npos) << dir.read("uninstall.log");
+
+    // A second run finds nothing recorded and says so.
+    ASSERT_EQ(shell("MARQ_INSTALL_RECORD=\"" + dir.at("install-record.txt") + "\" \"" + std::string(CMAKE_COMMAND) +
+                    "\" --build \"" + MARQ_BUILD_DIR + "\" --target uninstall > \"" + dir.at("uninstall.log") +
+                    "\" 2>&1"),
+              0);
+    EXPECT_NE(dir.read("uninstall.log").find("Nothing to uninstall"), std::string::npos) << dir.read("uninstall.log");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 //   - port 2323 of the Telnet example becomes a free port;
 //   - the block a person types into ("the test calls in itself") is a
 //     scripted caller instead.
-// Blocks are taken from README.md itself, so the test follows the README.
+// Blocks are taken from README.md and the guide's pages (docs/*.md, in the
+// order of their names) themselves, so the test follows the documents. The
+// install is recorded for the uninstall target in the test's own directory.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,10 +40,11 @@ struct Block {
     std::string reason;  // of a block left to a person
     std::string text;    // the commands, indentation taken off
     int line = 0;        // of the marker, for messages
+    std::string file;    // README.md or docs/NAME.md
 };
 
 // Each marker and the indented block after it.
-std::vector<Block> markedBlocks(const std::string& readme) {
+std::vector<Block> markedBlocks(const std::string& readme, const std::string& file) {
     std::vector<std::string> lines;
     std::istringstream in(readme);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -51,6 +54,7 @@ std::vector<Block> markedBlocks(const std::string& readme) {
         if (lines[i].rfind(marker, 0) != 0) continue;
         Block b;
         b.line = static_cast<int>(i + 1);
+        b.file = file;
         const std::string what = lines[i].substr(marker.size(), lines[i].rfind(" -->") - marker.size());
         b.run = what == "run";
         b.reason = what;
@@ -67,6 +71,25 @@ std::vector<Block> markedBlocks(const std::string& readme) {
             b.text += lines[j].substr(4) + "\n";
         }
         blocks.push_back(b);
+    }
+    return blocks;
+}
+
+std::string fileText(const fs::path& p);
+
+// README.md's blocks, then those of each page of the guide.
+std::vector<Block> documentBlocks() {
+    const fs::path source = MARQ_SOURCE_DIR;
+    std::vector<std::string> files{"README.md"};
+    std::vector<std::string> pages;
+    for (const auto& e : fs::directory_iterator(source / "docs"))
+        if (e.path().extension() == ".md") pages.push_back("docs/" + e.path().filename().string());
+    std::sort(pages.begin(), pages.end());
+    files.insert(files.end(), pages.begin(), pages.end());
+    std::vector<Block> blocks;
+    for (const std::string& f : files) {
+        const std::vector<Block> b = markedBlocks(fileText(source / f), f);
+        blocks.insert(blocks.end(), b.begin(), b.end());
     }
     return blocks;
 }
@@ -117,12 +140,12 @@ open(sys.argv[2], "wb").write(got)
 )";
 
 TEST(Readme, TheMarkedBlocksKeepTheirMarkersAndEveryRunBlockHasCommands) {
-    const std::vector<Block> blocks = markedBlocks(fileText(fs::path(MARQ_SOURCE_DIR) / "README.md"));
+    const std::vector<Block> blocks = documentBlocks();
     int run = 0;
     for (const Block& b : blocks) {
-        EXPECT_FALSE(b.text.empty()) << "README.md:" << b.line << ": a marker without a block";
+        EXPECT_FALSE(b.text.empty()) << b.file << ":" << b.line << ": a marker without a block";
         if (b.run) ++run;
-        else EXPECT_EQ(b.reason.rfind("by hand: ", 0), 0u) << "README.md:" << b.line << ": " << b.reason;
+        else EXPECT_EQ(b.reason.rfind("by hand: ", 0), 0u) << b.file << ":" << b.line << ": " << b.reason;
     }
     // The walk-throughs: the door's sample, the install, the sample BBS,
     // its scanner, the Telnet node and its log.
@@ -142,7 +165,7 @@ TEST(Readme, TheWalkThroughsRunAsPastedOnAFreshClone) {
     const std::string port = std::to_string(freePort());
 
     std::string script = "set -e\n";
-    for (const Block& b : markedBlocks(fileText(fs::path(MARQ_SOURCE_DIR) / "README.md"))) {
+    for (const Block& b : documentBlocks()) {
         std::string text = b.text;
         if (!b.run) {
             if (b.reason.find("the test calls in itself") == std::string::npos) continue;
@@ -163,7 +186,7 @@ TEST(Readme, TheWalkThroughsRunAsPastedOnAFreshClone) {
         replaceAll(kept, "@@PREFIX@@", prefix.string());
         replaceAll(kept, "@@TMP@@", tmp.string());
         replaceAll(kept, "@@CALLER@@", (root / "caller.py").string());
-        script += "# README.md:" + std::to_string(b.line) + "\n" + kept;
+        script += "# " + b.file + ":" + std::to_string(b.line) + "\n" + kept;
     }
     tools::writeFile(root / "readme.sh", script);
 
@@ -171,7 +194,10 @@ TEST(Readme, TheWalkThroughsRunAsPastedOnAFreshClone) {
     inv.program = "/bin/bash";
     inv.args = {(root / "readme.sh").string()};
     inv.cwd = clone;
-    inv.env = {{"HOME", root.string()}, {"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}};
+    inv.env = {{"HOME", root.string()},
+               {"PATH", "/usr/bin:/bin"},
+               {"LANG", "C.UTF-8"},
+               {"MARQ_INSTALL_RECORD", (root / "install-record.txt").string()}};
     inv.timeout = std::chrono::seconds(120);
     const Result r = runMarq(inv);
     ASSERT_FALSE(r.timedOut) << r.out << r.err;
@@ -180,11 +206,11 @@ TEST(Readme, TheWalkThroughsRunAsPastedOnAFreshClone) {
     // The door's sample, built as the first block says.
     EXPECT_TRUE(fs::exists(tmp / "marq-demo/DOOR/marq"));
     EXPECT_TRUE(fs::is_directory(tmp / "marq-demo/LOCAL"));
-    EXPECT_NE(r.out.find("DOOR_DRIVE_C='" + (tmp / "marq-demo").string() + "'\nRA='C:\\RA\\'\n"), std::string::npos)
+    EXPECT_NE(r.out.find("DOOR_DRIVE_C='" + (tmp / "marq-demo").string() + "'\nRA='C:\\RA'\n"), std::string::npos)
         << r.out;
     // The install, and the sample BBS wired to it.
     EXPECT_TRUE(fs::exists(prefix / "bin/marq"));
-    EXPECT_TRUE(fs::exists(prefix / "share/man/man1/marq.1"));
+    EXPECT_TRUE(fs::exists(prefix / "share/man/man1/marq.1.gz"));
     EXPECT_EQ(fs::read_symlink(tmp / "bbs/DOOR/marq"), prefix / "bin/marq");
     // John Smith's upload on node 1, then Jane Doe's on node 2 through the
     // scanner, which fails closed where no clamscan is installed.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/lib/run_marq.h"
 #include "e2e/lib/sysop_terminal_run.h"
@@ -77,10 +78,11 @@ protected:
     void build(const tools::ExitInfoFields& exitInfo = {}) {
         build(exitInfo, [](tools::ConfigFields&) {});
     }
-    std::unique_ptr<SysopTerminalRun> start(std::map<std::string, std::string> env = {}) {
+    std::unique_ptr<SysopTerminalRun> start(std::map<std::string, std::string> env = {},
+                                            SysopTerminalShape shape = {}) {
         Invocation inv = doorInvocation(inst);
         inv.env.merge(env);
-        auto run = std::make_unique<SysopTerminalRun>(inv, inst.doorDir / "marq");
+        auto run = std::make_unique<SysopTerminalRun>(inv, inst.doorDir / "marq", 0, shape);
         // The door is up once the caller has the light bar and the status
         // line shows.
         EXPECT_TRUE(run->caller().waitFor("EDiT STRiNG"));
@@ -133,6 +135,54 @@ TEST_F(SysopAtTheKeyboard, TheSysopAndAnAnsiCallerChatOnTheSplitScreen) {
     EXPECT_EQ(run->waitForExit(), 0);
 }
 
+// A BBS may leave a screen length of 0 for a caller who never set one: the
+// door goes on with the rows the caller's screen has, as for a 0 typed in
+// the user editor. A message of three lines is one box of three lines,
+// Enter takes it off, and after a chat the caller's screen comes back.
+TEST_F(SysopAtTheKeyboard, AScreenLengthOfNoneIsTheRowsTheCallersScreenHas) {
+    tools::ExitInfoFields fields;
+    fields.user.screenLength = 0;
+    build(fields);
+    auto run = start();
+    auto callerRows = [&] {
+        TerminalModel model(TerminalModel::Encoding::cp437);
+        model.feed(run->caller().received());
+        std::vector<std::string> rows;
+        for (int y = 1; y <= 23; ++y) rows.push_back(trimmed(model.shown().rowText(y)));
+        return rows;
+    };
+    // Reads the caller's line until the screen is as wanted, or gives up
+    // and names the first row that differs.
+    auto until = [&](const std::vector<std::string>& wanted) {
+        for (int i = 0; i < 200 && callerRows() != wanted; ++i) run->caller().drain(100ms);
+        const std::vector<std::string> rows = callerRows();
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            if (rows[y] != wanted[y]) return "row " + std::to_string(y + 1) + ": " + rows[y];
+        return std::string();
+    };
+    run->caller().drain(500ms);
+    const std::vector<std::string> editor = callerRows();
+    ASSERT_NE(editor[18].find("EDiT STRiNG"), std::string::npos);
+
+    tools::writeFile(inst.root / "SEM/NODE1.RA", std::string("one\r\ntwo\r\nthree\r\n"));
+    ASSERT_TRUE(run->caller().waitFor("HiT ENTER"));
+    ASSERT_TRUE(run->caller().waitFor("\a"));
+    const std::vector<std::string> box = callerRows();
+    EXPECT_EQ(box[1], "\xB3one" + std::string(75, ' ') + "\xB3");
+    EXPECT_EQ(box[2], "\xB3two" + std::string(75, ' ') + "\xB3");
+    EXPECT_EQ(box[3], "\xB3three" + std::string(73, ' ') + "\xB3");
+    EXPECT_NE(box[4].find("[HiT ENTER]"), std::string::npos) << box[4];
+    run->caller().send("\r");
+    EXPECT_EQ(until(editor), "");
+
+    run->type(kAltC);
+    ASSERT_TRUE(run->caller().waitFor("REDRAW SCREEN"));
+    run->type("\x1b");
+    EXPECT_EQ(until(editor), "");
+    run->type(kAltX);
+    EXPECT_EQ(run->waitForExit(), 0);
+}
+
 TEST_F(SysopAtTheKeyboard, APlainTextCallerGetsTheLineChat) {
     tools::ExitInfoFields fields;
     fields.user.attributes1 = 0;  // no ANSI
@@ -153,6 +203,35 @@ TEST_F(SysopAtTheKeyboard, APlainTextCallerGetsTheLineChat) {
     EXPECT_TRUE(run->caller().waitFor("\r\nSysop chat mode ended.\r\n"));
     run->type(kAltX);
     EXPECT_EQ(run->waitForExit(), 0);
+}
+
+// The sysop's terminal closes in the middle of a chat (a terminal that a
+// front end handed the door, so no hang-up signal comes with it): the chat
+// ends as by the sysop's Esc, with the caller's clock stopped for it, and
+// the caller is back in the tag editor to leave as usual.
+TEST_F(SysopAtTheKeyboard, AChatWhoseSysopTerminalGoesEndsAndTheCallerGoesOn) {
+    for (const bool ansi : {true, false}) {
+        SCOPED_TRACE(ansi ? "split screen" : "line chat");
+        tools::ExitInfoFields fields;
+        if (!ansi) fields.user.attributes1 = 0;
+        build(fields, [](tools::ConfigFields& c) { c.stopClockInChat = 1; });
+        SysopTerminalShape shape;
+        shape.controlling = false;
+        auto run = start({}, shape);
+        run->type(kAltC);
+        ASSERT_TRUE(run->caller().waitFor(ansi ? "REDRAW SCREEN" : "Here is your Sysop :)"));
+        run->caller().drain();
+        run->closeTerminal();
+        // The editor's light bar, drawn again on an ANSI caller's screen;
+        // a plain-text caller's goes on below the chat.
+        ASSERT_TRUE(run->caller().waitFor(ansi ? "EDiT STRiNG" : "Sysop chat mode ended."))
+            << ::testing::PrintToString(run->caller().received());
+        run->caller().send(kRight);
+        ASSERT_TRUE(run->caller().waitFor(" BaCK 2 BBS "));
+        run->caller().send("\r");
+        EXPECT_EQ(run->waitForExit(), 0);
+        EXPECT_TRUE(run->caller().waitFor("THANX 4 USiNG"));
+    }
 }
 
 TEST_F(SysopAtTheKeyboard, AConfiguredCommandRunsWithItsParametersAndTheScreenComesBack) {
@@ -234,7 +313,8 @@ TEST_F(SysopAtTheKeyboard, TheSysopShellsOutTypesExitAndIsBackInTheDoor) {
 }
 
 // The shell deletes EXITINFO.BBS; the ends that otherwise leave the BBS
-// its own copy write it back then, with what the door changed (Alt-S).
+// its own copy write it back then, with what the door changed (Alt-S), and
+// so do a run-time error and a crash.
 TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
     constexpr const char* kAltH = "\x1b" "h";
     constexpr const char* kAltS = "\x1b" "s";
@@ -243,11 +323,22 @@ TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
         std::function<void(SysopTerminalRun&)> end;
         int code;
     };
+    // The caller stores a line in a store whose data file takes no byte,
+    // as on a full disk: a disk write error.
+    auto saveOnAFullDisk = [this](SysopTerminalRun& r) {
+        fs::remove(inst.root / "MSGBASE/vxm_usr.bbs");
+        fs::create_symlink("/dev/full", inst.root / "MSGBASE/vxm_usr.bbs");
+        r.caller().send("\r");
+        r.caller().waitFor("\x1b[14;28H");
+        r.caller().send("\r");
+    };
     const End ends[] = {
         {"Alt-X", [&](SysopTerminalRun& r) { r.type(kAltX); }, 0},
         {"Alt-H", [&](SysopTerminalRun& r) { r.type(kAltH); }, 0},
         {"hang-up", [](SysopTerminalRun& r) { r.caller().close(); }, 6},
         {"SIGTERM", [](SysopTerminalRun& r) { kill(r.pid(), SIGTERM); }, 0},
+        {"run-time error", saveOnAFullDisk, 101},
+        {"crash", [](SysopTerminalRun& r) { kill(r.pid(), SIGSEGV); }, 216},
     };
     for (const End& e : ends) {
         SCOPED_TRACE(e.name);

@@ -45,17 +45,6 @@ void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
 
 void noChange(tools::ExitInfoFields&) {}
 
-// The door counts the caller's minutes on the local time of day. A time
-// zone (TZ, the standard variable: nothing of the door's) whose offset has
-// seconds in it puts that clock `ahead` seconds before a minute at the
-// start, so the next minute comes then and not up to a minute later.
-std::string zoneBeforeAMinute(std::chrono::seconds ahead) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const long second = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now).count() % 60);
-    const long shift = ((60 - ahead.count() - second) % 60 + 60) % 60;
-    return "MRQ-00:00:" + std::string(shift < 10 ? "0" : "") + std::to_string(shift);
-}
-
 class SysopTerminalExitTest : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(SysopTerminalExitTest, LeavesTheTerminalAsItWasWithTheEndMessagesReadable) {

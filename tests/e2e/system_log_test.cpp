@@ -43,6 +43,15 @@ protected:
     tools::SampleInstallation inst;
 };
 
+// The caller goes to "BaCK 2 BBS" and leaves there.
+void leaveThroughTheLightBar(CallerSession& c) {
+    if (!c.waitFor(" BaCK 2 BBS ")) return;
+    c.send("\x1b[C");
+    if (!c.waitFor("\x1b[1;41m BaCK 2 BBS ")) return;
+    c.send("\r");
+    c.waitFor("THANX 4 USiNG");
+}
+
 // The sample's node directory has no DOOR.SYS: node 1, which the line says
 // was assumed.
 const std::string kCaller = " node=1 (assumed: DOOR.SYS names no node) caller=\"John Smith\"";
@@ -61,9 +70,11 @@ TEST_F(SystemLogTest, EachTaggingOutcomeGetsOneLine) {
          "warning mode=tagging" + kCaller + " file=\"C:\\ELSEWHERE\\TOOL.ZIP\" outcome=\"area not found\" exit=0"},
         {{"C:\\FILES\\NEW\\MISSING.ZIP"},
          "warning mode=tagging" + kCaller + " file=\"C:\\FILES\\NEW\\MISSING.ZIP\" outcome=\"not in the index\" exit=0"},
-        // The scanner's exit code is the run's.
+        // The scanner's exit code is the run's; any but 0 is its verdict
+        // against the upload, which the BBS acts on: a warning.
         {{"C:\\FILES\\NEW\\GAME.ARJ", "x"},
-         "info mode=tagging" + kCaller + " file=\"C:\\FILES\\NEW\\GAME.ARJ\" command=3 outcome=\"tagged\" exit=3"},
+         "warning mode=tagging" + kCaller +
+             " file=\"C:\\FILES\\NEW\\GAME.ARJ\" command=3 verdict=\"refused\" outcome=\"tagged\" exit=3"},
         // The caller chose the name: it cannot start a line of its own or
         // close the quotes.
         {{"C:\\FILES\\NEW\\a\"b\nc.ZIP"},
@@ -76,6 +87,44 @@ TEST_F(SystemLogTest, EachTaggingOutcomeGetsOneLine) {
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(logged(), c.line + "\n") << r.out;
     }
+}
+
+// The scanner's verdict, as the example scanner and clamscan give it: 0
+// clean (an info line), 1 refused, 2 not scanned (warnings naming it).
+TEST_F(SystemLogTest, TheScannersVerdictAgainstAnUploadIsAWarningThatNamesIt) {
+    const fs::path scan = inst.doorDir / "SCAN.SH";
+    setExecute("C:\\DOOR\\SCAN.SH");
+    const struct {
+        int code;
+        std::string line;
+    } cases[] = {
+        {0, "info mode=tagging" + kCaller + " file=\"C:\\FILES\\NEW\\TOOL.ZIP\" command=0 outcome=\"tagged\" exit=0"},
+        {1, "warning mode=tagging" + kCaller +
+                " file=\"C:\\FILES\\NEW\\TOOL.ZIP\" command=1 verdict=\"refused\" outcome=\"tagged\" exit=1"},
+        {2, "warning mode=tagging" + kCaller +
+                " file=\"C:\\FILES\\NEW\\TOOL.ZIP\" command=2 verdict=\"not scanned\" outcome=\"tagged\" exit=2"},
+    };
+    for (const auto& c : cases) {
+        tools::writeFile(scan, "#!/bin/sh\nexit " + std::to_string(c.code) + "\n");
+        chmod(scan.c_str(), 0755);
+        fs::remove(log());
+        EXPECT_EQ(runMarq(invocation({"C:\\FILES\\NEW\\TOOL.ZIP", "x"})).exitCode, c.code);
+        EXPECT_EQ(logged(), c.line + "\n");
+    }
+}
+
+// A screen the caller should have seen and did not: the door goes on (a
+// bare screen), and its line is a warning naming the file.
+TEST_F(SystemLogTest, AScreenFileThatCouldNotBeShownIsAWarningNamingIt) {
+    std::string ctl = dir.read("DOOR/MARQ!.CTL");
+    const std::string sample = "ANSI=C:\\DOOR\\TAGEDIT";
+    ctl.replace(ctl.find(sample), sample.size(), "ANSI=C:\\DOORS\\TAGEDIT");
+    tools::writeFile(inst.doorDir / "MARQ!.CTL", ctl);
+    Invocation inv = invocation({"/U"});
+    inv.caller = leaveThroughTheLightBar;
+    EXPECT_EQ(runMarq(inv).exitCode, 0);
+    EXPECT_EQ(logged(), "warning mode=door" + kCaller +
+                            " screen=\"C:\\DOORS\\TAGEDIT.ANS not found\" ended=\"light bar\" exit=0\n");
 }
 
 // A command that could not be run at all: the upload was tagged but not
@@ -151,13 +200,7 @@ TEST_F(SystemLogTest, UsageAndStartUpFailuresGetALineToo) {
 
 TEST_F(SystemLogTest, TheDoorSaysHowItEnded) {
     Invocation lightBar = invocation({"/U"});
-    lightBar.caller = [](CallerSession& c) {
-        if (!c.waitFor(" BaCK 2 BBS ")) return;
-        c.send("\x1b[C");
-        if (!c.waitFor("\x1b[1;41m BaCK 2 BBS ")) return;
-        c.send("\r");
-        c.waitFor("THANX 4 USiNG");
-    };
+    lightBar.caller = leaveThroughTheLightBar;
     EXPECT_EQ(runMarq(lightBar).exitCode, 0);
     EXPECT_EQ(logged(), "info mode=door" + kCaller + " ended=\"light bar\" exit=0\n");
 

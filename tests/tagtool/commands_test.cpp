@@ -19,9 +19,10 @@ constexpr std::uint32_t kOrphan = 0x0BADF00Du;
 
 // What check says behind the damage it found.
 const std::string kNextStep =
-    "next step: \"marq-tags export FILE\" saves every line that still reads (list shows them); then, while no "
-    "caller is in the door, move vxm_idx.bbs and vxm_usr.bbs aside and \"marq-tags import FILE\" builds the store "
-    "anew without the damage\n"
+    "next step: \"marq-tags check --repair\" mends what it can and keeps every line the door reads\n"
+    "if damage is left after that: \"marq-tags export FILE\" saves every line that still reads (list shows them); "
+    "then, while no caller is in the door, move vxm_idx.bbs and vxm_usr.bbs aside and \"marq-tags import FILE\" "
+    "builds the store anew without the damage\n"
     "a line the damage hides is in the last export made before it: import that one first, then FILE\n";
 
 // A live store: an abandoned older slot of John's, a line for every user
@@ -44,15 +45,6 @@ protected:
         writeStore(s);
     }
     static std::uint32_t key(const std::string& name) { return tagStoreKey(name); }
-
-    // The line the door finds for a name, through the store class.
-    std::string doorLine(const std::string& name) {
-        UserTagStore store(dir(), false);
-        EXPECT_TRUE(store.open());
-        store.load(name, 0);
-        store.close();
-        return std::string(store.getText(UserTagStore::kTagLineItem).view());
-    }
 
     const std::string listed_ =
         "John Smith\t@X1FNew@X07 uploads\n"
@@ -378,20 +370,31 @@ TEST_F(Commands, ImportAndCheckCountOneThingInTheSingular) {
                   ": nothing stored: 1 of its lines cannot be stored\n");
 }
 
-TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
+// A store with one of every damage check reports; where its slots are.
+struct EveryDamage {
     StoreImage s;
-    s.line(key(Users::john), "fine");                                    // 0
-    s.entry(key(Users::jorg), 100000);                                   // 1: past the end
-    const std::uint32_t other = s.slot(key(Users::quoted), StoreImage::item(10, "q"));
-    s.entry(key(Users::quoted), other);                                  // 2
-    s.entry(key(Users::tabbed), other);                                  // 3: someone else's slot
-    s.line(key(Users::john), "second");                                  // 4: a second live entry
-    const std::uint32_t broken = s.slot(key(Users::hashed), u32le(10) + u16le(50) + "short");
-    s.entry(key(Users::hashed), broken);                                 // 5: an item past its payload
-    std::uint32_t cut = s.slot(key(Users::gone), StoreImage::item(10, "cut off"), 0, 0);
-    s.entry(key(Users::gone), cut);                                      // 6: payload past the end
-    s.data.resize(s.data.size() - 3);
-    s.index += "xyz";                                                    // a part entry
+    std::uint32_t other = 0, broken = 0, cut = 0;
+    EveryDamage() {
+        auto key = [](const std::string& name) { return tagStoreKey(name); };
+        s.line(key(Users::john), "fine");                                    // 0
+        s.entry(key(Users::jorg), 100000);                                   // 1: past the end
+        other = s.slot(key(Users::quoted), StoreImage::item(10, "q"));
+        s.entry(key(Users::quoted), other);                                  // 2
+        s.entry(key(Users::tabbed), other);                                  // 3: someone else's slot
+        s.line(key(Users::john), "second");                                  // 4: a second live entry
+        broken = s.slot(key(Users::hashed), u32le(10) + u16le(50) + "short");
+        s.entry(key(Users::hashed), broken);                                 // 5: an item past its payload
+        cut = s.slot(key(Users::gone), StoreImage::item(10, "cut off"), 0, 0);
+        s.entry(key(Users::gone), cut);                                      // 6: payload past the end
+        s.data.resize(s.data.size() - 3);
+        s.index += "xyz";                                                    // a part entry
+    }
+};
+
+TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
+    const EveryDamage d;
+    const StoreImage& s = d.s;
+    const std::uint32_t other = d.other, broken = d.broken, cut = d.cut;
     writeStore(s);
 
     const Run r = run(&checkCommand, {});
@@ -414,6 +417,85 @@ TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
     EXPECT_EQ(r.out, expected);
     // What list shows is what the door reads.
     EXPECT_EQ(run(&listCommand, {}).out, "John Smith\tfine\nJane \"JJ\" O'Roe\tq\n");
+}
+
+// check --repair on the store of every damage above: each rejected entry
+// given up, the record whose item runs past its payload written again, the
+// part entry and the slot cut off at the ends; every line the door read
+// before is there after, and check finds nothing more.
+TEST_F(Commands, CheckRepairGivesUpWhatCheckRejectsAndKeepsEveryLine) {
+    const EveryDamage d;
+    writeStore(d.s);
+    const std::string listed = run(&listCommand, {}).out;
+    ASSERT_EQ(listed, "John Smith\tfine\nJane \"JJ\" O'Roe\tq\n");
+
+    const Run r = run(&checkCommand, {}, {"--repair"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string user = ": given up, as an abandoned entry (the door never read it)\n";
+    EXPECT_EQ(r.out.substr(0, r.out.find("; the store as it is now:\n")),
+              "entry 1 (" + keyForm(key(Users::jorg)) + ", J\u00D6RG M\u00DCLLER)" + user +
+                  "entry 3 (" + keyForm(key(Users::tabbed)) + ", Tab\u25CBName)" + user +
+                  "entry 4 (" + keyForm(key(Users::john)) + ", John Smith)" + user +
+                  "entry 5 (" + keyForm(key(Users::hashed)) + ", # Hash): the record written again with the items "
+                  "that can be read; the 11 bytes behind them dropped\n"
+                  "entry 6 (" + keyForm(key(Users::gone)) + ", Gone User)" + user +
+                  "vxm_idx.bbs: the 3 bytes of a part entry at its end cut off\n"
+                  "vxm_usr.bbs: the " + std::to_string(16 + 13 - 3) +
+                  " bytes behind its last whole slot cut off (no entry points into them)\n"
+                  "repaired");
+    EXPECT_NE(r.out.find("no damage found\n"), std::string::npos) << r.out;
+    EXPECT_EQ(run(&listCommand, {}).out, listed);
+    EXPECT_EQ(doorLine(Users::hashed), "");
+    EXPECT_EQ(index().size(), 70u);
+    EXPECT_EQ(data().size(), d.cut);
+    // Nothing more to do; and the users' next saves are read back.
+    const Run again = run(&checkCommand, {}, {"--repair"});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.out.substr(0, 39), "nothing to repair; the store as it is n");
+    EXPECT_EQ(run(&setCommand, {Users::john, "again"}).code, 0);
+    EXPECT_EQ(doorLine(Users::john), "again");
+    EXPECT_EQ(run(&checkCommand, {}).code, 0);
+}
+
+// A dangling entry: John's slot was lost, and another save put Jörg's slot
+// where John's entry points. The door reads nothing for John; check
+// rejects the entry, and --repair gives it up, after which a slot appended
+// there can never be taken for John's.
+TEST_F(Commands, CheckRepairGivesUpADanglingEntry) {
+    StoreImage s;
+    s.line(key(Users::quoted), "q");
+    s.entry(key(Users::john), static_cast<std::uint32_t>(s.data.size()), 11);
+    s.line(key(Users::jorg), "J\x99rg's");
+    writeStore(s);
+    EXPECT_EQ(doorLine(Users::john), "");
+    EXPECT_EQ(run(&checkCommand, {}).code, 1);
+
+    const Run r = run(&checkCommand, {}, {"--repair"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "entry 1 (" + keyForm(key(Users::john)) + ", John Smith): given up, as an abandoned entry (the door never read it)");
+    EXPECT_EQ(index().substr(10, 4), u32le(0xFFFFFFFFu));
+    EXPECT_EQ(doorLine(Users::jorg), "J\x99rg's");
+    EXPECT_EQ(doorLine(Users::quoted), "q");
+    EXPECT_EQ(run(&setCommand, {Users::john, "john's"}).code, 0);
+    EXPECT_EQ(doorLine(Users::john), "john's");
+    EXPECT_EQ(run(&checkCommand, {}).code, 0);
+}
+
+// A record moved to a new slot leaves its old slot marked abandoned, with
+// no entry pointing at it any more: counted among the abandoned slots, not
+// as one a save left without its entry.
+TEST_F(Commands, CheckCountsAMovedRecordsOldSlotAsAbandoned) {
+    StoreImage s;
+    s.entry(key(Users::john), s.slot(key(Users::john), StoreImage::item(10, "short"), 0, 4), 11);  // 31 bytes
+    writeStore(s);
+    EXPECT_EQ(run(&setCommand, {Users::john, std::string(65, 'x')}).code, 0);
+    ASSERT_GT(data().size(), 31u);
+    const Run r = run(&checkCommand, {});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "1 entry: 1 with a user's key, 0 abandoned; 1 user with a tag line\n"
+                     "1 abandoned slot holds 31 bytes of " + std::to_string(data().size()) + " in vxm_usr.bbs\n"
+                     "no damage found\n");
 }
 
 // The data file walked slot by slot: a slot no entry points at is counted

@@ -163,20 +163,31 @@ TEST_F(Outcomes, AStoreThatCannotBeOpenedPointsAtTheReportOfTheOpen) {
         << fake_.view.plain;
 }
 
+// The repair first; where damage is left after it (here a data file that
+// holds no slot header where a slot should start), the store built anew.
 TEST_F(Outcomes, CheckSaysWhatToDoAboutDamage) {
     StoreImage s;
     s.line(tools::tagStoreKey(Users::john), "fine");
     s.entry(tools::tagStoreKey(Users::jorg), 100000);
+    s.data += std::string(40, 'x');
+    s.line(tools::tagStoreKey(Users::jorg), "behind");
     writeStore(s);
+    const std::string rebuild =
+        "\"marq-tags export FILE\" saves every line that still reads (list shows them); then, while no caller is in "
+        "the door, move vxm_idx.bbs and vxm_usr.bbs aside and \"marq-tags import FILE\" builds the store anew without "
+        "the damage\n"
+        "a line the damage hides is in the last export made before it: import that one first, then FILE\n";
     const Run r = run(&checkCommand, {});
     EXPECT_EQ(r.code, 1);
-    const std::string tail = r.out.substr(r.out.find("1 problem found\n"));
-    EXPECT_EQ(tail,
-              "1 problem found\n"
-              "next step: \"marq-tags export FILE\" saves every line that still reads (list shows them); then, while "
-              "no caller is in the door, move vxm_idx.bbs and vxm_usr.bbs aside and \"marq-tags import FILE\" "
-              "builds the store anew without the damage\n"
-              "a line the damage hides is in the last export made before it: import that one first, then FILE\n");
+    EXPECT_EQ(r.out.substr(r.out.find("2 problems found\n")),
+              "2 problems found\n"
+              "next step: \"marq-tags check --repair\" mends what it can and keeps every line the door reads\n"
+              "if damage is left after that: " + rebuild);
+
+    const Run repaired = run(&checkCommand, {}, {"--repair"});
+    EXPECT_EQ(repaired.code, 1);
+    EXPECT_EQ(repaired.out.substr(repaired.out.find("1 problem found\n")), "1 problem found\nnext step: " + rebuild)
+        << repaired.out;
 }
 
 }  // namespace

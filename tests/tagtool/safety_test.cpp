@@ -22,14 +22,6 @@
 namespace marq::tags::testing {
 namespace {
 
-std::string doorLine(const std::string& dir, const std::string& name) {
-    UserTagStore store(dir, false);
-    if (!store.open()) return "(not opened)";
-    store.load(name, 0);
-    store.close();
-    return std::string(store.getText(UserTagStore::kTagLineItem).view());
-}
-
 class Safety : public TagToolTest {};
 
 // Another node's door stores lines (growing ones, so that its record moves
@@ -90,8 +82,8 @@ TEST_F(Safety, ADoorSavingOnAnotherNodeWhileImportRunsLosesNothing) {
     EXPECT_EQ(imported.code, 0) << imported.err;
     EXPECT_EQ(door, std::vector<int>{0});
     for (int i = 0; i < kUsers; ++i)
-        EXPECT_EQ(doorLine(dir(), "User " + std::to_string(i)), "line of user " + std::to_string(i));
-    EXPECT_EQ(doorLine(dir(), "Door Caller"), std::string(kDoorSaves % 60 + 1, 'd'));
+        EXPECT_EQ(doorLine("User " + std::to_string(i)), "line of user " + std::to_string(i));
+    EXPECT_EQ(doorLine("Door Caller"), std::string(kDoorSaves % 60 + 1, 'd'));
     const auto files = readStoreFiles(dir());
     ASSERT_TRUE(files);
     EXPECT_TRUE(checkStore(*files).damage.empty());
@@ -184,8 +176,8 @@ TEST_F(Safety, ALongImportGivesTheLockUpToOtherNodesInBetween) {
         EXPECT_LE(clock.pauses[i], 2100);
         EXPECT_GT(clock.asked[i], 500);
     }
-    for (int i = 0; i < 300; ++i) EXPECT_EQ(doorLine(dir(), "User " + std::to_string(i)), "line " + std::to_string(i));
-    EXPECT_EQ(doorLine(dir(), "Door Caller"), std::string(static_cast<std::size_t>(doorSaves) * 20, 'd'));
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(doorLine("User " + std::to_string(i)), "line " + std::to_string(i));
+    EXPECT_EQ(doorLine("Door Caller"), std::string(static_cast<std::size_t>(doorSaves) * 20, 'd'));
     const auto files = readStoreFiles(dir());
     ASSERT_TRUE(files);
     EXPECT_TRUE(checkStore(*files).damage.empty());
@@ -195,8 +187,8 @@ TEST_F(Safety, ALongImportGivesTheLockUpToOtherNodesInBetween) {
 int stopAfterWrite = 0;
 
 // set, remove and a one-line import, each ended after every write of its
-// save in turn: the door still reads the store, the user has the old line,
-// the new one or none, and the other users keep theirs.
+// save in turn: the door still reads the store, the user has the old line
+// or the new one (none only for remove), and the other users keep theirs.
 TEST_F(Safety, AChangeEndedAtAnyWriteLeavesAStoreThatReadsAndLosesNoOtherLine) {
     writeUsers({Users::john, Users::jorg});
     tmp_.write("one.txt", "John Smith\t" + std::string(80, 'i') + "\n");
@@ -226,14 +218,14 @@ TEST_F(Safety, AChangeEndedAtAnyWriteLeavesAStoreThatReadsAndLosesNoOtherLine) {
                 return run(c.command, c.words).code;
             });
             ASSERT_EQ(results.size(), 1u);
-            const std::string line = doorLine(dir(), Users::john);
-            EXPECT_TRUE(line == "Hello" || line == c.line || line.empty()) << line;
-            EXPECT_EQ(doorLine(dir(), Users::jorg), "J\x99rg's");
+            const std::string line = doorLine(Users::john);
+            EXPECT_TRUE(line == "Hello" || line == c.line) << line;
+            EXPECT_EQ(doorLine(Users::jorg), "J\x99rg's");
             const auto files = readStoreFiles(dir());
             ASSERT_TRUE(files);
             EXPECT_TRUE(checkStore(*files).damage.empty()) << checkStore(*files).damage.front().text;
             EXPECT_EQ(run(&setCommand, {"John Smith", "after"}).code, 0);
-            EXPECT_EQ(doorLine(dir(), Users::john), "after");
+            EXPECT_EQ(doorLine(Users::john), "after");
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/user_tag_store.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_dir.h"
 #include "tagtool/commands.h"
@@ -85,6 +86,15 @@ protected:
     }
     std::string index() const { return tmp_.read("vxm_idx.bbs"); }
     std::string data() const { return tmp_.read("vxm_usr.bbs"); }
+
+    // The line the door finds for a name, through the store class.
+    std::string doorLine(const std::string& name) {
+        UserTagStore store(dir(), false);
+        EXPECT_TRUE(store.open());
+        store.load(name, 0);
+        store.close();
+        return std::string(store.getText(UserTagStore::kTagLineItem).view());
+    }
 
     struct Run {
         int code;

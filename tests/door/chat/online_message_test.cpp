@@ -426,6 +426,70 @@ TEST_F(OnlineMessageTest, ATallMessageIsShownInPagesAndLongLinesGoOnInTheNextRow
     EXPECT_EQ(callerScreen.whereY(), 5);
 }
 
+// A message file may hold anything another node or a fault put there. Of a
+// huge one the box shows a few screens: the first 16 KB, at most the 210
+// rows they fill at the box's width (eleven pages of this window), and the
+// log says the rest was dropped. The file goes as any shown message does.
+TEST_F(OnlineMessageTest, AHugeMessageIsShownUpToABoundAndTheLogSaysTheRestWasDropped) {
+    std::vector<std::string> logged;
+    platform::setSystemLogSink([&](platform::LogLevel level, std::string_view l) {
+        EXPECT_EQ(level, platform::LogLevel::Warning);
+        logged.emplace_back(l);
+    });
+    struct SinkOff {
+        ~SinkOff() { platform::setSystemLogSink(nullptr); }
+    } sinkOff;
+    auto numbered = [](int lines, std::size_t width) {
+        std::string m;
+        for (int i = 1; i <= lines; ++i) {
+            std::string l = "line " + std::to_string(i) + " ";
+            m += l + std::string(width - l.size(), '.') + "\r\n";
+        }
+        return m;
+    };
+    struct Case {
+        const char* what;
+        std::string message;
+        int pages;
+        std::string lastRow;  // the last row of the last page
+    } cases[] = {
+        // 204 lines of 80 bytes, and 64 bytes of the 205th.
+        {"full lines", numbered(1000, 78), 11, std::string("line 205 ") + std::string(55, '.')},
+        {"short lines", numbered(40000, 12), 11, "line 210 ..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        const std::size_t mark = sent().size();
+        writeMessage(c.message);
+        std::string lastRow;
+        onWait = [&] {
+            // The row above the bottom border of the page shown.
+            for (int y = 2; y <= kRows; ++y)
+                if (screen().rowText(y).find("HiT ENTER") != std::string::npos) lastRow = screen().rowText(y - 1);
+            line.type("\r");
+        };
+        showOnlineMessage();
+        onWait = nullptr;
+        EXPECT_EQ(countOf(sent().substr(mark), "HiT ENTER"), c.pages);
+        EXPECT_EQ(lastRow, framed(c.lastRow));
+        EXPECT_FALSE(messageFileThere());
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("NODE1.RA"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("of " + std::to_string(c.message.size()) + " bytes"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("the rest dropped"), std::string::npos) << logged[0];
+    }
+    // A message within the bounds is shown whole, without a word in the log.
+    logged.clear();
+    const std::size_t mark = sent().size();
+    writeMessage(numbered(200, 78));
+    onWait = [&] { line.type("\r"); };
+    showOnlineMessage();
+    onWait = nullptr;
+    EXPECT_EQ(countOf(sent().substr(mark), "HiT ENTER"), 10);
+    EXPECT_TRUE(logged.empty());
+}
+
 // A plain-text caller's box cannot be placed: it starts on a line of its own.
 TEST_F(OnlineMessageTest, APlainTextCallersBoxStartsOnANewLine) {
     setEmulation(Emulation::plain);

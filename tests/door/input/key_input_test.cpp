@@ -290,15 +290,56 @@ TEST_F(TimeAccountingTest, WarningsUnderSixMinutesAndTheTimeOut) {
     at(10, 1);
     checkTime();
     EXPECT_EQ(sent(), "");  // 6 left
+    // The cursor and the colour come back from the warning line.
+    gotoXY(7, 3);
     at(10, 2);
     checkTime();
-    EXPECT_EQ(sent(), "\x1b[1;31m\x1b[24;1H\rTIME REMAINING: 5 min.!\a\a");
+    EXPECT_EQ(sent(), "\x1b[3;7H\x1b[1;31m\x1b[24;1H\rTIME REMAINING: 5 min.!\a\a\x1b[3;7H\x1b[0m");
     EXPECT_EQ(localRow(23), "TIME REMAINING: 5 min.!");
     EXPECT_EQ(screen().attributeAt(1, 23), 0x0C);
+    EXPECT_EQ(screen().whereX(), 7);
+    EXPECT_EQ(screen().whereY(), 3);
     at(10, 7);
     clearSent();
     EXPECT_EQ(exitCodeOf([] { checkTime(); }), 0);
-    EXPECT_EQ(sent(), "\x1b[24;1H\rTIME REMAINING: 0 min.!\a\a");
+    EXPECT_EQ(sent(), "\x1b[1;31m\x1b[24;1H\rTIME REMAINING: 0 min.!\a\a\x1b[3;7H\x1b[0m");
+    EXPECT_EQ(log.dropFileWrites, 1);
+}
+
+// Between the pieces of a screen the checks act but draw nothing: the time
+// warning waits for the next key poll and then tells the minutes left at
+// that moment; the time limit and the housekeeping's ends act at once.
+TEST_F(TimeAccountingTest, WhileAScreenIsDrawnTheChecksActAndDrawNothing) {
+    DoorState& st = doorState();
+    st.doorReady = true;
+    st.timeLeft = 6;
+    lastCheckAt(10, 0);
+    at(10, 1);
+    checkTimeWhileDrawing();
+    EXPECT_EQ(st.timeLeft, 5);
+    EXPECT_EQ(sent(), "");
+    EXPECT_EQ(log.exitSemaphoreChecks, 1);
+    EXPECT_EQ(log.onlineMessageChecks, 0);
+    // The next key poll: the warning, once.
+    checkTime();
+    EXPECT_EQ(localRow(23), "TIME REMAINING: 5 min.!");
+    clearSent();
+    checkTime();
+    EXPECT_EQ(sent(), "");
+
+    // Time given meanwhile: no warning any more.
+    at(10, 2);
+    checkTimeWhileDrawing();
+    st.timeLeft = 30;
+    checkTime();
+    EXPECT_EQ(sent(), "");
+
+    // The last minute ends the call inside the screen, without drawing.
+    st.timeLeft = 1;
+    lastCheckAt(10, 2);
+    at(10, 3);
+    EXPECT_EQ(exitCodeOf([] { checkTimeWhileDrawing(); }), 0);
+    EXPECT_EQ(sent(), "");
     EXPECT_EQ(log.dropFileWrites, 1);
 }
 
@@ -537,10 +578,13 @@ protected:
 };
 
 TEST_F(InactivityTest, CountdownWarnsInTheLastSecondsAndAKeyErasesIt) {
+    gotoXY(7, 3);
+    clearSent();
     idleUntil(30);
     EXPECT_EQ(sent(), "");
+    // The cursor and the colour come back from the warning line.
     idleUntil(29);
-    EXPECT_EQ(sent(), "\x1b[24;1H\r\x1b[1;31mINACTIVITY TIMEOUT IN 29 sec.!\x1b[K\a");
+    EXPECT_EQ(sent(), "\x1b[24;1H\r\x1b[1;31mINACTIVITY TIMEOUT IN 29 sec.!\x1b[K\a\x1b[3;7H\x1b[0m");
     EXPECT_EQ(localRow(23), "INACTIVITY TIMEOUT IN 29 sec.!");
     EXPECT_GE(clock.elapsedMs(), 91000);
     idleUntil(9);
@@ -551,8 +595,9 @@ TEST_F(InactivityTest, CountdownWarnsInTheLastSecondsAndAKeyErasesIt) {
     pollKey(e);
     EXPECT_EQ(e.code, 'k');
     EXPECT_EQ(doorState().idleSecondsLeft, 120);
-    EXPECT_EQ(sent(), "\x1b[24;1H\x1b[0;30m\x1b[K");
+    EXPECT_EQ(sent(), "\x1b[24;1H\x1b[30m\x1b[K\x1b[3;7H\x1b[37m");
     EXPECT_EQ(localRow(23), "");
+    EXPECT_EQ(screen().whereY(), 3);
 }
 
 TEST_F(InactivityTest, TimeOutArrivesAsTheSysopsHangUpKey) {

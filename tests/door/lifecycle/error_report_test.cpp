@@ -1,6 +1,7 @@
 #include "door/lifecycle/error_report.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,83 @@ TEST_F(ErrorReportTest, AFatalSignalEndsThroughTheExitProcedure) {
         EXPECT_EQ(lines[2].rfind(prefix, 0), 0u) << lines[2];
         EXPECT_EQ(lines[2].size(), prefix.size() + 10);  // SSSS:OOOO.
         EXPECT_EQ(lines[3], std::string(50, '-'));
+    }
+}
+
+// After the sysop's shell deleted the drop file, the BBS has none to take
+// the caller back with: a run-time error's end writes it, and so does a
+// crash, from its signal handler, with what the door changed.
+TEST_F(ErrorReportTest, AfterTheShellARunTimeErrorAndACrashWriteTheDropFileBack) {
+    constexpr std::size_t kLevelInExitInfo = 241 + 450;
+    const auto expectDropFileWithLevel = [&](int level) {
+        const std::string exitInfo = file("NODE1/EXITINFO.BBS");
+        ASSERT_EQ(exitInfo.size(), 2363u);
+        EXPECT_EQ(exitInfo.substr(242, 10), "John Smith");
+        EXPECT_EQ(static_cast<std::uint8_t>(exitInfo[kLevelInExitInfo]), level);
+    };
+    std::filesystem::remove(inst.nodeDir / "EXITINFO.BBS");
+    noteExitInfoGone();
+    doorState().callerRecord.setLevel(7);
+    doorExitProc(ProgramEnd{201, true, 0});
+    expectDropFileWithLevel(7);
+    expectNodeFreed();
+
+    put("SEM/USERDOES.3", "Editing\r\n");
+    std::filesystem::remove(inst.nodeDir / "EXITINFO.BBS");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        noteExitInfoGone();
+        doorState().callerRecord.setLevel(9);
+        installDoorExitProc();
+        installFatalSignalReport();
+        raise(SIGSEGV);
+        _exit(99);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 216);
+    expectDropFileWithLevel(9);
+    EXPECT_FALSE(dir.exists("SEM/USERDOES.3"));
+}
+
+// A drop file that cannot be written back (a full disk) is a disk write
+// error of its own; the node is freed and the error reported all the same.
+// It ends a normal end in its place; a run-time error keeps its number.
+TEST_F(ErrorReportTest, ADropFileThatCannotBeWrittenBackStillFreesTheNodeAndIsReported) {
+    struct Case {
+        ProgramEnd end;
+        int exitCode;
+        const char* reported;
+    } cases[] = {{ProgramEnd{0, false, 0}, 101, "ERROR: Disk write error (101) at "},
+                 {ProgramEnd{201, true, 0}, 201, "ERROR: Range check error (201) at 0000:0000."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        put("SEM/USERDOES.3", "Editing\r\n");
+        put("SEM/RAREADY.3", "");
+        std::filesystem::remove(inst.root / "RA/VXM!ERR.TXT");
+        std::filesystem::remove(inst.nodeDir / "EXITINFO.BBS");
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            noteExitInfoGone();
+            // Room for the report's entry, none for the drop file.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1000, 1000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            installDoorExitProc();
+            _exit(runExitProcedures(c.end));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        expectNodeFreed();
+        EXPECT_FALSE(dir.exists("NODE1/EXITINFO.BBS"));
+        const std::string entry = file("RA/VXM!ERR.TXT");
+        EXPECT_NE(entry.find(c.reported), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("ERROR: "), entry.rfind("ERROR: ")) << "one entry";
     }
 }
 

@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "console/local_emulator.h"
+#include "door/chat/online_message.h"
 #include "door/door_output_fixture.h"
 #include "door/door_test_support.h"
+#include "door/input/key_input.h"
 #include "door/runtime/caller_clock.h"
+#include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
 #include "door/screen/output.h"
+#include "records/bbs_config.h"
 #include "support/timing.h"
 
 namespace marq {
@@ -206,6 +211,134 @@ TEST_F(DisplayFileTest, AHangUpOrTheTimeLimitEndsALongDisplay) {
         if (c.timeLeft > 1) {
             EXPECT_LT(clock.sleptMs() - sleptBefore, 3000);
         }
+    }
+}
+
+// The caller's terminal, fed with everything the door has sent.
+struct CallerTerminal {
+    platform::LocalConsole screen;
+    LocalEmulator emulator{screen};
+    std::size_t fed = 0;
+    void catchUp(const std::string& sent) {
+        emulator.feed(std::string_view(sent).substr(fed));
+        fed = sent.size();
+    }
+    std::string row(int y) const {
+        std::string s = screen.rowText(y);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+};
+
+// Between the pieces of a screen the key poll's checks go on, but what they
+// would draw on the caller's screen (the time warning, an online message)
+// waits until the door waits for a key: the screen stands whole, and the
+// warning or the box comes over it afterwards, for every kind of caller.
+TEST_F(DisplayFileTest, WhatTheChecksWouldDrawComesAfterTheScreen) {
+    const std::string top = "\x1b[2J\x1b[1;1Htop";
+    const std::string rest = "\x1b[5;10Hrow five\x17\x17\x17\x1b[10;1Hrow ten\x1b[12;5Hend";
+    struct Case {
+        const char* what;
+        bool rip;
+        bool message;
+        std::string waitAtTop;  // a wait for Enter before the pauses
+        std::string typed;
+        std::string waitsForTheScreen;
+    } cases[] = {
+        {"the time warning", false, false, "", "", "TIME REMAINING"},
+        {"an online message", false, true, "", "\r", "ONLINE MESSAGE"},
+        {"an online message to a RIP caller", true, true, "", "\r", "ONLINE MESSAGE"},
+        // The local screen is not the RIP caller's: a box shown there could
+        // not be taken off again.
+        {"an online message at a RIP caller's wait for Enter", true, true, "\x01", "\r\r", "ONLINE MESSAGE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir fresh;
+        DoorState& st = doorState();
+        st.textPath = fresh.path() + "/";
+        st.semaphorePath = fresh.path() + "/";
+        st.nodeNumber = 1;
+        st.doorReady = true;
+        st.ripOn = c.rip;
+        fresh.write(c.rip ? "PICTURE.RIP" : "PICTURE.ANS", top + c.waitAtTop + rest);
+        if (c.rip) fresh.write("PICTURE.ANS", top + rest);
+        if (c.message) fresh.write("NODE1.RA", "Hello\r\n");
+        doorHooks().showOnlineMessage = c.message ? &showOnlineMessage : nullptr;
+        // The minute turns in the second pause, with six minutes left for
+        // the warning.
+        st.timeLeft = c.message ? 60 : 6;
+        clock.set(2026, 12, 22, 10, 0, 58, 50);
+        st.lastClockMinute = 600;
+        st.lastHousekeeping = 0;
+        screen().clearWindow();
+        clearSent();
+        line.type(c.typed);
+
+        EXPECT_EQ(show("PICTURE"), 0);
+        const std::string duringScreen = sent();
+        EXPECT_EQ(duringScreen.find(c.waitsForTheScreen), std::string::npos);
+        CallerTerminal caller;
+        caller.catchUp(duringScreen);
+        EXPECT_EQ(caller.row(5), "         row five");
+        EXPECT_EQ(caller.row(10), "row ten");
+        EXPECT_EQ(caller.row(12), "    end");
+        const std::string screenImage(reinterpret_cast<const char*>(caller.screen.memory()), 24 * 160);
+
+        // The door waits for a key: now it comes, over the screen.
+        clock.advanceMs(1000);
+        KeyEvent key;
+        pollKey(key);
+        EXPECT_NE(sent().find(c.waitsForTheScreen, duringScreen.size()), std::string::npos);
+        caller.catchUp(sent());
+        if (c.message) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(caller.screen.memory()), 24 * 160), screenImage)
+                << "the box is taken off again";
+            EXPECT_EQ(line.pendingInput(), "");
+        } else {
+            EXPECT_EQ(caller.row(24), "TIME REMAINING: 5 min.!");
+            EXPECT_EQ(caller.row(12), "    end");
+        }
+    }
+}
+
+// A wait for Enter inside a text is a key wait: the warnings come there,
+// and the text goes on where it was, in its colour, once Enter comes.
+TEST_F(DisplayFileTest, AWarningInAWaitForEnterInsideTheScreenLeavesTheCursorWhereItWas) {
+    struct Case {
+        const char* what;
+        std::uint16_t timeLeft;
+        std::uint16_t idleSecondsLeft;
+        std::string row24;
+    } cases[] = {
+        {"the time warning", 6, 0, "TIME REMAINING: 5 min.!"},
+        {"the inactivity warning, erased by the key", 60, 30, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoorState& st = doorState();
+        st.yieldWhenIdle = true;
+        st.timeLeft = c.timeLeft;
+        st.bbsConfig.setU16(BbsConfig::kInactivitySeconds, c.idleSecondsLeft == 0 ? 0 : 120);
+        st.idleSecondsLeft = c.idleSecondsLeft;
+        clock.set(2026, 12, 22, 10, 0, 58);
+        st.lastClockMinute = 600;
+        st.lastIdleTick = hundredthsInHour();
+        st.lastHousekeeping = hundredthsInHour();
+        dir.write("TEXT/WAIT.ANS", "\x1b[2J\x1b[5;10H\x1b[1;33mA\x01" "B");
+        screen().clearWindow();
+        clearSent();
+        // Enter comes after the minute has turned, or three seconds of the
+        // countdown have been warned of.
+        line.typeAt(clock.elapsedMs() + 4000, "\r");
+        show("WAIT");
+        CallerTerminal caller;
+        caller.catchUp(sent());
+        EXPECT_EQ(caller.row(5), "         AB");
+        EXPECT_EQ(caller.screen.attributeAt(11, 5), 0x0E);
+        EXPECT_EQ(caller.row(24), c.row24);
+        EXPECT_EQ(localRow(5), "         AB");
+        EXPECT_NE(sent().find(c.timeLeft == 6 ? "TIME REMAINING" : "INACTIVITY TIMEOUT IN 27"), std::string::npos);
     }
 }
 

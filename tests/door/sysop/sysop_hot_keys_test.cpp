@@ -356,6 +356,42 @@ TEST_F(SysopHotKeysTest, AltCChatsBetweenTheStartAndEndFilesWithTheClockStoppedA
     EXPECT_EQ(row(3).substr(0, 15), "caller's screen");
 }
 
+// A sysop's terminal that goes during a chat ends it as the sysop's Esc
+// does, in either chat: the end file, the clock running again, the
+// caller's screen back. (With the clock stopped nothing else would end it.)
+TEST_F(SysopHotKeysTest, AChatEndsAsByEscWhenTheSysopsTerminalGoes) {
+    for (const bool ansi : {true, false}) {
+        SCOPED_TRACE(ansi ? "split screen" : "line chat");
+        writeConfig([](tools::ConfigFields& c) { c.stopClockInChat = 1; });
+        put("TEXT/ENDCHT.ASC", "Chat is over.\r\n");
+        fake.clock.onWait = [this] {
+            if (fake.clock.elapsedMs() > 120000) throw std::runtime_error("the chat never ended");
+        };
+        DoorState& st = doorState();
+        st.ansiOn = ansi;
+        st.plainAscii = !ansi;
+        st.yieldWhenIdle = true;
+        platform::localConsole().gotoXY(1, 3);
+        platform::localConsole().write("caller's screen");
+        keyboard.push(kAltC);
+        keyboard.goneAfterKeys();
+        KeyEvent e;
+        EXPECT_FALSE(endOf([&] { pollKey(e); }));
+        EXPECT_TRUE(st.clockRunning);
+        const std::string s = sent();
+        EXPECT_NE(s.find(ansi ? "REDRAW SCREEN" : "Here is your Sysop :)"), std::string::npos) << "the chat ran";
+        EXPECT_EQ(s.find("Sysop chat mode ended.") != std::string::npos, !ansi);
+        EXPECT_NE(s.find("Chat is over."), std::string::npos);
+        // A plain-text caller's screen scrolls on under the chat; the
+        // split screen is taken off again.
+        if (ansi) {
+            EXPECT_EQ(row(3).substr(0, 15), "caller's screen");
+        }
+        EXPECT_EQ(row(24).substr(0, 10), "John Smith");
+        fake.clock.onWait = nullptr;
+    }
+}
+
 TEST_F(SysopHotKeysTest, AChatKeyInsideTheLineChatStartsNoSecondChat) {
     doorState().ansiOn = false;
     ClockWatchingKeyboard chatKeys{kAltC, kAltC, keys::kEscape};

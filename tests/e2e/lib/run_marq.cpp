@@ -104,6 +104,13 @@ fs::path installedProgram(const fs::path& dir, const fs::path& program) {
 
 }  // namespace
 
+std::string zoneBeforeAMinute(std::chrono::seconds ahead) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const long second = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now).count() % 60);
+    const long shift = ((60 - ahead.count() - second) % 60 + 60) % 60;
+    return "MRQ-00:00:" + std::string(shift < 10 ? "0" : "") + std::to_string(shift);
+}
+
 Invocation doorInvocation(const tools::SampleInstallation& inst, std::vector<std::string> args) {
     Invocation inv;
     inv.args = std::move(args);
@@ -148,6 +155,7 @@ Result runMarq(const Invocation& inv) {
         if (sock[1] >= 0) {
             dup2(sock[1], 3);  // dup2 clears close-on-exec on the copy
         }
+        for (int fd : inv.closedDescriptors) close(fd);
         if (!inv.cwd.empty() && chdir(inv.cwd.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -162,6 +170,7 @@ Result runMarq(const Invocation& inv) {
 
     CallerSession session(sock[0]);
     if (inv.caller && sock[0] >= 0) inv.caller(session);
+    if (inv.whileRunning) inv.whileRunning(pid);
 
     auto deadline = std::chrono::steady_clock::now() + inv.timeout;
     int status = 0;

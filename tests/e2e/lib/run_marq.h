@@ -55,6 +55,11 @@ struct Invocation {
     std::filesystem::path program;
     bool withCallerSocket = false;
     std::function<void(CallerSession&)> caller;
+    // Standard descriptors (0, 1, 2) the program is started without, as a
+    // launcher that closes them (">&-") starts it.
+    std::vector<int> closedDescriptors;
+    // Called with the program's process id once it runs (after `caller`).
+    std::function<void(int pid)> whileRunning;
     std::chrono::milliseconds timeout = 2 * kPatience;
 };
 
@@ -74,6 +79,12 @@ Result runMarq(const Invocation& inv);
 // directory. A run on a terminal (SysopTerminalRun) is given the program
 // itself and leaves programDir aside.
 Invocation doorInvocation(const tools::SampleInstallation& inst, std::vector<std::string> args = {"/U"});
+
+// The door counts the caller's minutes on the local time of day. A time
+// zone (TZ, the standard variable: nothing of the door's) whose offset has
+// seconds in it puts that clock `ahead` seconds before a minute at the
+// start, so the next minute comes then and not up to a minute later.
+std::string zoneBeforeAMinute(std::chrono::seconds ahead);
 
 // Path of the built program.
 std::filesystem::path builtProgram();

@@ -48,7 +48,7 @@ SysopTerminalRun::SysopTerminalRun(const Invocation& inv, const fs::path& progra
         int err = open("/dev/null", O_WRONLY | O_CLOEXEC);
         // The pty becomes the controlling terminal, as a sysop's is.
         setsid();
-        ioctl(slave_, TIOCSCTTY, 0);
+        if (shape.controlling) ioctl(slave_, TIOCSCTTY, 0);
         dup2(slave_, 0);
         dup2(slave_, 1);
         dup2(err, 2);
@@ -124,13 +124,20 @@ SysopTerminalRun::~SysopTerminalRun() {
     }
     stop_ = true;
     if (reader_.joinable()) reader_.join();
-    close(master_);
+    if (master_ >= 0) close(master_);
     close(slave_);
     caller_->close();
 }
 
 void SysopTerminalRun::type(const std::string& keys) {
     if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "pty write";
+}
+
+void SysopTerminalRun::closeTerminal() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+    master_ = -1;
 }
 
 void SysopTerminalRun::bringToForeground() { kill(pid_, SIGUSR1); }
@@ -167,7 +174,7 @@ int SysopTerminalRun::waitForExit(std::chrono::milliseconds timeout) {
             // The slave stays open here: the reader ends once nothing more
             // comes.
             stop_ = true;
-            reader_.join();
+            if (reader_.joinable()) reader_.join();
             caller_->drain(50ms);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }

@@ -29,6 +29,10 @@ struct SysopTerminalShape {
     int rows = 25;
     int columns = 80;
     bool background = false;
+    // The pty is the program's controlling terminal, whose hang-up sends it
+    // SIGHUP; otherwise only its standard input and output (a terminal a
+    // front end hands over).
+    bool controlling = true;
 };
 
 class SysopTerminalRun {
@@ -53,6 +57,9 @@ public:
     void type(const std::string& keys);
     // What was typed and not read is thrown away.
     void discardTyped();
+    // The sysop's terminal goes away: its pty is closed on the terminal's
+    // side. What was drawn until then stays readable.
+    void closeTerminal();
     // A background job is given the terminal, as by the shell's "fg".
     void bringToForeground();
     // The terminal as the bytes drawn so far leave it.

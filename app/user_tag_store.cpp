@@ -305,9 +305,12 @@ void UserTagStore::expectEntries(std::uint32_t key, std::uint8_t kind, std::vect
     searched_ = true;
     searchedKey_ = key;
     searchedKind_ = kind;
+    expectedEntries_ = entries;
     passedEntries_ = std::move(entries);
     entryNumber_ = -1;
     searchedTo_ = from;
+    expectedFrom_ = from;
+    expected_ = Expected::Pending;
 }
 
 std::size_t UserTagStore::readableLength(std::size_t length) const {
@@ -323,6 +326,9 @@ std::size_t UserTagStore::readableLength(std::size_t length) const {
 void UserTagStore::load(std::string_view name, std::uint8_t kind) {
     key_ = nameCrc(name.substr(0, std::min(name.size(), kNameKeyLength)));
     kind_ = kind;
+    // What expectEntries told holds for this load (of its record) only.
+    expected_ = expected_ == Expected::Pending && searchedKey_ == key_ && searchedKind_ == kind_ ? Expected::Active
+                                                                                                 : Expected::None;
     buffer_.reset();
     rejectedEntries_.clear();
     if (open_ && storable()) {
@@ -526,6 +532,19 @@ std::vector<std::int32_t> UserTagStore::rejectedBehind() {
     // behind it is one check rejects, but one of another kind.
     const std::uint64_t dataSize = dataFile_.size();
     auto first = static_cast<std::uint32_t>(entryNumber_) + 1;
+    // Told where the key's entries lie (expectEntries): those behind the
+    // accepted one, then the index from where that list ends.
+    if (expected_ == Expected::Active && expectedFrom_ > first && indexFile_.size() >= expectedFrom_) {
+        for (const std::int32_t number : expectedEntries_) {
+            if (number <= entryNumber_) continue;
+            TagIndexEntry e;
+            indexFile_.seek(static_cast<std::uint32_t>(number));
+            indexFile_.read(e.data());
+            TagStoreHeader h;
+            if (e.key() == key_ && examine(e, dataSize, h) != EntryCheck::OtherKind) found.push_back(number);
+        }
+        first = expectedFrom_;
+    }
     indexFile_.seek(first);
     auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
     for (std::uint32_t got; (got = indexFile_.blockRead(block.get(), kEntriesPerRead)) != 0; first += got) {

@@ -122,8 +122,10 @@ public:
     // and has read the index already: the next load of the record of key
     // and kind looks only at these entries (every entry of the key in front
     // of entry `from`, in index order) and at the index from entry `from`
-    // on, instead of searching the whole index. The record found is the one
-    // a search from the start would find when the list is complete.
+    // on, instead of searching the whole index, and so does its save when
+    // it looks for the key's entries behind the record. What is found is
+    // what a search of the whole index would find when the list is
+    // complete.
     void expectEntries(std::uint32_t key, std::uint8_t kind, std::vector<std::int32_t> entries, std::uint32_t from);
     // What the last open's lock gave: 0 (taken, or not tried because a file
     // could not be opened), else the DOS code of the last attempt (33:
@@ -216,6 +218,13 @@ private:
     std::uint8_t searchedKind_ = 0;
     std::vector<std::int32_t> passedEntries_;
     std::uint32_t searchedTo_ = 0;
+    // What expectEntries told of the key's entries, for the next load and
+    // its save (Pending until that load, Active from it to the next one):
+    // the save's look behind the accepted entry then goes through these and
+    // the index from expectedFrom_, not the index to its end.
+    enum class Expected : std::uint8_t { None, Pending, Active } expected_ = Expected::None;
+    std::vector<std::int32_t> expectedEntries_;
+    std::uint32_t expectedFrom_ = 0;
     TagIndexEntry foundEntry_;
     TagStoreHeader header_;
     std::uint32_t slotOffset_ = 0;

@@ -113,6 +113,6 @@ void BM_TagToolWholeStore(benchmark::State& state) {
     state.counters["store_MB"] = static_cast<double>(std::filesystem::file_size(full + "vxm_idx.bbs") +
                                                      std::filesystem::file_size(full + "vxm_usr.bbs")) / 1e6;
 }
-BENCHMARK(BM_TagToolWholeStore)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagToolWholeStore)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -310,6 +310,30 @@ TEST_F(Commands, ImportEndsALineAtACrACrLfOrALf) {
 // What export writes holds no control byte; one in an import file (a tab
 // inside the line, an ESC, a zero byte) is refused with its line, and then
 // nothing at all is stored.
+// An import stores each line as a save does, without searching the whole
+// index for each user: the entries a save gives up (one whose slot is
+// another's, a second live entry behind the one read) are given up all the
+// same, and the store checks sound afterwards.
+TEST_F(Commands, ImportGivesUpTheEntriesASaveGivesUp) {
+    StoreImage s;
+    s.line(key(Users::john), "first");                                   // 0: the one the door reads
+    const std::uint32_t other = s.slot(key(Users::quoted), StoreImage::item(10, "q"));
+    s.entry(key(Users::quoted), other);                                  // 1
+    s.entry(key(Users::jorg), other);                                    // 2: someone else's slot
+    s.line(key(Users::jorg), "jorg");                                    // 3
+    s.line(key(Users::john), "second");                                  // 4: a second live entry
+    writeStore(s);
+    ASSERT_EQ(checkStore(*readStoreFiles(dir())).damage.size(), 2u);
+    tmp_.write("in.txt", "John Smith\tnew john\nJ\u00D6RG M\u00DCLLER\tnew jorg\n");
+    const Run r = run(&importCommand, {tmp_.at("in.txt")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(doorLine(Users::john), "new john");
+    EXPECT_EQ(doorLine(Users::jorg), "new jorg");
+    EXPECT_EQ(doorLine(Users::quoted), "q");
+    const CheckReport after = checkStore(*readStoreFiles(dir()));
+    EXPECT_TRUE(after.damage.empty()) << after.damage.front().text;
+}
+
 TEST_F(Commands, ImportRefusesAControlByteInANameOrALineWhole) {
     const std::string indexBefore = index(), dataBefore = data();
     const struct {

@@ -65,8 +65,9 @@ void (*writeHook)(int) = nullptr;
 // answers from what it found. libgcc's __builtin_cpu_supports would add a
 // start-up constructor of its own that asks again in every run, the usage
 // text's included, and on a virtual machine each of those questions traps
-// to the host.
-#if __has_include(<sys/platform/x86.h>)
+// to the host. The header is C (its _Bool is no C++ keyword), which g++
+// takes and clang++ (the fuzz build) does not.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define MARQ_HAS_AVX2() CPU_FEATURE_ACTIVE(AVX2)
 #else

@@ -1,17 +1,21 @@
 // marq-tags' commands that go through the whole store (list, export,
 // import) on a BBS whose users all have a tag line, against one plain read
 // of USERS.BBS and of the store's index, the two files every one of them
-// reads. BM_TagToolWholeStore runs, in every iteration and under the same
-// load, the reference read and each command, and reports each command's
-// time as a multiple of the read:
+// reads. Each benchmark runs, under the same load, the reference read and
+// each command, and reports each command's time as a multiple of the read
+// (read_ms):
 //
+// BM_TagToolWholeStore
 //   list_x, export_x    list (to a stream) and export into a file
+//   import_1000_x       1,000 lines of that export imported into the store
+// BM_TagToolImportWhole
 //   import_x            the export imported back into the same store (every
 //                       record rewritten in place)
 //   import_empty_x      the export imported into an empty store
-//   import_1000_x       1,000 lines of it imported into the full store
 //
-// beside the read itself (read_ms) and the files' sizes.
+// An import stores each line with the store's own save, which makes the
+// slot durable (an fdatasync) before anything points at it: a whole import
+// costs about one or two flushes a line, whatever the read costs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,34 +89,56 @@ double secondsOf(int (*command)(const tags::ToolContext&, const tags::CommandLin
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
+double readSeconds(const std::string& dir) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(bench::readWholeFileOnce(dir + "USERS.BBS"));
+    benchmark::DoNotOptimize(bench::readWholeFileOnce(dir + "vxm_idx.bbs"));
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void sizes(benchmark::State& state, const std::string& dir) {
+    state.counters["users_bbs_MB"] = static_cast<double>(std::filesystem::file_size(dir + "USERS.BBS")) / 1e6;
+    state.counters["store_MB"] = static_cast<double>(std::filesystem::file_size(dir + "vxm_idx.bbs") +
+                                                     std::filesystem::file_size(dir + "vxm_usr.bbs")) / 1e6;
+}
+
 void BM_TagToolWholeStore(benchmark::State& state) {
+    ToolBbs& b = bbsOf(static_cast<std::size_t>(state.range(0)));
+    const std::string full = b.full.path();
+    double read = 0, list = 0, exporting = 0, importSome = 0;
+    for (auto _ : state) {
+        read += readSeconds(full);
+        list += secondsOf(&tags::listCommand, full, {});
+        exporting += secondsOf(&tags::exportCommand, full, {full + "export.txt"});
+        importSome += secondsOf(&tags::importCommand, full, {full + "some.txt"});
+    }
+    state.counters["read_ms"] = read / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["list_x"] = list / read;
+    state.counters["export_x"] = exporting / read;
+    state.counters["import_1000_x"] = importSome / read;
+    sizes(state, full);
+}
+BENCHMARK(BM_TagToolWholeStore)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_TagToolImportWhole(benchmark::State& state) {
     ToolBbs& b = bbsOf(static_cast<std::size_t>(state.range(0)));
     const std::string full = b.full.path(), empty = b.empty.path();
     const std::string exported = full + "export.txt";
-    double read = 0, list = 0, exporting = 0, import = 0, importEmpty = 0, importSome = 0;
+    if (!std::filesystem::exists(exported)) secondsOf(&tags::exportCommand, full, {exported});
+    double read = 0, import = 0, importEmpty = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(bench::readWholeFileOnce(full + "USERS.BBS"));
-        benchmark::DoNotOptimize(bench::readWholeFileOnce(full + "vxm_idx.bbs"));
-        read += std::chrono::duration<double>(Clock::now() - t0).count();
-        list += secondsOf(&tags::listCommand, full, {});
-        exporting += secondsOf(&tags::exportCommand, full, {exported});
+        read += readSeconds(full);
         import += secondsOf(&tags::importCommand, full, {exported});
-        importSome += secondsOf(&tags::importCommand, full, {full + "some.txt"});
         std::filesystem::remove(empty + "vxm_idx.bbs");
         std::filesystem::remove(empty + "vxm_usr.bbs");
         importEmpty += secondsOf(&tags::importCommand, empty, {exported});
     }
     state.counters["read_ms"] = read / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["list_x"] = list / read;
-    state.counters["export_x"] = exporting / read;
     state.counters["import_x"] = import / read;
     state.counters["import_empty_x"] = importEmpty / read;
-    state.counters["import_1000_x"] = importSome / read;
-    state.counters["users_bbs_MB"] = static_cast<double>(std::filesystem::file_size(full + "USERS.BBS")) / 1e6;
-    state.counters["store_MB"] = static_cast<double>(std::filesystem::file_size(full + "vxm_idx.bbs") +
-                                                     std::filesystem::file_size(full + "vxm_usr.bbs")) / 1e6;
+    sizes(state, full);
 }
-BENCHMARK(BM_TagToolWholeStore)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// A million lines take minutes of flushes: run it with a filter.
+BENCHMARK(BM_TagToolImportWhole)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,8 @@
 // "\xff\xfe\xfd". The record is loaded, read, changed, saved, and loaded
 // once more from what the save left, which must hold the line the record
 // held when it was saved: a save keeps what can be read and drops a damaged
-// tail, so what was stored is always found again. (What was stored need
+// tail, so what was stored is always found again (and a save that stores
+// nothing, of a record with no name, leaves what was there). (What was stored need
 // not be the new line: an item that does not fit the record's buffer is
 // dropped by putItem, as the store promises.)
 #include <cstdint>
@@ -22,6 +23,7 @@ struct Use {
     std::string line;   // the stored line as the load read it
     std::string saved;  // the line the record held when it was saved
     bool fits = false;  // the new line fits the record as loaded
+    bool stored = false;  // the save stored it (a record with no name is not stored)
 };
 
 // False when the store was busy.
@@ -42,7 +44,7 @@ bool loadReadAndChange(std::string_view name, std::uint8_t kind, std::string_vie
         store.putItem(static_cast<std::uint32_t>(newLine[0]), reinterpret_cast<const std::uint8_t*>(newLine.data()),
                       static_cast<std::uint16_t>(newLine.size()));
         use.saved = std::string(store.getText(UserTagStore::kTagLineItem).view());
-        store.save();
+        use.stored = store.save();
     }
     store.close();
     return true;
@@ -65,14 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Use changed, again;
         if (!loadReadAndChange(name, kind, newLine, changed)) return 0;
         if (!loadReadAndChange(name, kind, {}, again)) return 0;
-        if (!newLine.empty() && again.line != changed.saved) {
+        if (!newLine.empty() && again.line != (changed.stored ? changed.saved : changed.line)) {
             std::fprintf(stderr, "the saved tag line is not found again\n");
             std::abort();
         }
         // A line that fits is what the record holds: as a text of at most
         // 255 characters (its item id may be the tag line's too, with the
         // same bytes).
-        if (!newLine.empty() && changed.fits && changed.saved != newLine) {
+        if (!newLine.empty() && changed.stored && changed.fits && changed.saved != newLine) {
             std::fprintf(stderr, "a tag line that fits the record was not put in\n");
             std::abort();
         }

@@ -160,6 +160,8 @@ UserTagStore::~UserTagStore() = default;
 
 bool UserTagStore::open() {
     if (open_) return true;
+    // lockResult() tells of this open only.
+    dataLock_ = RegionLock();
     // Work files start empty on every open; the permanent ones are made on
     // first use.
     OpenMode mode = extension_ == ".$$$" ? OpenMode::Create : OpenMode::ExistingOrCreate;
@@ -297,6 +299,21 @@ void UserTagStore::findEntryAgain() {
     scanFrom(searchedTo_, dataSize);
 }
 
+void UserTagStore::expectEntries(std::uint32_t key, std::uint8_t kind, std::vector<std::int32_t> entries,
+                                 std::uint32_t from) {
+    // As if a search had passed over these entries and stopped at `from`:
+    // the next load of the record looks at them again and goes on there.
+    searched_ = true;
+    searchedKey_ = key;
+    searchedKind_ = kind;
+    expectedEntries_ = entries;
+    passedEntries_ = std::move(entries);
+    entryNumber_ = -1;
+    searchedTo_ = from;
+    expectedFrom_ = from;
+    expected_ = Expected::Pending;
+}
+
 std::size_t UserTagStore::readableLength(std::size_t length) const {
     std::size_t pos = 0;
     while (pos + kItemHead <= length) {
@@ -310,6 +327,9 @@ std::size_t UserTagStore::readableLength(std::size_t length) const {
 void UserTagStore::load(std::string_view name, std::uint8_t kind) {
     key_ = nameCrc(name.substr(0, std::min(name.size(), kNameKeyLength)));
     kind_ = kind;
+    // What expectEntries told holds for this load (of its record) only.
+    expected_ = expected_ == Expected::Pending && searchedKey_ == key_ && searchedKind_ == kind_ ? Expected::Active
+                                                                                                 : Expected::None;
     buffer_.reset();
     rejectedEntries_.clear();
     if (open_ && storable()) {
@@ -513,6 +533,19 @@ std::vector<std::int32_t> UserTagStore::rejectedBehind() {
     // behind it is one check rejects, but one of another kind.
     const std::uint64_t dataSize = dataFile_.size();
     auto first = static_cast<std::uint32_t>(entryNumber_) + 1;
+    // Told where the key's entries lie (expectEntries): those behind the
+    // accepted one, then the index from where that list ends.
+    if (expected_ == Expected::Active && expectedFrom_ > first && indexFile_.size() >= expectedFrom_) {
+        for (const std::int32_t number : expectedEntries_) {
+            if (number <= entryNumber_) continue;
+            TagIndexEntry e;
+            indexFile_.seek(static_cast<std::uint32_t>(number));
+            indexFile_.read(e.data());
+            TagStoreHeader h;
+            if (e.key() == key_ && examine(e, dataSize, h) != EntryCheck::OtherKind) found.push_back(number);
+        }
+        first = expectedFrom_;
+    }
     indexFile_.seek(first);
     auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
     for (std::uint32_t got; (got = indexFile_.blockRead(block.get(), kEntriesPerRead)) != 0; first += got) {

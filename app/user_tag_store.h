@@ -118,6 +118,20 @@ public:
     };
     TailsCut cutTails();
 
+    // For the sysop's tool, which stores the lines of many users in one go
+    // and has read the index already: the next load of the record of key
+    // and kind looks only at these entries (every entry of the key in front
+    // of entry `from`, in index order) and at the index from entry `from`
+    // on, instead of searching the whole index, and so does its save when
+    // it looks for the key's entries behind the record. What is found is
+    // what a search of the whole index would find when the list is
+    // complete.
+    void expectEntries(std::uint32_t key, std::uint8_t kind, std::vector<std::int32_t> entries, std::uint32_t from);
+    // What the last open's lock gave: 0 (taken, or not tried because a file
+    // could not be opened), else the DOS code of the last attempt (33:
+    // another program held the lock through every attempt).
+    int lockResult() const { return dataLock_.result(); }
+
     bool isOpen() const { return open_; }
     // The loaded record, for the tests and the benchmarks.
     std::int32_t entryNumber() const { return entryNumber_; }
@@ -204,6 +218,13 @@ private:
     std::uint8_t searchedKind_ = 0;
     std::vector<std::int32_t> passedEntries_;
     std::uint32_t searchedTo_ = 0;
+    // What expectEntries told of the key's entries, for the next load and
+    // its save (Pending until that load, Active from it to the next one):
+    // the save's look behind the accepted entry then goes through these and
+    // the index from expectedFrom_, not the index to its end.
+    enum class Expected : std::uint8_t { None, Pending, Active } expected_ = Expected::None;
+    std::vector<std::int32_t> expectedEntries_;
+    std::uint32_t expectedFrom_ = 0;
     TagIndexEntry foundEntry_;
     TagStoreHeader header_;
     std::uint32_t slotOffset_ = 0;

@@ -116,7 +116,9 @@ TEST(MarqTags, ExitCodesForHelpUsageAndAMissingBbs) {
         {{"set", "John Smith", "two", "words"}, 2, "", "too many words"},
         {{"export", "--all"}, 2, "", "export has no option --all"},
         {{"show", "Nobody"}, 1, "", "no user \"Nobody\" in USERS.BBS"},
-        {{"list"}, 1, "", "no tag store in C:\\MSGBASE\\"},
+        // No caller has stored a line yet: an empty store.
+        {{"list"}, 0, "", ""},
+        {{"check"}, 0, "no tag store in C:\\MSGBASE\\ yet", ""},
         {{"import", "/nonexistent/tags.txt"}, 1, "", "/nonexistent/tags.txt: No such file or directory"},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/directory_cache.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/fd_output.h"
@@ -63,6 +64,7 @@ int HostFile::openWith(const std::string& hostPath, int flags) {
         lastErrno_ = EISDIR;
         return kDosAccessDenied;
     }
+    if ((flags & O_CREAT) != 0) noteEntryCreated(hostPath);
     fd_ = fd;
     readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
     // What another machine wrote before this open must be read from the

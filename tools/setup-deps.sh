@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building and testing marq needs, when it is missing:
-# a C++20 compiler, CMake, GoogleTest/GoogleMock and Google Benchmark, all
-# from the machine's Debian packages. With --fuzz also clang and its
+# a C++20 compiler, CMake, GoogleTest/GoogleMock, Google Benchmark and
+# strace, all from the machine's Debian packages. With --fuzz also clang and its
 # libFuzzer runtime, for tools/fuzz.sh; with --bench also pkg-config and
 # libvterm, the second reference of the interpreter's benchmark, and node
 # and npm for the first (xterm.js, installed with npm as README.md says).
@@ -42,6 +42,9 @@ command -v make >/dev/null 2>&1 || missing="$missing make"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
 [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
+# The end-to-end test that counts the program's file system calls runs it
+# under strace (and is skipped without it).
+command -v strace >/dev/null 2>&1 || missing="$missing strace"
 
 if [ -n "$missing" ]; then
     echo "setup-deps: installing:$missing"

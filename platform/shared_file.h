@@ -33,6 +33,8 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <string_view>
+
 namespace marq::platform {
 
 struct SharedFileCalls {
@@ -88,6 +90,9 @@ bool publishWrites(int fd, ClientCache cache);
 // each other out. Set by HostFile, read by the run's log line.
 void noteLocksUnsupported();
 bool locksUnsupportedSeen();
+// What the sysop is told then (the run's log line, marq-tags).
+inline constexpr std::string_view kLocksUnsupportedWarning =
+    "the BBS tree's file system gives no locks; nodes sharing it may lose data";
 // For the tests.
 void resetLocksUnsupported();
 

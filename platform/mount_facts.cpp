@@ -46,6 +46,19 @@ std::vector<std::string_view> words(std::string_view line) {
     return out;
 }
 
+// The words of each line of a text.
+std::vector<std::vector<std::string_view>> lineWords(std::string_view text) {
+    std::vector<std::vector<std::string_view>> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        out.push_back(words(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return out;
+}
+
 bool under(const std::string& path, const std::string& mountPoint) {
     if (mountPoint == "/") return !path.empty() && path[0] == '/';
     return path == mountPoint || (path.size() > mountPoint.size() && path.compare(0, mountPoint.size(), mountPoint) == 0 &&
@@ -89,12 +102,7 @@ bool findMountInfo(std::string_view mountinfo, unsigned major, unsigned minor, c
     bool found = false;
     std::size_t bestLength = 0;
     bool bestUnder = false;
-    std::size_t start = 0;
-    while (start < mountinfo.size()) {
-        std::size_t end = mountinfo.find('\n', start);
-        if (end == std::string_view::npos) end = mountinfo.size();
-        const std::vector<std::string_view> f = words(mountinfo.substr(start, end - start));
-        start = end + 1;
+    for (const std::vector<std::string_view>& f : lineWords(mountinfo)) {
         // ID PARENT MAJ:MIN ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPEROPTIONS
         std::size_t dash = 6;
         while (dash < f.size() && f[dash] != "-") ++dash;
@@ -120,14 +128,8 @@ bool findMountInfo(std::string_view mountinfo, unsigned major, unsigned minor, c
 
 std::vector<std::string> volfileTranslators(std::string_view volfile) {
     std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < volfile.size()) {
-        std::size_t end = volfile.find('\n', start);
-        if (end == std::string_view::npos) end = volfile.size();
-        const std::vector<std::string_view> f = words(volfile.substr(start, end - start));
-        start = end + 1;
+    for (const std::vector<std::string_view>& f : lineWords(volfile))
         if (f.size() >= 2 && f[0] == "type") out.emplace_back(f[1]);
-    }
     return out;
 }
 

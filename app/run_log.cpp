@@ -122,7 +122,7 @@ std::string runLogLine(const RunRecord& record, const ProgramEnd& end) {
     // went on; the sysop must still learn that the nodes were not kept
     // apart.
     if (platform::locksUnsupportedSeen())
-        line += " locks=\"none: the BBS tree's file system gives no locks; nodes sharing it may lose data\"";
+        line += " locks=\"none: " + std::string(platform::kLocksUnsupportedWarning) + "\"";
     line += " exit=" + std::to_string(end.exitCode & 0xFF);
     return line;
 }

@@ -11,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/plain_text_view.h"
 #include "platform/services.h"
+#include "platform/shared_file.h"
 #include "records/bbs_config.h"
 #include "support/directory_path.h"
 #include "support/dos_file.h"
@@ -221,12 +222,20 @@ int runTagTool(const std::vector<std::string>& words, std::istream& in, std::ost
         return kNotFound;
     }
     Io io{out, err, colour, &in};
+    // A lock the file system cannot take counts as taken, as for the door
+    // and the tagging, whose log says so: the sysop is told here, once.
+    auto lockWarning = [&err] {
+        if (platform::locksUnsupportedSeen()) err << "marq-tags: warning: " << platform::kLocksUnsupportedWarning << "\n";
+    };
     try {
-        return command->run(ToolContext{where.directory}, cl, io);
+        const int code = command->run(ToolContext{where.directory}, cl, io);
+        lockWarning();
+        return code;
     } catch (const ProgramEnd& end) {
         view.restore();
         err << "marq-tags: a read or write of the tag store failed (run-time error " << end.exitCode
             << "); the change in hand may not have been made\n";
+        lockWarning();
         return kNotFound;
     }
 }

@@ -18,9 +18,17 @@ struct Directory {
     // Name asked for -> the entry found for it.
     std::map<std::string, ListedEntry, std::less<>> matches;
     std::optional<std::vector<ListedEntry>> listing;
+    // The lookup step the listing was read in; 0 outside one.
+    unsigned listingStep = 0;
 };
 
 std::unordered_map<std::string, Directory> gDirectories;
+
+// The lookup step under way (its number, counted from 1), 0 when none, and
+// how deep steps are nested in it.
+unsigned gStep = 0;
+unsigned gStepsMade = 0;
+int gStepDepth = 0;
 
 // "/srv/bbs/" and "/srv/bbs" are one directory: the key has no trailing
 // "/" but for the root.
@@ -62,7 +70,10 @@ const std::vector<ListedEntry>* rememberedListing(const std::string& dir) {
 const std::vector<ListedEntry>* readListing(const std::string& dir, int& dosError) {
     DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
     if (handle == nullptr) {
-        if (errno == EMFILE || errno == ENFILE) dosError = dosErrorFromErrno(errno);
+        const int why = errno;
+        // What was read of it before is not the directory now.
+        if (auto d = gDirectories.find(keyOf(dir)); d != gDirectories.end()) d->second.listing.reset();
+        if (why == EMFILE || why == ENFILE) dosError = dosErrorFromErrno(why);
         return nullptr;
     }
     std::vector<ListedEntry> entries;
@@ -76,6 +87,7 @@ const std::vector<ListedEntry>* readListing(const std::string& dir, int& dosErro
     std::sort(entries.begin(), entries.end(), byName);
     Directory& d = gDirectories[keyOf(dir)];
     d.listing = std::move(entries);
+    d.listingStep = gStep;
     return &*d.listing;
 }
 
@@ -92,13 +104,47 @@ void noteEntryCreated(const std::string& hostPath) {
     if (at == d.listing->end() || at->name != name) d.listing->insert(at, std::move(entry));
 }
 
-void noteEntryRemoved(const std::string&) {
-    // The directory may be known under more than one spelling of its path
-    // ("C:\SEM\" and a native path to it): forgetting all of it is the
-    // sure way, and removals are few.
+void noteEntryRemoved(const std::string& hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : hostPath.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    // The directory may be known under another spelling of its path as
+    // well ("C:\SEM\" and a native path to it): every other directory is
+    // forgotten, the sure way, and removals are few. What is known of this
+    // one stays, without the name.
+    auto d = gDirectories.find(keyOf(dir));
+    if (d == gDirectories.end()) {
+        forgetDirectories();
+        return;
+    }
+    Directory kept = std::move(d->second);
     forgetDirectories();
+    for (auto m = kept.matches.begin(); m != kept.matches.end();)
+        m = m->second.name == name ? kept.matches.erase(m) : std::next(m);
+    if (kept.listing)
+        kept.listing->erase(std::remove_if(kept.listing->begin(), kept.listing->end(),
+                                           [&name](const ListedEntry& e) { return e.name == name; }),
+                            kept.listing->end());
+    gDirectories.emplace(keyOf(dir), std::move(kept));
 }
 
 void forgetDirectories() { gDirectories.clear(); }
+
+LookupStep::LookupStep() {
+    if (gStepDepth++ == 0) gStep = ++gStepsMade;
+}
+
+LookupStep::~LookupStep() {
+    if (--gStepDepth == 0) gStep = 0;
+}
+
+bool inLookupStep() { return gStep != 0; }
+
+const std::vector<ListedEntry>* listingOfThisStep(const std::string& dir) {
+    if (gStep == 0) return nullptr;
+    auto d = gDirectories.find(keyOf(dir));
+    return d != gDirectories.end() && d->second.listing && d->second.listingStep == gStep ? &*d->second.listing
+                                                                                          : nullptr;
+}
 
 }  // namespace marq::platform

@@ -26,8 +26,15 @@
 //    forgets it all (platform::flushBeforeWait), so nothing is remembered
 //    across the time in which other nodes and child programs act.
 //  - The program's own changes are told: a file it creates is added to what
-//    is known of its directory; a file it removes makes it forget
-//    everything (the same directory may be known under two spellings).
+//    is known of its directory, a file it removes is taken out of it, and
+//    every other directory is forgotten (the same directory may be known
+//    under another spelling of its path).
+//  - A lookup step (LookupStep, below) is the one exception to the second
+//    rule: a few names looked up together, in one short step of work that
+//    does not wait, are answered by one reading of their directory, "not
+//    there" included. A listing read in the step is the directory as it was
+//    at that moment, as true as a reading made a moment later for the next
+//    name would be; a reading from before the step is read again.
 //
 // Directories are known by the host path the lookup built ("" is the
 // working directory, which the program never changes).
@@ -71,5 +78,27 @@ void noteEntryRemoved(const std::string& hostPath);
 // Forgets everything: at every wait, and when an open finds a remembered
 // name gone.
 void forgetDirectories();
+
+// The names a step of work looks up in a few small directories of the BBS
+// (its system files at the start, the node's presence files, the
+// semaphores a housekeeping pass looks for) are answered by one reading of
+// each directory while the step lasts: a lookup in a directory not yet read
+// in the step reads it instead of testing names one by one, and every
+// lookup after it in the step takes its answer, found or not, from that
+// reading. A step inside another is part of it. Not for directories that
+// may be large (a file area's): there a name is tested where it is.
+class LookupStep {
+public:
+    LookupStep();
+    ~LookupStep();
+    LookupStep(const LookupStep&) = delete;
+    LookupStep& operator=(const LookupStep&) = delete;
+};
+
+// Whether a lookup step is under way.
+bool inLookupStep();
+// The listing of dir read in the lookup step under way, or null (none
+// read in it, or no step).
+const std::vector<ListedEntry>* listingOfThisStep(const std::string& dir);
 
 }  // namespace marq::platform

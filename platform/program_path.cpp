@@ -44,7 +44,9 @@ std::string startedPath(const std::string& argv0, const std::string& cwd) {
 }
 
 void noteProgramStart(const char* argv0) {
-    gStartedPath = argv0 == nullptr ? std::string() : startedPath(argv0, currentDirectory());
+    // The working directory only where argv[0] is relative to it.
+    const bool relative = argv0 != nullptr && argv0[0] != '/';
+    gStartedPath = argv0 == nullptr ? std::string() : startedPath(argv0, relative ? currentDirectory() : std::string());
 }
 
 std::string programPath() { return gStartedPath.empty() ? ownFile() : gStartedPath; }

@@ -1,6 +1,8 @@
 #include "platform/directory_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +22,8 @@ struct Directory {
     std::optional<std::vector<ListedEntry>> listing;
     // The lookup step the listing was read in; 0 outside one.
     unsigned listingStep = 0;
+    // The device the directory's files lie on, once an open told it.
+    std::optional<dev_t> device;
 };
 
 std::unordered_map<std::string, Directory> gDirectories;
@@ -42,6 +46,7 @@ EntryKind kindOfType(unsigned char type) {
         case DT_DIR: return EntryKind::Directory;
         case DT_LNK:
         case DT_UNKNOWN: return EntryKind::Unknown;
+        case DT_REG: return EntryKind::Regular;
         default: return EntryKind::NotDirectory;
     }
 }
@@ -68,8 +73,11 @@ const std::vector<ListedEntry>* rememberedListing(const std::string& dir) {
 }
 
 const std::vector<ListedEntry>* readListing(const std::string& dir, int& dosError) {
-    DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
-    if (handle == nullptr) {
+    // The directory's entries straight from getdents64(2), into a buffer of
+    // the program's: opendir(3) would ask for the directory's attributes
+    // and make a buffer on the heap as well, calls a listing does not need.
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         const int why = errno;
         // What was read of it before is not the directory now.
         if (auto d = gDirectories.find(keyOf(dir)); d != gDirectories.end()) d->second.listing.reset();
@@ -77,11 +85,22 @@ const std::vector<ListedEntry>* readListing(const std::string& dir, int& dosErro
         return nullptr;
     }
     std::vector<ListedEntry> entries;
-    while (dirent* e = readdir(handle)) {
-        std::string_view n = e->d_name;
-        if (n != "." && n != "..") entries.push_back({std::string(n), kindOfType(e->d_type)});
+    // One buffer for every listing (the program lists in one thread, and
+    // never in a signal handler); its pages are touched as far as a
+    // directory fills it.
+    alignas(8) static char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the end, or an error, which ends a readdir(3) as well
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+            std::string_view name = e->d_name;
+            if (name != "." && name != "..") entries.push_back({std::string(name), kindOfType(e->d_type)});
+            at += e->d_reclen;
+        }
     }
-    closedir(handle);
+    ::close(fd);
     // readdir's order depends on the file system; name order makes "the
     // first case-blind match" the same on every machine.
     std::sort(entries.begin(), entries.end(), byName);
@@ -89,6 +108,38 @@ const std::vector<ListedEntry>* readListing(const std::string& dir, int& dosErro
     d.listing = std::move(entries);
     d.listingStep = gStep;
     return &*d.listing;
+}
+
+namespace {
+void splitHostPath(const std::string& hostPath, std::string& dir, std::string& name) {
+    const std::size_t slash = hostPath.rfind('/');
+    dir = slash == std::string::npos ? std::string() : hostPath.substr(0, slash == 0 ? 1 : slash);
+    name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+}  // namespace
+
+std::optional<KnownFile> knownRegularFile(const std::string& hostPath) {
+    std::string dir, name;
+    splitHostPath(hostPath, dir, name);
+    auto d = gDirectories.find(keyOf(dir));
+    if (d == gDirectories.end() || !d->second.device || name.empty()) return std::nullopt;
+    const Directory& known = d->second;
+    bool regular = false;
+    if (known.listing) {
+        auto at = std::lower_bound(known.listing->begin(), known.listing->end(), ListedEntry{name, EntryKind::Unknown},
+                                   byName);
+        regular = at != known.listing->end() && at->name == name && at->kind == EntryKind::Regular;
+    }
+    for (auto m = known.matches.begin(); !regular && m != known.matches.end(); ++m)
+        regular = m->second.name == name && m->second.kind == EntryKind::Regular;
+    if (!regular) return std::nullopt;
+    return KnownFile{*known.device};
+}
+
+void noteDeviceOf(const std::string& hostPath, dev_t device) {
+    std::string dir, name;
+    splitHostPath(hostPath, dir, name);
+    gDirectories[keyOf(dir)].device = device;
 }
 
 void noteEntryCreated(const std::string& hostPath) {

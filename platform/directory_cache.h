@@ -40,6 +40,8 @@
 // working directory, which the program never changes).
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +50,10 @@
 namespace marq::platform {
 
 // What an entry is as stat(2) sees it, links followed; Unknown until asked
-// (a link, or a file system that does not say in its listings).
-enum class EntryKind : unsigned char { Unknown, Directory, NotDirectory };
+// (a link, or a file system that does not say in its listings). Regular is
+// a regular file, NotDirectory anything else that is no directory (or a
+// file whose kind beyond that is not known).
+enum class EntryKind : unsigned char { Unknown, Directory, NotDirectory, Regular };
 
 struct ListedEntry {
     std::string name;
@@ -69,6 +73,20 @@ const std::vector<ListedEntry>* rememberedListing(const std::string& dir);
 // out (a directory that cannot be listed for that is no empty one), left as
 // it is otherwise.
 const std::vector<ListedEntry>* readListing(const std::string& dir, int& dosError);
+
+// What an open need not ask of the file system for the file at hostPath
+// (its fstat: that it is no directory, whether it is regular, and its
+// device, which tells how the file system's client caches): known when
+// this stretch of work found the name as a regular file (in a listing, or
+// by a test) in a directory whose device is known, from a file opened
+// there before or a test of it. A file lies on its directory's device
+// unless something is mounted on the file itself, which no BBS does.
+struct KnownFile {
+    dev_t device = 0;
+};
+std::optional<KnownFile> knownRegularFile(const std::string& hostPath);
+// The device of the directory that holds hostPath, as an open found it.
+void noteDeviceOf(const std::string& hostPath, dev_t device);
 
 // The program created (or opened with create) the file at hostPath.
 void noteEntryCreated(const std::string& hostPath);

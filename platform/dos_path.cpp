@@ -56,6 +56,7 @@ std::optional<ListedEntry> matchInListing(const std::vector<ListedEntry>& listin
 
 EntryKind kindOfLstat(const struct stat& st) {
     if (S_ISLNK(st.st_mode)) return EntryKind::Unknown;
+    if (S_ISREG(st.st_mode)) return EntryKind::Regular;
     return S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::NotDirectory;
 }
 

@@ -87,8 +87,11 @@ RunRecord::Mode modeOf(const std::vector<std::string>& words) {
 // starting: the start's lookup step, ended once the call is open.
 void dispatch(const std::vector<std::string>& words, std::optional<platform::LookupStep>& starting) {
     if (words.empty()) {
+        // A normal end with exit code 0, without the unwinding of an
+        // endProgram: the usage text is a start-up's whole run, and the
+        // first exception of a run costs more than the rest of it.
         showUsageText();
-        endProgram(0);
+        return;
     }
     // Opens the call and announces the node in both modes.
     readControlFile();

@@ -53,6 +53,13 @@ EntryKind kindOfType(unsigned char type) {
 
 bool byName(const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; }
 
+// A host path's directory (its key: "" for the working directory) and name.
+void splitHostPath(const std::string& hostPath, std::string& dir, std::string& name) {
+    const std::size_t slash = hostPath.rfind('/');
+    dir = slash == std::string::npos ? std::string() : hostPath.substr(0, slash == 0 ? 1 : slash);
+    name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
 }  // namespace
 
 std::optional<ListedEntry> rememberedMatch(const std::string& dir, std::string_view asked) {
@@ -110,14 +117,6 @@ const std::vector<ListedEntry>* readListing(const std::string& dir, int& dosErro
     return &*d.listing;
 }
 
-namespace {
-void splitHostPath(const std::string& hostPath, std::string& dir, std::string& name) {
-    const std::size_t slash = hostPath.rfind('/');
-    dir = slash == std::string::npos ? std::string() : hostPath.substr(0, slash == 0 ? 1 : slash);
-    name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-}
-}  // namespace
-
 std::optional<KnownFile> knownRegularFile(const std::string& hostPath) {
     std::string dir, name;
     splitHostPath(hostPath, dir, name);
@@ -143,9 +142,8 @@ void noteDeviceOf(const std::string& hostPath, dev_t device) {
 }
 
 void noteEntryCreated(const std::string& hostPath) {
-    const std::size_t slash = hostPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : hostPath.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    std::string dir, name;
+    splitHostPath(hostPath, dir, name);
     if (name.empty()) return;
     Directory& d = gDirectories[keyOf(dir)];
     ListedEntry entry{name, EntryKind::NotDirectory};
@@ -156,9 +154,8 @@ void noteEntryCreated(const std::string& hostPath) {
 }
 
 void noteEntryRemoved(const std::string& hostPath) {
-    const std::size_t slash = hostPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : hostPath.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    std::string dir, name;
+    splitHostPath(hostPath, dir, name);
     // The directory may be known under another spelling of its path as
     // well ("C:\SEM\" and a native path to it): every other directory is
     // forgotten, the sure way, and removals are few. What is known of this

@@ -117,22 +117,32 @@ const std::vector<ListedEntry>* readListing(const std::string& dir, int& dosErro
     return &*d.listing;
 }
 
-std::optional<KnownFile> knownRegularFile(const std::string& hostPath) {
+namespace {
+// The directory's record and the name, when the name was found there as a
+// regular file.
+const Directory* regularFileIn(const std::string& hostPath) {
     std::string dir, name;
     splitHostPath(hostPath, dir, name);
     auto d = gDirectories.find(keyOf(dir));
-    if (d == gDirectories.end() || !d->second.device || name.empty()) return std::nullopt;
+    if (d == gDirectories.end() || name.empty()) return nullptr;
     const Directory& known = d->second;
-    bool regular = false;
     if (known.listing) {
         auto at = std::lower_bound(known.listing->begin(), known.listing->end(), ListedEntry{name, EntryKind::Unknown},
                                    byName);
-        regular = at != known.listing->end() && at->name == name && at->kind == EntryKind::Regular;
+        if (at != known.listing->end() && at->name == name) return at->kind == EntryKind::Regular ? &known : nullptr;
     }
-    for (auto m = known.matches.begin(); !regular && m != known.matches.end(); ++m)
-        regular = m->second.name == name && m->second.kind == EntryKind::Regular;
-    if (!regular) return std::nullopt;
-    return KnownFile{*known.device};
+    for (const auto& [asked, entry] : known.matches)
+        if (entry.name == name && entry.kind == EntryKind::Regular) return &known;
+    return nullptr;
+}
+}  // namespace
+
+bool foundAsRegularFile(const std::string& hostPath) { return regularFileIn(hostPath) != nullptr; }
+
+std::optional<KnownFile> knownRegularFile(const std::string& hostPath) {
+    const Directory* d = regularFileIn(hostPath);
+    if (d == nullptr || !d->device) return std::nullopt;
+    return KnownFile{*d->device};
 }
 
 void noteDeviceOf(const std::string& hostPath, dev_t device) {

@@ -77,15 +77,18 @@ const std::vector<ListedEntry>* readListing(const std::string& dir, int& dosErro
 // What an open need not ask of the file system for the file at hostPath
 // (its fstat: that it is no directory, whether it is regular, and its
 // device, which tells how the file system's client caches): known when
-// this stretch of work found the name as a regular file (in a listing, or
-// by a test) in a directory whose device is known, from a file opened
-// there before or a test of it. A file lies on its directory's device
-// unless something is mounted on the file itself, which no BBS does.
+// this stretch of work found the name as a regular file itself, not a link
+// (in a listing, or by a test that does not follow links), in a directory
+// whose device an open of another such file told. A regular file lies on
+// its directory's device unless something is mounted on the file itself,
+// which no BBS does; a link may point anywhere, so only a file found as
+// regular tells its directory's device.
 struct KnownFile {
     dev_t device = 0;
 };
+bool foundAsRegularFile(const std::string& hostPath);
 std::optional<KnownFile> knownRegularFile(const std::string& hostPath);
-// The device of the directory that holds hostPath, as an open found it.
+// An open of hostPath, a file foundAsRegularFile, was told its device.
 void noteDeviceOf(const std::string& hostPath, dev_t device);
 
 // The program created (or opened with create) the file at hostPath.

@@ -73,7 +73,7 @@ int HostFile::openWith(const std::string& hostPath, int flags) {
             lastErrno_ = EISDIR;
             return kDosAccessDenied;
         }
-        noteDeviceOf(hostPath, st.st_dev);
+        if (foundAsRegularFile(hostPath)) noteDeviceOf(hostPath, st.st_dev);
     }
     if ((flags & O_CREAT) != 0) noteEntryCreated(hostPath);
     fd_ = fd;

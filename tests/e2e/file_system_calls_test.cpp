@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 // files kept their own position, a door's start made 176 such calls and a
 // tagging 230; with that, 108 and 141. Since opens try the path as written,
 // lookup steps answer several names from one reading of their directory,
-// and listings and opens ask nothing they already know, 69 and 97: most of
+// and listings and opens ask nothing they already know, 71 and 98: most of
 // the rest are the opens, reads, writes and closes of the files themselves,
 // a reading of each directory where a name must be known missing
 // (PAGESTAT.RA, DOOR.SYS, USERDOES.n), the tag store's and the

@@ -35,6 +35,10 @@
 //    there" included. A listing read in the step is the directory as it was
 //    at that moment, as true as a reading made a moment later for the next
 //    name would be; a reading from before the step is read again.
+//  - What a listing or a test told of an entry's kind, and the device an
+//    open found a directory's regular files on, spare a later open of a
+//    regular file there its fstat (knownRegularFile): the open itself
+//    still confirms the name.
 //
 // Directories are known by the host path the lookup built ("" is the
 // working directory, which the program never changes).

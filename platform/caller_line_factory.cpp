@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/descriptor_io.h"
 #include "platform/line_decorator.h"
 #include "platform/serial_device_line.h"
@@ -21,11 +22,8 @@ namespace {
 
 bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != prefix[i]) return false;
-    }
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (asciiUpper(s[i]) != asciiUpper(prefix[i])) return false;
     return true;
 }
 
@@ -33,8 +31,8 @@ std::string variableName(int n) { return "DOOR_COM" + std::to_string(n); }
 std::string charsetVariableName(int n) { return "DOOR_CHARSET_" + std::to_string(n); }
 std::string eraseVariableName(int n) { return "DOOR_ERASE_" + std::to_string(n); }
 
-bool equalsIgnoringCase(std::string_view s, std::string_view lower) {
-    return s.size() == lower.size() && startsWithIgnoringCase(s, lower);
+bool equalsIgnoringCase(std::string_view s, std::string_view word) {
+    return s.size() == word.size() && startsWithIgnoringCase(s, word);
 }
 
 // The descriptor number after a "fd:" or "telnet:" prefix; -1 when the

@@ -20,7 +20,7 @@ constexpr std::uint8_t kLightRed = 12;
 // "DOOR_DRIVE_C=/srv/bbs" when a DOS path's drive is mapped to something
 // that is no directory (a mistyped setting), else empty.
 std::string driveSettingWithoutDirectory(std::string_view path) {
-    if (path.size() < 2 || path[1] != ':' || platform::unmappedDrive(path) != 0) return {};
+    if (!platform::hasDriveLetter(path) || platform::unmappedDrive(path) != 0) return {};
     const std::string var = std::string("DOOR_DRIVE_") + asciiUpper(path[0]);
     const char* mapped = std::getenv(var.c_str());
     struct stat st {};
@@ -73,6 +73,16 @@ std::string ioErrorHint(std::string_view path, int errorCode) {
     if (const std::string setting = driveSettingWithoutDirectory(path); !setting.empty())
         return std::string("Drive ") + asciiUpper(path[0]) + ": is " + setting + ", which is no directory";
     return {};
+}
+
+std::string ioErrorWords(int errorCode) {
+    switch (errorCode) {
+        case platform::kDosFileNotFound: return "not found";
+        case platform::kDosPathNotFound: return "directory not found";
+        case platform::kDosTooManyOpenFiles: return "too many open files";
+        case platform::kDosAccessDenied: return "access denied";
+        default: return "DOS error " + std::to_string(errorCode);
+    }
 }
 
 void reportIoError(std::string_view path, int errorCode, int stopCode) {

@@ -8,6 +8,7 @@
 
 #include "platform/dos_error.h"
 #include "support/file_access.h"
+#include "support/io_error_report.h"
 #include "support/region_lock.h"
 #include "tagtool/host_output.h"
 #include "tagtool/import_file.h"
@@ -64,7 +65,7 @@ void notOpened(const ToolContext& ctx, Io& io, int lockResult, std::string_view 
                << " seconds; " << tail << "\n";
         return;
     }
-    io.err << ": the lock on vxm_usr.bbs could not be taken (" << dosErrorText(lockResult) << "); " << tail << "\n";
+    io.err << ": the lock on vxm_usr.bbs could not be taken (" << ioErrorWords(lockResult) << "); " << tail << "\n";
 }
 
 constexpr std::string_view kNothingRead = "nothing was read; run it again";

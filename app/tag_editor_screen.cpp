@@ -11,6 +11,7 @@
 #include "door/runtime/door_state.h"
 #include "door/screen/display_file.h"
 #include "door/screen/output.h"
+#include "platform/ascii.h"
 #include "platform/pc_keys.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -20,10 +21,8 @@ namespace marq {
 namespace {
 
 namespace keys = platform::keys;
+namespace ascii = platform::ascii;
 
-constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLightGrey = 7;
 // The caller may type one character less than the editor is given.
 constexpr std::uint8_t kEditorMaximum = 66;
@@ -113,7 +112,7 @@ void tagEditorScreen() {
             selection = selection == 1 ? 2 : 1;
             drawLightBar(selection);
         }
-        if (key.character() != kReturn) continue;
+        if (key.character() != ascii::kReturn) continue;
         if (selection == 2) break;
 
         if (noticeShown) {
@@ -198,7 +197,7 @@ Text editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, 
             default: break;
         }
         const std::uint8_t ch = key.character();
-        if (ch == kBackspace) {
+        if (ch == ascii::kBackspace) {
             // At the first position there is nothing in front to remove.
             --cursor;
             if (cursor >= 1 && cursor <= length) work.erase(static_cast<std::size_t>(cursor - 1), 1);
@@ -211,8 +210,8 @@ Text editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, 
         // The end falls off, wherever the cursor is.
         if (static_cast<int>(work.size()) > longest) work.cut(static_cast<std::size_t>(longest));
 
-        if (ch == kReturn) return Text(work.view());
-        if (ch == kEscape) return saved;
+        if (ch == ascii::kReturn) return Text(work.view());
+        if (ch == ascii::kEscape) return saved;
     }
 }
 

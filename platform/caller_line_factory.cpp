@@ -119,12 +119,8 @@ public:
     using LineDecorator::LineDecorator;
     std::uint8_t receive() override {
         const std::uint8_t b = inner().receive();
-        return b == kDel ? kBackspace : b;
+        return b == ascii::kDelete ? ascii::kBackspace : b;
     }
-
-private:
-    static constexpr std::uint8_t kDel = 0x7F;
-    static constexpr std::uint8_t kBackspace = 0x08;
 };
 
 // A caller's line on a terminal (the door run on stdio in a terminal, or

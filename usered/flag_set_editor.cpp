@@ -7,7 +7,7 @@ namespace marq {
 
 namespace {
 namespace keys = platform::keys;
-constexpr char kEnter = 13, kEsc = 27;
+namespace ascii = platform::ascii;
 }  // namespace
 
 void FlagSetEditor::move(int step) { cursor_ = (cursor_ - 1 + step + 8) % 8 + 1; }
@@ -25,9 +25,9 @@ EditResult FlagSetEditor::apply(std::uint16_t key) {
         move(+1);
     } else if (ch == ' ') {
         flags_ ^= bit(cursor_);
-    } else if (ch == kEnter) {
+    } else if (ch == ascii::kReturn) {
         return EditResult::Accepted;
-    } else if (ch == kEsc) {
+    } else if (ch == ascii::kEscape) {
         return EditResult::Cancelled;
     } else if (key == keys::kRight) {
         move(+1);

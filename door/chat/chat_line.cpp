@@ -7,6 +7,7 @@
 #include "door/chat/chat_window.h"
 #include "door/input/key_input.h"
 #include "door/screen/output.h"
+#include "platform/ascii.h"
 #include "platform/services.h"
 #include "support/timing.h"
 
@@ -14,7 +15,8 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint8_t kBell = 7, kBackspace = 8, kEnter = 13, kEsc = 27;
+namespace ascii = platform::ascii;
+
 constexpr std::uint8_t kYellow = 14, kCyan = 3;
 constexpr std::size_t kWidth = 80;
 constexpr int kBellHertz = 1000;
@@ -34,19 +36,19 @@ bool wrapLine(CountedString<kWidth>& buffer) {
 
 void actOnKey(const KeyEvent& event, CountedString<kWidth>& buffer) {
     const std::uint8_t ch = event.character();
-    if (ch == kBell) {
+    if (ch == ascii::kBell) {
         sendRaw("\a");
         beepTicks(kBellHertz, 1);
     }
     setForeground(event.fromLocal ? kYellow : kCyan);
-    if (ch == kBackspace && !buffer.empty()) {
+    if (ch == ascii::kBackspace && !buffer.empty()) {
         buffer.popBack();
         writeRaw("\b \b");
     } else if (ch >= ' ' && ch <= '~' && buffer.size() < kWidth) {
         const char c = static_cast<char>(ch);
         buffer += c;
         if (buffer.size() < kWidth || !wrapLine(buffer)) writeRaw(std::string_view(&c, 1));
-    } else if (ch == kEnter) {
+    } else if (ch == ascii::kReturn) {
         writeRaw("\r\n");
         buffer.clear();
     }
@@ -68,7 +70,7 @@ void runLineChat() {
             continue;
         }
         actOnKey(event, buffer);
-        if (event.character() == kEsc && event.fromLocal) break;
+        if (event.character() == ascii::kEscape && event.fromLocal) break;
     }
     chatWrite(false, true, "\r\nSysop chat mode ended.");
     delayTicks(kClosingPauseTicks);

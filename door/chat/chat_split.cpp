@@ -13,6 +13,7 @@
 #include "door/sysop/hot_keys.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_shell.h"
+#include "platform/ascii.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/timing.h"
@@ -22,10 +23,11 @@ namespace marq {
 namespace {
 
 namespace keys = platform::keys;
+namespace ascii = platform::ascii;
 
 constexpr int kSysopFirstRow = 2;
 constexpr int kCallerFirstRow = 14;
-constexpr std::uint8_t kBell = 7, kBackspace = 8, kEnter = 13, kCtrlR = 18, kCtrlW = 23, kCtrlY = 25, kEsc = 27;
+constexpr std::uint8_t kCtrlR = 18, kCtrlW = 23, kCtrlY = 25;
 constexpr std::uint8_t kWhite = 15;
 constexpr int kBellHertz = 1000;
 
@@ -154,7 +156,7 @@ void sysopOnlyKeys(const KeyEvent& event, const SplitChat& chat) {
 
 void actOnKey(const KeyEvent& event, SplitChat& chat) {
     const std::uint8_t ch = event.character();
-    if (ch == kBell) {
+    if (ch == ascii::kBell) {
         sendRaw("\a");
         beepTicks(kBellHertz, 1);
     }
@@ -164,7 +166,7 @@ void actOnKey(const KeyEvent& event, SplitChat& chat) {
     const int column = static_cast<int>(w.currentLine().size()) + 1;
     if (local().whereX() != column || local().whereY() != w.row()) toEndOfLine(w);
     switch (ch) {
-        case kBackspace: w.backspace(chat.screen); break;
+        case ascii::kBackspace: w.backspace(chat.screen); break;
         case kCtrlW: w.wipe(chat.screen); break;
         case kCtrlR:
             if (event.fromLocal)
@@ -173,7 +175,7 @@ void actOnKey(const KeyEvent& event, SplitChat& chat) {
                 drawInFull(chat);
             break;
         case kCtrlY: w.clearLine(chat.screen); break;
-        case kEnter: w.enter(chat.screen); break;
+        case ascii::kReturn: w.enter(chat.screen); break;
         default:
             if (ch >= ' ') w.type(static_cast<char>(ch), chat.screen);
             break;
@@ -197,7 +199,7 @@ void runSplitChat() {
             continue;
         }
         actOnKey(event, chat);
-        if (event.character() == kEsc && event.fromLocal) return;
+        if (event.character() == ascii::kEscape && event.fromLocal) return;
     }
 }
 

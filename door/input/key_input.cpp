@@ -11,6 +11,7 @@
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
 #include "door/screen/output.h"
+#include "platform/ascii.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "platform/signals.h"
@@ -24,10 +25,9 @@ namespace marq {
 namespace {
 
 namespace keys = platform::keys;
+namespace ascii = platform::ascii;
 
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kGreyKeyPrefix = 0xE0;
-constexpr std::uint8_t kRemoteDelete = 0x7F;
 constexpr std::int32_t kSequenceWait = 50;   // centiseconds for the rest of a sequence
 constexpr std::int32_t kOneSecond = 100;
 constexpr std::int32_t kHousekeepingEvery = 90;
@@ -63,7 +63,7 @@ std::uint8_t nextCallerByte(std::int32_t centiseconds) {
 std::uint16_t readCallerKey() {
     const std::uint8_t ch = fossilReceive(doorState().comPort);
     if (ch == 0) return static_cast<std::uint16_t>(nextCallerByte(kSequenceWait) << 8);
-    if (ch == kEsc) {
+    if (ch == ascii::kEscape) {
         CallerKeySequence sequence;
         for (;;) {
             const std::uint8_t next = nextCallerByte(kSequenceWait);
@@ -74,7 +74,7 @@ std::uint16_t readCallerKey() {
             if (sequence.feed(next)) return sequence.key();
         }
     }
-    if (ch == kRemoteDelete) return keys::kDelete;
+    if (ch == ascii::kDelete) return keys::kDelete;
     return ch;
 }
 

@@ -24,8 +24,7 @@ namespace keys = platform::keys;
 namespace ascii = platform::ascii;
 
 constexpr std::uint8_t kLightGrey = 7;
-// The caller may type one character less than the editor is given.
-constexpr std::uint8_t kEditorMaximum = 66;
+constexpr std::uint8_t kEditorMaximum = kTagLineLongest + 1;
 constexpr int kBannerRow = 10;
 constexpr char kSmallDot = static_cast<char>(0xFA);
 

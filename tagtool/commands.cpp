@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "app/tag_editor_screen.h"
 #include "platform/dos_error.h"
 #include "support/file_access.h"
 #include "support/io_error_report.h"
@@ -257,9 +258,9 @@ int setCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     }
     Target t;
     if (const int code = targetOf(ctx, cl.words.at(0), t, io); code != kDone) return code;
-    if (line.bytes.size() > kEditorLongest) {
-        line.bytes.resize(kEditorLongest);
-        io.err << kTool << "the line is cut to its first " << kEditorLongest
+    if (line.bytes.size() > kTagLineLongest) {
+        line.bytes.resize(kTagLineLongest);
+        io.err << kTool << "the line is cut to its first " << kTagLineLongest
                << " characters, as the door's editor cuts it\n";
     }
     int lockResult = 0;

@@ -8,6 +8,7 @@
 
 #include "app/tag_editor_screen.h"
 #include "platform/dos_error.h"
+#include "records/tag_store_records.h"
 #include "support/file_access.h"
 #include "support/io_error_report.h"
 #include "support/region_lock.h"
@@ -72,8 +73,12 @@ void notOpened(const ToolContext& ctx, Io& io, int lockResult, std::string_view 
 constexpr std::string_view kNothingRead = "nothing was read; run it again";
 constexpr std::string_view kNothingChanged = "nothing was changed; run it again";
 
-const char* missingFile(StorePresence p) { return p == StorePresence::IndexMissing ? "vxm_idx.bbs" : "vxm_usr.bbs"; }
-const char* presentFile(StorePresence p) { return p == StorePresence::IndexMissing ? "vxm_usr.bbs" : "vxm_idx.bbs"; }
+std::string missingFile(StorePresence p) {
+    return tagStoreFile(p == StorePresence::IndexMissing ? kTagIndexName : kTagDataName);
+}
+std::string presentFile(StorePresence p) {
+    return tagStoreFile(p == StorePresence::IndexMissing ? kTagDataName : kTagIndexName);
+}
 
 // A store that is neither whole nor absent, for the commands that read it:
 // a directory that is not there is a setting to fix; a store with one of
@@ -403,7 +408,7 @@ int checkCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     const CheckReport r = checkStore(*files);
     for (const Finding& f : r.damage) {
         if (f.entry < 0) {
-            io.out << (f.dataFile ? "vxm_usr.bbs: " : "vxm_idx.bbs: ") << f.text << "\n";
+            io.out << tagStoreFile(f.dataFile ? kTagDataName : kTagIndexName) << ": " << f.text << "\n";
             continue;
         }
         io.out << "entry " << f.entry << " (" << keyForm(f.key);

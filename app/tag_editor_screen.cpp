@@ -12,6 +12,7 @@
 #include "door/screen/display_file.h"
 #include "door/screen/output.h"
 #include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -22,8 +23,8 @@ namespace {
 
 namespace keys = platform::keys;
 namespace ascii = platform::ascii;
+namespace colour = platform::colour;
 
-constexpr std::uint8_t kLightGrey = 7;
 constexpr std::uint8_t kEditorMaximum = kTagLineLongest + 1;
 constexpr int kBannerRow = 10;
 constexpr char kSmallDot = static_cast<char>(0xFA);
@@ -94,13 +95,13 @@ void tagEditorScreen() {
     if (!lineKnown) {
         gotoPacked(packed(cs.editPos));
         writeText(kStoreBusy);
-        setColor(kLightGrey);
+        setColor(colour::kLightGrey);
         noticeShown = true;
     }
 
     int selection = 1;
     gotoXY(1, cs.lightBarPos.row);
-    setColor(0);
+    setColor(colour::kBlack);
     writeText(" ");
     drawLightBar(selection);
 
@@ -116,7 +117,7 @@ void tagEditorScreen() {
 
         if (noticeShown) {
             gotoPacked(packed(cs.editPos));
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             clearToEol();
             noticeShown = false;
         }
@@ -139,22 +140,22 @@ void tagEditorScreen() {
         }
 
         gotoPacked(packed(cs.editPos));
-        setColor(kLightGrey);
+        setColor(colour::kLightGrey);
         clearToEol();
         if (!stored) {
             // The line stays in the editor for another try; the caller must
             // not leave believing it was kept.
             writeText("@X0CYour tag line could not be stored, please try again.");
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             noticeShown = true;
         } else if (!lineKnown) {
             writeText(kStoreBusy);
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             noticeShown = true;
         }
         gotoPacked(packed(cs.displayPos));
         writeText(line.view());
-        setColor(kLightGrey);
+        setColor(colour::kLightGrey);
         clearToEol();
         gotoXY(1, cs.lightBarPos.row);
     }
@@ -175,7 +176,7 @@ Text editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, 
         gotoXY(column, row);
         if (!(work == shown)) {
             showCodedText(work.view());
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             // Wipes what is left of a longer text shown before.
             if (shown.size() > work.size()) writeRaw(std::string(shown.size() - work.size(), ' '));
             shown = work;
@@ -215,12 +216,12 @@ Text editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, 
 }
 
 void showCodedText(std::string_view text) {
-    setColor(kLightGrey);
+    setColor(colour::kLightGrey);
     for (std::size_t at; (at = text.find("@X")) != std::string_view::npos;) {
         writeRaw(text.substr(0, at));
         text.remove_prefix(at);
         if (text.size() >= 4 && hexDigitValue(text[2]) < 16 && hexDigitValue(text[3]) < 16) {
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             writeRaw(text.substr(0, 4));
             setColor(static_cast<std::uint8_t>(hexDigitValue(text[2]) * 16 + hexDigitValue(text[3])));
             text.remove_prefix(4);

@@ -6,6 +6,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "support/counted_string.h"
 #include "support/program_end.h"
@@ -15,7 +16,7 @@
 namespace marq {
 
 namespace {
-constexpr std::uint8_t kLightRed = 12;
+namespace colour = platform::colour;
 
 // "DOOR_DRIVE_C=/srv/bbs" when a DOS path's drive is mapped to something
 // that is no directory (a mistyped setting), else empty.
@@ -88,7 +89,7 @@ std::string ioErrorWords(int errorCode) {
 void reportIoError(std::string_view path, int errorCode, int stopCode) {
     if (errorCode == 0) return;
     platform::LocalConsole& console = platform::localConsole();
-    console.setAttribute(kLightRed);
+    console.setAttribute(colour::kLightRed);
     console.writeStdout("! " + ioErrorText(path, errorCode) + "\r\n");
     if (const std::string hint = ioErrorHint(path, errorCode); !hint.empty()) console.writeStdout("! " + hint + "\r\n");
 

@@ -9,6 +9,7 @@
 #include "door/screen/output.h"
 #include "door/sysop/status_line.h"
 #include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "records/user_record.h"
@@ -27,9 +28,9 @@ namespace {
 
 namespace keys = platform::keys;
 namespace ascii = platform::ascii;
+namespace colour = platform::colour;
 
 constexpr std::uint16_t kEditorNoticeText = 72;
-constexpr std::uint8_t kWhite = 15, kLightGrey = 7;
 constexpr std::uint8_t kPasswordLength = 15;
 constexpr int kImageBytes = 4000;
 
@@ -42,7 +43,7 @@ void localAt(int x, int y) {
 }
 
 void toValue(const EditorField& field) {
-    local().setAttribute(kWhite);
+    local().setAttribute(colour::kWhite);
     localAt(valueColumn(field), field.row);
 }
 
@@ -53,13 +54,13 @@ void tellCaller() {
     const platform::LocalConsole::Window w = local().window();
     if (w.bottom - w.top + 1 < st.callerRows) local().gotoXY(1, w.bottom - w.top + 1);
     st.textColor = 0;
-    setColor(kWhite);
+    setColor(colour::kWhite);
     writeText(languageText(kEditorNoticeText).view());
     clearToEol();
 }
 
 void showEditorScreen() {
-    local().setAttribute(kLightGrey);
+    local().setAttribute(colour::kLightGrey);
     local().clearWindow();
     std::copy_n(editorImage().data(), kImageBytes, local().memory());
     drawStatusLine();

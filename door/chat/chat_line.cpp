@@ -8,6 +8,7 @@
 #include "door/input/key_input.h"
 #include "door/screen/output.h"
 #include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "support/timing.h"
 
@@ -16,8 +17,8 @@ namespace marq {
 namespace {
 
 namespace ascii = platform::ascii;
+namespace colour = platform::colour;
 
-constexpr std::uint8_t kYellow = 14, kCyan = 3;
 constexpr std::size_t kWidth = 80;
 constexpr int kBellHertz = 1000;
 constexpr int kClosingPauseTicks = 18;
@@ -40,7 +41,7 @@ void actOnKey(const KeyEvent& event, CountedString<kWidth>& buffer) {
         sendRaw("\a");
         beepTicks(kBellHertz, 1);
     }
-    setForeground(event.fromLocal ? kYellow : kCyan);
+    setForeground(event.fromLocal ? colour::kYellow : colour::kCyan);
     if (ch == ascii::kBackspace && !buffer.empty()) {
         buffer.popBack();
         writeRaw("\b \b");

@@ -14,6 +14,7 @@
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_shell.h"
 #include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/timing.h"
@@ -24,11 +25,11 @@ namespace {
 
 namespace keys = platform::keys;
 namespace ascii = platform::ascii;
+namespace colour = platform::colour;
 
 constexpr int kSysopFirstRow = 2;
 constexpr int kCallerFirstRow = 14;
 constexpr std::uint8_t kCtrlR = 18, kCtrlW = 23, kCtrlY = 25;
-constexpr std::uint8_t kWhite = 15;
 constexpr int kBellHertz = 1000;
 
 platform::LocalConsole& local() { return platform::localConsole(); }
@@ -90,7 +91,7 @@ void toEndOfLine(const ChatWindow& w) {
 // screen's last row above the status line.
 void drawInFull(const SplitChat& chat) {
     platform::LocalConsole& console = local();
-    forceColor(kWhite);
+    forceColor(colour::kWhite);
     clearScreen();
     console.setWindow(1, 1, platform::LocalConsole::kColumns, console.lastRow());
     drawRunsBothSides(chatTopBorder());
@@ -114,7 +115,7 @@ void drawLocally(const SplitChat& chat) {
     platform::LocalConsole& console = local();
     const DoorState& st = doorState();
     console.setWindow(1, 1, platform::LocalConsole::kColumns, console.lastRow());
-    console.setAttribute(kWhite);
+    console.setAttribute(colour::kWhite);
     console.clearWindow();
     drawRunsLocally(shiftedLeft(chatTopBorder()));
     console.gotoXY(1, 11);
@@ -162,7 +163,7 @@ void actOnKey(const KeyEvent& event, SplitChat& chat) {
     }
     if (event.fromLocal) sysopOnlyKeys(event, chat);
     ChatWindow& w = event.fromLocal ? chat.sysop : chat.caller;
-    if (doorState().textBackground != 0) setBackground(0);
+    if (doorState().textBackground != 0) setBackground(colour::kBlack);
     const int column = static_cast<int>(w.currentLine().size()) + 1;
     if (local().whereX() != column || local().whereY() != w.row()) toEndOfLine(w);
     switch (ch) {
@@ -186,7 +187,7 @@ void actOnKey(const KeyEvent& event, SplitChat& chat) {
 
 void runSplitChat() {
     SplitChat chat;
-    setBackground(0);
+    setBackground(colour::kBlack);
     gotoXY(1, kSysopFirstRow);
     drawInFull(chat);
     for (;;) {

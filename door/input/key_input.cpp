@@ -12,6 +12,7 @@
 #include "door/runtime/fossil.h"
 #include "door/screen/output.h"
 #include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "platform/signals.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace keys = platform::keys;
 namespace ascii = platform::ascii;
+namespace colour = platform::colour;
 
 constexpr std::uint8_t kGreyKeyPrefix = 0xE0;
 constexpr std::int32_t kSequenceWait = 50;   // centiseconds for the rest of a sequence
@@ -110,7 +112,7 @@ void inactivityReset(const KeyEvent& event) {
     if (st.idleSecondsLeft < kWarningSeconds) {
         onWarningLine([] {
             toWarningLine();
-            setColor(0);
+            setColor(colour::kBlack);
             clearToEol();
         });
     }
@@ -162,7 +164,7 @@ void housekeeping(CallerScreen screen) {
 
 void showTimeWarning() {
     onWarningLine([] {
-        setColor(12);
+        setColor(colour::kLightRed);
         toWarningLine();
         writeText("\rTIME REMAINING: " + wordToText(doorState().timeLeft) + " min.!\a\a");
     });

@@ -29,7 +29,6 @@ namespace keys = platform::keys;
 namespace ascii = platform::ascii;
 namespace colour = platform::colour;
 
-constexpr std::uint8_t kGreyKeyPrefix = 0xE0;
 constexpr std::int32_t kSequenceWait = 50;   // centiseconds for the rest of a sequence
 constexpr std::int32_t kOneSecond = 100;
 constexpr std::int32_t kHousekeepingEvery = 90;
@@ -252,8 +251,7 @@ void readKeyRaw(KeyEvent& event) {
     event = KeyEvent{};
     platform::LocalKeyboard* keyboard = platform::services().keyboard;
     if (keyboard != nullptr && keyboard->keyReady()) {
-        event.code = keyboard->readKey();
-        if ((event.code & 0xFF) == kGreyKeyPrefix) event.code &= 0xFF00;
+        event.code = keys::withoutGreyPrefix(keyboard->readKey());
         event.fromLocal = true;
     } else if (st.remoteActive) {
         if (fossilCharReady(st.comPort))

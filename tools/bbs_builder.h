@@ -17,6 +17,24 @@
 
 namespace marq::tools {
 
+// The fields the tests read back from what the program wrote, at the
+// offsets this builder writes them at (its own numbers, for the reason
+// above, never the program's names).
+namespace offsets {
+// A user record (USERS.BBS, and inside EXITINFO.BBS).
+inline constexpr std::size_t kUserName = 0;  // the length byte, the characters behind it
+inline constexpr std::size_t kUserLocation = 36;
+inline constexpr std::size_t kUserAttributes1 = 434;
+inline constexpr std::size_t kUserFlags = 436;  // flag set A, then B, C and D
+inline constexpr std::size_t kUserLevel = 450;
+inline constexpr std::size_t kUserMinutesUsedToday = 480;
+inline constexpr std::size_t kUserBirthDate = 896;
+// EXITINFO.BBS.
+inline constexpr std::size_t kExitInfoUser = 241;  // the caller's user record
+inline constexpr std::size_t kExitInfoTimeLimit = 1293;
+inline constexpr std::size_t kExitInfoSysopNext = 1972;
+}  // namespace offsets
+
 // A byte buffer with little-endian and counted-string writers.
 class Bytes {
 public:

@@ -35,7 +35,7 @@ constexpr const char* kAltJ = "\x1b" "j";
 constexpr const char* kAltX = "\x1b" "x";
 constexpr const char* kAltF2 = "\x1b[1;3Q";
 constexpr const char* kRight = "\x1b[C";
-constexpr std::size_t kLevelInExitInfo = 241 + 450;
+constexpr std::size_t kLevelInExitInfo = tools::offsets::kExitInfoUser + tools::offsets::kUserLevel;
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();

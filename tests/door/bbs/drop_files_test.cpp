@@ -15,6 +15,8 @@
 namespace marq {
 namespace {
 
+namespace offsets = tools::offsets;
+
 using testing::DoorInstallationTest;
 using testing::endOf;
 
@@ -91,7 +93,7 @@ TEST_F(DropFilesTest, TheBbsDropFileGivesTheCallerAndTheCall) {
     const std::string image = file("NODE1/EXITINFO.BBS");
     EXPECT_EQ(std::string(st.exitInfo.bytes().begin(), st.exitInfo.bytes().end()), image);
     UserRecord expected;
-    std::copy_n(image.data() + 241, 1016, reinterpret_cast<char*>(expected.data()));
+    std::copy_n(image.data() + offsets::kExitInfoUser, 1016, reinterpret_cast<char*>(expected.data()));
     expected.setLanguage(1);  // language 0 is taken as the first
     EXPECT_EQ(st.callerRecord, expected);
     EXPECT_FALSE(st.localMode);
@@ -220,8 +222,8 @@ TEST_F(DropFilesTest, WriteBackChangesOnlyTheCreditedTimeAndTheSpeed) {
         expected[at + 1] = static_cast<char>(v >> 8);
     };
     putWord(0, 0);                // -L: connect speed 0
-    putWord(241 + 480, 10 - 3);   // minutes used today
-    putWord(1293, 30 + 3);        // time limit
+    putWord(offsets::kExitInfoUser + offsets::kUserMinutesUsedToday, 10 - 3);
+    putWord(offsets::kExitInfoTimeLimit, 30 + 3);
     EXPECT_EQ(after, expected);
 
     // Written again (before a child program, then at the end): the same.
@@ -244,8 +246,8 @@ TEST_F(DropFilesTest, ACreditWiderThanSixteenBitsIsWrittenWithinTheFields) {
         return static_cast<std::uint16_t>(static_cast<std::uint8_t>(after[at]) |
                                           static_cast<std::uint8_t>(after[at + 1]) << 8);
     };
-    EXPECT_EQ(word(1293), 100);
-    EXPECT_EQ(word(241 + 480), 32767);
+    EXPECT_EQ(word(offsets::kExitInfoTimeLimit), 100);
+    EXPECT_EQ(word(offsets::kExitInfoUser + offsets::kUserMinutesUsedToday), 32767);
 }
 
 // The sysop's shell deletes the drop file; the one written afterwards (at a
@@ -379,7 +381,7 @@ TEST_F(DoorSysTest, ControlBytesInATextNeverEndItsLine) {
     EXPECT_EQ(dorinfo[6], "A   B");
     // EXITINFO.BBS is the record's bytes.
     writeExitInfo();
-    EXPECT_EQ(file("NODE1/EXITINFO.BBS").substr(241 + 36, 18), std::string("\x11Town\r\n\r\n\r\n\r\n32000"));
+    EXPECT_EQ(file("NODE1/EXITINFO.BBS").substr(offsets::kExitInfoUser + offsets::kUserLocation, 18), std::string("\x11Town\r\n\r\n\r\n\r\n32000"));
 }
 
 TEST_F(DoorSysTest, DorinfoGivesTheBbsNameAsLongAsTheRecordStoresIt) {

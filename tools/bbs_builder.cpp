@@ -269,6 +269,20 @@ Bytes modemRa(std::uint8_t port, std::uint32_t lockedSpeed) {
     return b;
 }
 
+Bytes useronRecord(const UseronFields& f) {
+    Bytes b(214);
+    b.text(0, 35, f.name);
+    b.text(36, 35, f.handle);
+    b.u8(72, f.node);
+    b.u16(73, f.speed);
+    b.text(75, 25, f.location);
+    b.u8(101, 255);
+    b.u8(102, f.attributes);
+    b.text(103, 10, f.activity);
+    b.u16(212, f.callCount);
+    return b;
+}
+
 FileDatabase fileDatabase(const std::vector<FileEntry>& files) {
     FileDatabase db;
     db.idx = Bytes(kIdxRecord * files.size());

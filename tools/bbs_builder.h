@@ -193,6 +193,20 @@ std::string doorSysFile(int node, std::uint16_t connectSpeed, const UserFields& 
 // MODEM.RA: 1159 bytes.
 Bytes modemRa(std::uint8_t port, std::uint32_t lockedSpeed);
 
+struct UseronFields {
+    std::string name = "John Smith";
+    std::string handle;
+    std::uint8_t node = 1;
+    std::uint16_t speed = 2400;
+    std::string location = "Springfield";
+    std::uint8_t attributes = 0;  // bit 0 hidden, bit 1 wants to chat
+    std::string activity;         // at most ten characters
+    std::uint16_t callCount = 0;
+};
+// One 214-byte USERON.BBS record with its status 255 (the activity is the
+// text), as a door writes its node's.
+Bytes useronRecord(const UseronFields& f);
+
 struct FileEntry {
     std::string name;          // with extension, as in the index
     std::string description;   // lines separated by CR LF

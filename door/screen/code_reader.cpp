@@ -11,6 +11,7 @@
 #include "door/screen/language_text.h"
 #include "door/screen/macro_state.h"
 #include "door/screen/output.h"
+#include "door/screen/prompts.h"
 #include "platform/avatar.h"
 #include "records/user_record.h"
 #include "support/text_routines.h"

@@ -1,6 +1,8 @@
 // A door with a caller on a scripted line and the sysop's side on fakes:
-// the door state, the code reader and the local emulator start clean, the
-// emulator records into the door state, and no hook is installed.
+// the door state, the output layer's code reader and the local emulator
+// start clean, the emulator records into the door state, and of the hooks
+// only the output layer's are installed (a code's wait for Enter, a nested
+// display file, the prompt).
 #pragma once
 
 #include <initializer_list>
@@ -14,9 +16,10 @@
 #include <string_view>
 
 #include "console/emulate_local.h"
+#include "door/door_wiring.h"
 #include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
-#include "door/screen/macro_state.h"
+#include "door/screen/output.h"
 #include "fakes/byte_spelling.h"
 #include "fakes/fake_clock.h"
 #include "fakes/recording_speaker.h"
@@ -36,11 +39,12 @@ class DoorOutputTest : public ::testing::Test {
 protected:
     DoorOutputTest() : line(clock), installed_(platform::Services{&clock, &keyboard, &view, &speaker, &line}) {
         resetDoorState();
-        forgetPendingCode();
+        resetOutputState();
         resetEmulation();
         DoorState& st = doorState();
         bindEmulator(&doorStateSink());
         doorHooks() = DoorHooks{};
+        wireOutputHooks();
         st.textColor = 7;
         st.callerRows = 24;
         st.remoteActive = true;

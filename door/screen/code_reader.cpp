@@ -16,7 +16,7 @@ constexpr std::string_view kClearScreenCode = "CLS@";
 
 CodeRead shown(std::string_view text) {
     CodeRead r;
-    r.text = Text(text);
+    r.text.assign(text);
     return r;
 }
 
@@ -46,10 +46,10 @@ void CodeReader::forget() {
 }
 
 CodeRead CodeReader::failBack(std::string_view introducer, std::string_view collected) {
-    Text t(introducer);
-    t += collected;
+    CodeRead r = shown(introducer);
+    r.text += collected;
     forget();
-    return shown(t.view());
+    return r;
 }
 
 CodeRead CodeReader::idleStep(std::uint8_t b) {

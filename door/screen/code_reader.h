@@ -24,6 +24,7 @@
 // code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -69,6 +70,9 @@ enum class CodeAct : std::uint8_t {
     prompt,          // "@Y": an animated prompt numbered `first` to `last`
 };
 
+// What a pending code collects at most; further characters are dropped.
+inline constexpr std::size_t kCodeCollected = 70;
+
 // What one byte read: an act (perhaps none), then text to show: often the
 // byte itself, nothing while a code is being read, or the collected bytes
 // of a code that turned out not to be one. The reader has forgotten the
@@ -76,7 +80,9 @@ enum class CodeAct : std::uint8_t {
 // with no code pending. The operands are those of the act.
 struct CodeRead {
     CodeAct act = CodeAct::none;
-    Text text;
+    // At most a code that is none: an introducer of up to two bytes and
+    // what it collected.
+    CountedString<2 + kCodeCollected> text;
     std::uint8_t colour = 0;
     CodeIntroducer fields = CodeIntroducer::callerField;  // whose field
     char letter = 0;
@@ -110,8 +116,8 @@ private:
 
     CodeIntroducer introducer_ = CodeIntroducer::at;
     CodeStep step_ = CodeStep::idle;
-    // Characters collected for the pending code; beyond 70 they are dropped.
-    CountedString<70> text_;
+    // Characters collected for the pending code.
+    CountedString<kCodeCollected> text_;
     std::uint8_t fieldWidth_ = 0;
 };
 

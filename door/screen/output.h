@@ -38,6 +38,8 @@ struct OutputState {
     int openDisplays = 0;
 };
 
+// The door's one: the caller has one screen, and a code one text leaves
+// open is completed by the next, whoever writes it.
 OutputState& outputState();
 // No code pending, no display open: at start-up, and between tests.
 void resetOutputState();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/services.h"
-
 namespace marq::platform {
 
 namespace {
@@ -12,7 +10,7 @@ constexpr std::size_t kRowBytes = 160;
 std::size_t cellOffset(int x, int y) { return static_cast<std::size_t>(y - 1) * kRowBytes + static_cast<std::size_t>(x - 1) * 2; }
 }  // namespace
 
-LocalConsole::LocalConsole() { reset(); }
+LocalConsole::LocalConsole(ScreenView* const* view) : view_(view) { reset(); }
 
 void LocalConsole::reset() {
     window_ = Window{};
@@ -74,7 +72,7 @@ void LocalConsole::write(std::string_view bytes) {
         if (bytes.empty()) break;
         switch (static_cast<std::uint8_t>(bytes.front())) {
             case 7:
-                if (services().view != nullptr) services().view->bell();
+                if (view_ != nullptr && *view_ != nullptr) (*view_)->bell();
                 break;
             case 8:
                 if (cursorX_ > 1) --cursorX_;
@@ -92,7 +90,7 @@ void LocalConsole::write(std::string_view bytes) {
 
 void LocalConsole::writeStdout(std::string_view bytes) {
     write(bytes);
-    if (services().view != nullptr) services().view->plainText(bytes);
+    if (view_ != nullptr && *view_ != nullptr) (*view_)->plainText(bytes);
 }
 
 void LocalConsole::clearWindow() {

@@ -15,8 +15,7 @@ namespace {
 
 std::string upperAscii(std::string_view s) {
     std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : u) c = platform::asciiUpper(c);
     return u;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace marq::platform {
 
 namespace {
@@ -64,23 +66,23 @@ void LocalConsole::write(std::string_view bytes) {
     static constexpr std::array<bool, 256> kDrawn = [] {
         std::array<bool, 256> t{};
         t.fill(true);
-        for (std::uint8_t b : {7, 8, 10, 13}) t[b] = false;
+        for (std::uint8_t b : {ascii::kBell, ascii::kBackspace, ascii::kLineFeed, ascii::kReturn}) t[b] = false;
         return t;
     }();
     while (!bytes.empty()) {
         bytes.remove_prefix(writeWhile(bytes, kDrawn));
         if (bytes.empty()) break;
         switch (static_cast<std::uint8_t>(bytes.front())) {
-            case 7:
+            case ascii::kBell:
                 if (view_ != nullptr && *view_ != nullptr) (*view_)->bell();
                 break;
-            case 8:
+            case ascii::kBackspace:
                 if (cursorX_ > 1) --cursorX_;
                 break;
-            case 10:
+            case ascii::kLineFeed:
                 newLine();
                 break;
-            default:  // 13
+            default:  // ascii::kReturn
                 cursorX_ = 1;
                 break;
         }

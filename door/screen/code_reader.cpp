@@ -1,5 +1,6 @@
 #include "door/screen/code_reader.h"
 
+#include "platform/ascii.h"
 #include "platform/avatar.h"
 #include "support/text_routines.h"
 
@@ -7,10 +8,11 @@ namespace marq {
 
 namespace {
 
+namespace ascii = platform::ascii;
+
 // Introducers and the bytes that always pass through.
 constexpr std::uint8_t kCtrlA = 1, kCtrlD = 4, kCtrlE = 5, kCtrlG = 7, kCtrlW = 23;
 constexpr std::uint8_t kCtrlF = kCallerFieldCode, kCtrlK = kSystemFieldCode;
-constexpr std::uint8_t kLineFeed = 10, kReturn = 13, kEsc = 27;
 
 constexpr std::string_view kClearScreenCode = "CLS@";
 
@@ -169,8 +171,8 @@ CodeRead CodeReader::fieldStep(std::uint8_t b) {
 CodeRead CodeReader::read(std::uint8_t b, bool insideSequence) {
     // Operand bytes of an ANSI or AVATAR sequence are never codes, and a line
     // end may stand inside a pending code.
-    if (insideSequence || b == kLineFeed || b == kReturn || b == platform::avatar::kCommand ||
-        b == platform::avatar::kRepeat || b == kEsc)
+    if (insideSequence || b == ascii::kLineFeed || b == ascii::kReturn || b == platform::avatar::kCommand ||
+        b == platform::avatar::kRepeat || b == ascii::kEscape)
         return single(b);
     const bool at = introducer_ == CodeIntroducer::at;
     switch (step_) {

@@ -8,6 +8,7 @@
 #include "door/screen/code_fields.h"
 #include "door/screen/language_text.h"
 #include "platform/avatar.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "records/user_record.h"
 #include "support/text_routines.h"
@@ -228,8 +229,8 @@ void clearScreen() {
         // An AVATAR terminal takes attribute 3 after a clear. The local
         // console takes it as well, or text written next would show in
         // another colour locally than on the caller's screen.
-        recordColour(3);
-        if (!st.localMuted) local().setAttribute(3);
+        recordColour(platform::colour::kCyan);
+        if (!st.localMuted) local().setAttribute(platform::colour::kCyan);
     } else {
         // ANSI.SYS and the BBS terminals home the cursor with the clear, as
         // the local console does; xterm, PuTTY and their kind keep it where

@@ -9,7 +9,9 @@
 #include "door/runtime/door_state.h"
 #include "door/screen/language_text.h"
 #include "door/screen/output.h"
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
+#include "platform/pc_colours.h"
 #include "support/dos_file.h"
 #include "support/file_access.h"
 #include "support/text_routines.h"
@@ -19,10 +21,12 @@ namespace marq {
 
 namespace {
 
+namespace ascii = platform::ascii;
+namespace colour = platform::colour;
+
 constexpr std::uint16_t kPressEnterText = 258;
 constexpr std::size_t kMaxPromptFile = 65535;
 constexpr int kPromptDraws = 254;
-constexpr std::uint8_t kReturn = 13;
 
 // raPath + "PROMPTS\PROMPT." + n, with "/" where the system directory is
 // written the Linux way.
@@ -92,7 +96,7 @@ void playPrompt(const std::string& buffer) {
         // colour is put back for what follows.
         const std::uint8_t foreground = st.textColor;
         const std::uint8_t background = st.textBackground;
-        setColor(0);
+        setColor(colour::kBlack);
         clearToEol();
         setBackground(background);
         setForeground(foreground);
@@ -100,7 +104,7 @@ void playPrompt(const std::string& buffer) {
         delayTicks(h.delay);
         KeyEvent key;
         pollKey(key);
-        if (key.character() == kReturn) return;
+        if (key.character() == ascii::kReturn) return;
     }
 }
 
@@ -111,7 +115,7 @@ void pressEnterPrompt() {
     const Text prompt = languageText(kPressEnterText);
     // The colour prefix counts in the length, as it always has.
     moveCursor(static_cast<std::int16_t>(40 - static_cast<int>(prompt.size()) / 2));
-    setColor(15);
+    setColor(colour::kWhite);
     writeText(languageText(kPressEnterText));
     waitForEnter();
 }

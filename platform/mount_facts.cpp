@@ -51,15 +51,15 @@ std::string fileText(const std::string& path, bool& read) {
     return read ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
 }
 
+}  // namespace
+
 // "server:/volume" (or "server:volume") gives "volume".
-std::string glusterVolume(const std::string& source) {
+std::string glusterVolumeName(const std::string& source) {
     const std::size_t colon = source.find(':');
     std::string volume = colon == std::string::npos ? source : source.substr(colon + 1);
     while (!volume.empty() && volume[0] == '/') volume.erase(0, 1);
     return volume.empty() ? "VOLUME" : volume;
 }
-
-}  // namespace
 
 std::optional<MountEntry> mountOfDevice(const std::vector<MountEntry>& mounts, unsigned major, unsigned minor,
                                         const std::string& path) {
@@ -123,12 +123,16 @@ std::vector<MountWarning> mountWarnings(const MountFacts& facts) {
     std::vector<MountWarning> out;
     const std::string& t = facts.typeName;
     if (t == "fuse.glusterfs") {
-        const std::string volume = glusterVolume(facts.source);
+        const std::string volume = glusterVolumeName(facts.source);
         if (!facts.clientGraphRead) {
-            out.push_back({"the GlusterFS client's caches cannot be read here (" + facts.mountPoint + "/.meta)",
-                           "check that gluster volume get " + volume +
-                               " all shows performance.quick-read, performance.io-cache and"
-                               " performance.stat-prefetch off",
+            const std::string graph = facts.mountPoint + (facts.mountPoint == "/" ? "" : "/") + ".meta/graphs/active/";
+            const std::string set = "gluster volume set " + volume + " ";
+            out.push_back({"the GlusterFS client's caches cannot be read here: quick-read, io-cache and md-cache "
+                           "answer from this machine what a run must read from the servers unless the volume turns "
+                           "them off (ls " + graph + " shows none ending in -quick-read, -io-cache or -md-cache "
+                           "when they are off)",
+                           set + "performance.quick-read off, " + set + "performance.io-cache off and " + set +
+                               "performance.stat-prefetch off",
                            false});
             return out;
         }

@@ -56,6 +56,10 @@ struct MountWarning {
 // known to be wrong).
 std::vector<MountWarning> mountWarnings(const MountFacts& facts);
 
+// The volume of a GlusterFS mount's source ("server:/volume" gives
+// "volume"; "VOLUME" when there is none), for a fix to name.
+std::string glusterVolumeName(const std::string& source);
+
 // The parts, for the tests: the mount table entry of a device
 // (major:minor), of its mounts the deepest one above path (else the last
 // listed); the translator types named in a GlusterFS volfile.

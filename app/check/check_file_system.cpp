@@ -27,6 +27,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/host_file.h"
+#include "platform/mount_facts.h"
 
 namespace marq::check {
 
@@ -34,7 +35,8 @@ namespace {
 
 constexpr std::uint64_t kWholeFile = 0xFFFFFFFFu;
 
-constexpr char kMountFix[] = "see \"Checking a mount\" in the README: try a lock and a size from two machines";
+constexpr char kMountFix[] =
+    "see \"Checking a mount\" in the sysop's guide (docs/nodes.md): try a lock and a size from two machines";
 
 bool isLocal(const std::string& type) {
     static const std::set<std::string> kLocal = {"ext2", "ext3", "ext4", "xfs", "btrfs", "tmpfs", "zfs",

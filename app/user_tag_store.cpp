@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/file_mapping.h"
 #include "support/file_access.h"
 #include "support/name_crc.h"
 #include "support/program_end.h"
@@ -18,9 +19,8 @@ namespace {
 
 constexpr std::uint32_t kIndexRecordSize = TagIndexEntry::size;
 constexpr std::uint32_t kHeaderSize = TagStoreHeader::size;
-// The index is read in blocks of 80 KB (whole pages of the file, and a
-// buffer that stays in the processor's cache): a store of a million users
-// takes 123 reads, not 15,625 of the 64 entries a DOS buffer held.
+// Where the index cannot be mapped, it is read in blocks of 80 KB (whole
+// pages of the file, and a buffer that stays in the processor's cache).
 constexpr std::uint32_t kEntriesPerRead = 8192;
 // Room a loaded record gets in memory beyond its payload.
 constexpr std::size_t kBufferRoom = 1024;
@@ -50,6 +50,7 @@ bool offsetChangeWithinOnePage(const TagIndexEntry& before, const TagIndexEntry&
 std::uint64_t indexPlace(std::int32_t number) { return std::uint64_t{kIndexRecordSize} * static_cast<std::uint32_t>(number); }
 
 void (*writeHook)(int) = nullptr;
+bool indexMapping = true;
 
 // The number of the first of count index entries from p whose key is key;
 // count when none is. The keys are compared where they lie, as the bytes of
@@ -151,6 +152,7 @@ std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uin
 }  // namespace
 
 void setTagStoreWriteHook(void (*hook)(int writesDone)) { writeHook = hook; }
+void setTagStoreIndexMapping(bool mapped) { indexMapping = mapped; }
 
 UserTagStore::UserTagStore(std::string_view directory, bool workFiles)
     : directory_(directory), extension_(workFiles ? ".$$$" : ".bbs") {}
@@ -240,24 +242,45 @@ bool UserTagStore::note(std::int32_t number, const TagIndexEntry& entry, EntryCh
 }
 
 void UserTagStore::scanFrom(std::uint32_t first, std::uint64_t dataSize) {
-    indexFile_.seek(first);
-    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
-    std::uint32_t blockStart = first;
-    for (;;) {
-        // Whole entries only: a part entry at the end of the index is none.
-        const std::uint32_t got = indexFile_.blockRead(block.get(), kEntriesPerRead);
-        if (got == 0) break;
+    searchedTo_ = first;
+    readIndexFrom(first, [&](const std::uint8_t* entries, std::uint32_t got, std::uint32_t blockStart) {
         for (std::size_t i = 0;; ++i) {
-            i += firstEntryWithKey(block.get() + i * kIndexRecordSize, got - i, key_);
+            i += firstEntryWithKey(entries + i * kIndexRecordSize, got - i, key_);
             if (i == got) break;
             TagIndexEntry entry;
-            std::memcpy(entry.data(), block.get() + i * kIndexRecordSize, kIndexRecordSize);
+            std::memcpy(entry.data(), entries + i * kIndexRecordSize, kIndexRecordSize);
             const auto number = static_cast<std::int32_t>(blockStart + i);
-            if (note(number, entry, examine(entry, dataSize, header_))) return;
+            if (note(number, entry, examine(entry, dataSize, header_))) return true;
         }
-        blockStart += got;
+        searchedTo_ = blockStart + got;
+        return false;
+    });
+}
+
+void UserTagStore::readIndexFrom(std::uint32_t first, const IndexVisit& visit) {
+    // Whole entries only: a part entry at the end of the index is none.
+    const std::uint32_t entries = indexFile_.size();
+    if (first >= entries) return;
+    const std::uint32_t count = entries - first;
+    // The index is mapped: no read call per piece, and no copy (a buffer
+    // of the whole index would cost a fresh page of memory per 4 KB).
+    // Only this node changes it while the lock is held.
+    platform::FileMapping mapping;
+    if (indexMapping && mapping.map(indexFile_.host().fd(), std::uint64_t{first} * kIndexRecordSize,
+                    std::size_t{count} * kIndexRecordSize)) {
+        visit(mapping.data(), count, first);
+        return;
     }
-    searchedTo_ = blockStart;
+    // A file system that cannot map the file: read in pieces that stay in
+    // the processor's cache.
+    indexFile_.seek(first);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    for (std::uint32_t at = first, left = count; left > 0;) {
+        const std::uint32_t got = indexFile_.blockRead(block.get(), std::min(left, kEntriesPerRead));
+        if (got == 0 || visit(block.get(), got, at)) return;
+        at += got;
+        left -= got;
+    }
 }
 
 void UserTagStore::findEntry() {
@@ -511,20 +534,19 @@ std::vector<std::int32_t> UserTagStore::rejectedBehind() {
     // The load stopped at the first accepted entry; every entry of the key
     // behind it is one check rejects, but one of another kind.
     const std::uint64_t dataSize = dataFile_.size();
-    auto first = static_cast<std::uint32_t>(entryNumber_) + 1;
-    indexFile_.seek(first);
-    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
-    for (std::uint32_t got; (got = indexFile_.blockRead(block.get(), kEntriesPerRead)) != 0; first += got) {
-        for (std::size_t i = 0;; ++i) {
-            i += firstEntryWithKey(block.get() + i * kIndexRecordSize, got - i, key_);
-            if (i == got) break;
-            TagIndexEntry e;
-            std::memcpy(e.data(), block.get() + i * kIndexRecordSize, kIndexRecordSize);
-            TagStoreHeader h;
-            const auto number = static_cast<std::int32_t>(first + i);
-            if (examine(e, dataSize, h) != EntryCheck::OtherKind) found.push_back(number);
-        }
-    }
+    readIndexFrom(static_cast<std::uint32_t>(entryNumber_) + 1,
+                  [&](const std::uint8_t* entries, std::uint32_t got, std::uint32_t first) {
+                      for (std::size_t i = 0;; ++i) {
+                          i += firstEntryWithKey(entries + i * kIndexRecordSize, got - i, key_);
+                          if (i == got) break;
+                          TagIndexEntry e;
+                          std::memcpy(e.data(), entries + i * kIndexRecordSize, kIndexRecordSize);
+                          TagStoreHeader h;
+                          const auto number = static_cast<std::int32_t>(first + i);
+                          if (examine(e, dataSize, h) != EntryCheck::OtherKind) found.push_back(number);
+                      }
+                      return false;
+                  });
     return found;
 }
 
@@ -547,17 +569,16 @@ std::uint32_t UserTagStore::endOfWholeSlots(std::uint32_t size) {
     // The last slot a live entry points at, within the file.
     std::uint32_t last = 0;
     bool pointed = false;
-    indexFile_.seek(0);
-    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
-    for (std::uint32_t got; (got = indexFile_.blockRead(block.get(), kEntriesPerRead)) != 0;) {
+    readIndexFrom(0, [&](const std::uint8_t* entries, std::uint32_t got, std::uint32_t) {
         for (std::uint32_t i = 0; i < got; ++i) {
-            const std::uint8_t* e = block.get() + i * kIndexRecordSize;
+            const std::uint8_t* e = entries + i * kIndexRecordSize;
             const std::uint32_t at = le::u32(e + TagIndexEntry::kSlotOffset);
             if (le::u32(e + TagIndexEntry::kKey) == TagIndexEntry::kAbandonedKey || at >= size) continue;
             last = std::max(last, at);
             pointed = true;
         }
-    }
+        return false;
+    });
     std::uint32_t at = last;
     for (TagStoreHeader h; at < size;) {
         if (!readHeaderAt(at, h) || !h.hasMagic()) break;

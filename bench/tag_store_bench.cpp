@@ -15,8 +15,6 @@
 //
 // so that the comparison is made in one run, under the same load.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -26,7 +24,7 @@
 
 #include "app/user_tag_store.h"
 #include "bench_files.h"
-#include "support/name_crc.h"
+#include "tag_store_files.h"
 
 namespace {
 
@@ -35,47 +33,13 @@ using namespace marq;
 constexpr std::size_t kUsers = 100000;
 constexpr std::size_t kManyUsers = 1000000;
 
-std::string userName(std::size_t i) { return "User " + std::to_string(i); }
-
-// A store of n users, each with a tag line in a slot of its own, as saves
-// leave it. The data file is written in pieces: with a million users it
-// holds about 120 MB.
+// A store of n users, each with a tag line in a slot of its own.
 struct Store {
     bench::BenchDir dir;
     std::size_t users;
     std::string lastUser;
 
-    explicit Store(std::size_t n) : users(n), lastUser(userName(n - 1)) {
-        std::string idx(n * 10, '\0'), piece;
-        const std::string dataPath = dir.path() + "vxm_usr.bbs";
-        int fd = ::open(dataPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) throw std::runtime_error("cannot create " + dataPath);
-        std::uint32_t offset = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t key = nameCrc(userName(i));
-            std::string line = "@X0ETag line of user number " + std::to_string(i);
-            std::string slot(16 + 6 + line.size() + 64, '\0');
-            slot.replace(0, 4, "VXM!");
-            bench::putU16(slot, 4, static_cast<std::uint16_t>(6 + line.size()));
-            bench::putU16(slot, 6, 64);
-            bench::putU32(slot, 8, key);
-            bench::putU32(slot, 16, UserTagStore::kTagLineItem);
-            bench::putU16(slot, 20, static_cast<std::uint16_t>(line.size()));
-            slot.replace(22, line.size(), line);
-            bench::putU32(idx, i * 10, key);
-            bench::putU32(idx, i * 10 + 4, offset);
-            bench::putU16(idx, i * 10 + 8, static_cast<std::uint16_t>(6 + line.size()));
-            offset += static_cast<std::uint32_t>(slot.size());
-            piece += slot;
-            if (piece.size() >= (1u << 20) || i + 1 == n) {
-                if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size()))
-                    throw std::runtime_error("cannot write " + dataPath);
-                piece.clear();
-            }
-        }
-        ::close(fd);
-        bench::writeWholeFile(dir.path() + "vxm_idx.bbs", idx);
-    }
+    explicit Store(std::size_t n) : users(n), lastUser(bench::tagStoreUser(n - 1)) { bench::writeTagStore(dir.path(), n); }
     std::string indexPath() const { return dir.path() + "vxm_idx.bbs"; }
 };
 

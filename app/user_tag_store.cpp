@@ -12,6 +12,7 @@
 #include "support/name_crc.h"
 #include "support/program_end.h"
 #include "support/region_lock.h"
+#include "support/shared_locks.h"
 
 namespace marq {
 
@@ -161,6 +162,7 @@ UserTagStore::~UserTagStore() = default;
 
 bool UserTagStore::open() {
     if (open_) return true;
+    busy_ = false;
     // Work files start empty on every open; the permanent ones are made on
     // first use.
     OpenMode mode = extension_ == ".$$$" ? OpenMode::Create : OpenMode::ExistingOrCreate;
@@ -172,7 +174,8 @@ bool UserTagStore::open() {
         indexFile_.host().close();
         return false;
     }
-    dataLock_ = RegionLock(dataFile_, 0, kWholeFile, kSharedFileRetry);
+    dataLock_ = RegionLock(dataFile_, 0, kWholeFile, kTagStoreWaitMs);
+    busy_ = dataLock_.result() == platform::kDosLockViolation;
     if (!dataLock_) {
         // Nothing was written: an unchecked close loses nothing.
         dataFile_.host().close();

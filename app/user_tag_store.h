@@ -62,10 +62,14 @@ public:
     UserTagStore& operator=(const UserTagStore&) = delete;
 
     // Opens both files (".bbs": created when missing; ".$$$": created afresh)
-    // and locks the data file as a whole, with up to 20 attempts. True when
-    // all of it worked; otherwise whatever was opened is closed again, a
-    // failed open having shown its I/O error (a failed lock shows nothing).
+    // and locks the data file as a whole, waiting up to kTagStoreWaitMs
+    // (support/shared_locks.h) while another node holds it. True when all
+    // of it worked; otherwise whatever was opened is closed again, a failed
+    // open having shown its I/O error (a failed lock shows nothing).
     bool open();
+    // The last open gave up because another node held the lock through
+    // the whole wait.
+    bool busy() const { return busy_; }
     // Unlocks and closes both files; true. Nothing to do for a store that is
     // not open.
     bool close();
@@ -197,6 +201,7 @@ private:
     // that it is given up before the file is closed.
     RegionLock dataLock_;
     bool open_ = false;
+    bool busy_ = false;
     std::int32_t entryNumber_ = -1;
     // Entries of the key in front of the one loaded that check rejects,
     // found by the last load; the next save gives them up.

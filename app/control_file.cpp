@@ -22,11 +22,6 @@ std::uint8_t positionPart(std::string_view text) {
 
 }  // namespace
 
-ControlSettings& controlSettings() {
-    static ControlSettings settings;
-    return settings;
-}
-
 ScreenPos parseScreenPos(std::string_view value) {
     ScreenPos pos;
     const std::size_t comma = value.find(',');
@@ -65,12 +60,12 @@ void readControlFile() {
     if (!fileExists(path)) exitWithError("! " + path + " MISSING", kControlFileFailure);
     TextReader in;
     in.open(path, kControlFileFailure);
-    ControlSettings& s = controlSettings();
+    ControlSettings& s = appState().controlSettings;
     while (!in.atEnd()) applyControlLine(s, in.readLine().view());
     in.close();
 
     writeUseron("VXM!MARQ");
-    writeUserDoes(controlSettings().userDoesText.view());
+    writeUserDoes(appState().controlSettings.userDoesText.view());
 }
 
 }  // namespace marq

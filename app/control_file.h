@@ -13,34 +13,15 @@
 // line of a key wins; texts are cut to their field.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "support/counted_string.h"
+#include "app/app_state.h"
 
 namespace marq {
 
-struct ScreenPos {
-    std::uint8_t column = 0;
-    std::uint8_t row = 0;
-    bool operator==(const ScreenPos&) const = default;
-};
-
-struct ControlSettings {
-    CountedString<79> ansiScreen;     // ANSI
-    CountedString<80> userDoesText;   // USERDOES
-    CountedString<79> executeCommand; // EXECUTE
-    ScreenPos displayPos;             // DISPLAYPOS
-    ScreenPos editPos;                // EDITPOS
-    ScreenPos lightBarPos;            // LIGHTBARPOS
-};
-
-// The settings of the run.
-ControlSettings& controlSettings();
-
 // Opens the call (openDoor with the drop file), reads the control file into
-// controlSettings(), and announces the node: USERON.BBS with "VXM!MARQ",
+// appState().controlSettings, and announces the node: USERON.BBS with "VXM!MARQ",
 // USERDOES with the USERDOES text. A missing control file ends the program
 // with "! <path> MISSING" (exit code 1), one that cannot be opened with its
 // I/O error text (exit code 1).

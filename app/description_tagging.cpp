@@ -296,7 +296,7 @@ void tagUpload() {
         // A store that cannot be opened (another node holding its lock
         // through the whole wait) loads as empty, and the default line is
         // used.
-        if (!store.open() && store.busy()) logStoreBusy(path);
+        if (!store.open() && store.lockResult() == platform::kDosLockViolation) logStoreBusy(path);
         store.load(doorState().callerRecord.name().view(), 0);
         store.close();
         line = store.getText(UserTagStore::kTagLineItem);

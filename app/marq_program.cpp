@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/check/setup_check.h"
 #include "app/control_file.h"
 #include "app/platform_startup.h"
@@ -35,8 +36,8 @@ namespace {
 // Only the first four words count, in every mode.
 constexpr std::size_t kWordsUsed = 4;
 
-void startUp() {
-    startPlatform();
+void startUp(RunningPlatform& running) {
+    startPlatform(running);
     // From here on a crash ends through the exit procedures as well.
     installFatalSignalReport();
     // Before the door's exit procedure, so that it runs after it.
@@ -93,7 +94,7 @@ void dispatch(const std::vector<std::string>& words) {
         tagEditorScreen();
         endProgram(0, "light bar");
     }
-    endProgram(runTaggingMode(controlSettings().executeCommand.view(), words));
+    endProgram(runTaggingMode(appState().controlSettings.executeCommand.view(), words));
 }
 
 // What the command line asks for before anything starts.
@@ -163,12 +164,14 @@ int runMarq(int argc, char** argv) {
     const std::size_t leading = leadingSwitchCount(all);
     std::vector<std::string> words(all.begin() + static_cast<std::ptrdiff_t>(leading), all.end());
     if (const int answer = answerOf(words, all); answer >= 0) return answer;
-    runRecord() = RunRecord{};
-    runRecord().mode = modeOf(words);
-    if (!words.empty()) runRecord().file = words[0];
+    resetAppState();
+    RunRecord& record = appState().runRecord;
+    record.mode = modeOf(words);
+    if (!words.empty()) record.file = words[0];
+    RunningPlatform running;
     ProgramEnd end;
     try {
-        startUp();
+        startUp(running);
         // Kept whole for the switches, the leading ones behind the mode's
         // words, so that the first word is the upload wherever it is read;
         // the modes look at the first four.

@@ -1,7 +1,5 @@
 #include "app/platform_startup.h"
 
-#include <memory>
-
 #include "console/emulate_local.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
@@ -12,12 +10,6 @@
 namespace marq {
 
 namespace {
-
-struct RunningPlatform {
-    platform::SystemClock clock;
-    platform::SysopTerminal terminal;
-};
-std::unique_ptr<RunningPlatform> gPlatform;
 
 // Whether the caller's line is the program's standard input and output.
 // The port is only known once the drop files are read, so any DOOR_COM<n>
@@ -30,14 +22,13 @@ bool callerOnStdio() {
 
 }  // namespace
 
-void startPlatform() {
-    gPlatform = std::make_unique<RunningPlatform>();
-    gPlatform->terminal = platform::openSysopTerminal(callerOnStdio());
+void startPlatform(RunningPlatform& running) {
+    running.terminal = platform::openSysopTerminal(callerOnStdio());
     platform::Services& s = platform::services();
-    s.clock = &gPlatform->clock;
-    s.view = gPlatform->terminal.view.get();
-    s.keyboard = gPlatform->terminal.keyboard.get();
-    s.speaker = gPlatform->terminal.speaker.get();
+    s.clock = &running.clock;
+    s.view = running.terminal.view.get();
+    s.keyboard = running.terminal.keyboard.get();
+    s.speaker = running.terminal.speaker.get();
     s.line = nullptr;
     platform::localConsole().reset();
 
@@ -49,6 +40,7 @@ void finishPlatform() {
     if (platform::services().view != nullptr) platform::services().view->restore();
     fossilCloseLine();
     platform::Services& s = platform::services();
+    s.clock = nullptr;
     s.view = nullptr;
     s.keyboard = nullptr;
     s.speaker = nullptr;

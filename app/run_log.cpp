@@ -12,7 +12,9 @@ namespace marq {
 
 namespace {
 
-RunRecord gRecord;
+// The exit procedure this one replaced, to hand on to: a link of the
+// program's exit procedure chain (support/program_end.h), process-wide as
+// the chain is.
 ExitProcedure gPrevious = nullptr;
 
 std::string quoted(std::string_view bytes) {
@@ -78,13 +80,12 @@ std::string unshownScreen(const DoorState& st) {
 
 void writeTheLine(const ProgramEnd& end) {
     installExitProcedure(gPrevious);
-    platform::writeSystemLog(worthAWarning(gRecord, end) ? platform::LogLevel::Warning : platform::LogLevel::Info,
-                             runLogLine(gRecord, end));
+    const RunRecord& record = appState().runRecord;
+    platform::writeSystemLog(worthAWarning(record, end) ? platform::LogLevel::Warning : platform::LogLevel::Info,
+                             runLogLine(record, end));
 }
 
 }  // namespace
-
-RunRecord& runRecord() { return gRecord; }
 
 void installRunLog() {
     if (currentExitProcedure() == &writeTheLine) return;
@@ -121,7 +122,7 @@ std::string runLogLine(const RunRecord& record, const ProgramEnd& end) {
     // went on; the sysop must still learn that the nodes were not kept
     // apart.
     if (platform::locksUnsupportedSeen())
-        line += " locks=\"none: the BBS tree's file system gives no locks; nodes sharing it may lose data\"";
+        line += " locks=\"none: " + std::string(platform::kLocksUnsupportedWarning) + "\"";
     line += " exit=" + std::to_string(end.exitCode & 0xFF);
     return line;
 }

@@ -18,28 +18,16 @@
 // normal end, a run-time error and a crash alike.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "app/app_state.h"
 #include "support/program_end.h"
 
 namespace marq {
 
-struct RunRecord {
-    enum class Mode { Usage, Door, Tagging };
-    Mode mode = Mode::Usage;
-    std::string file;                 // tagging: the upload's path as the BBS passed it
-    bool commandRan = false;
-    std::uint16_t commandResult = 0;  // the result word of the pass-through command
-    bool tagged = false;              // the description got its line
-    std::string taggingProblem;       // the first message of a tagging that gave up
-};
-
-// The record of this run, filled in by the modes as they go.
-RunRecord& runRecord();
-
 // Installs the exit procedure that writes the line (installed before the
-// door's own, it runs after it and sees the final end).
+// door's own, it runs after it and sees the final end) from
+// appState().runRecord, which the modes fill in as they go.
 void installRunLog();
 
 // The line for a record and an end, with the node and caller of the call

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/control_file.h"
+#include "app/app_state.h"
 #include "app/description_tagging.h"
 #include "app/user_tag_store.h"
 #include "door/bbs/drop_files.h"
@@ -76,7 +76,7 @@ Text bannerText() {
 }  // namespace
 
 void tagEditorScreen() {
-    const ControlSettings& cs = controlSettings();
+    const ControlSettings& cs = appState().controlSettings;
     // One store object for the whole screen: the save finds the caller's
     // record from where the first load found it, not by a new search.
     UserTagStore store(doorState().msgBasePath.view(), false);
@@ -235,7 +235,7 @@ void showCodedText(std::string_view text) {
 }
 
 void drawLightBar(int selection) {
-    const ScreenPos& pos = controlSettings().lightBarPos;
+    const ScreenPos& pos = appState().controlSettings.lightBarPos;
     gotoXY(pos.column, pos.row);
     const std::string_view items[2] = {kEditItem, kBackItem};
     for (int i = 0; i < 2; ++i)

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/run_log.h"
+#include "app/app_state.h"
 #include "platform/services.h"
 #include "support/timing.h"
 
@@ -15,7 +15,7 @@ constexpr int kReadingPauseTicks = 18;
 void taggingMessage(std::string_view text) {
     // Every message of the tagging job tells why it gave up: the first is
     // the run's outcome in the system log.
-    if (runRecord().taggingProblem.empty()) runRecord().taggingProblem = std::string(text);
+    if (appState().runRecord.taggingProblem.empty()) appState().runRecord.taggingProblem = std::string(text);
     std::string line(text);
     line += "\r\n";
     platform::localConsole().writeStdout(line);

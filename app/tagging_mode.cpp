@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/description_tagging.h"
-#include "app/run_log.h"
+#include "app/app_state.h"
 #include "door/runtime/door_state.h"
 #include "door/sysop/external_command.h"
 #include "exec/run_failure.h"
@@ -64,12 +64,12 @@ std::uint8_t runTaggingMode(std::string_view executeCommand, const std::vector<s
         arguments[0] = uploadForCommand(arguments[0]);
         bool childRan = false;
         exitLevel = runCommand(executeCommand, "", arguments, &childRan);
-        runRecord().commandRan = true;
-        runRecord().commandResult = exitLevel;
+        appState().runRecord.commandRan = true;
+        appState().runRecord.commandResult = exitLevel;
         exitLevel = exitLevelOf(executeCommand, exitLevel, childRan);
     }
     tagUpload();
-    runRecord().tagged = runRecord().taggingProblem.empty();
+    appState().runRecord.tagged = appState().runRecord.taggingProblem.empty();
     return static_cast<std::uint8_t>(exitLevel & 0xFF);
 }
 

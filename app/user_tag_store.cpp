@@ -20,8 +20,10 @@ namespace {
 
 constexpr std::uint32_t kIndexRecordSize = TagIndexEntry::size;
 constexpr std::uint32_t kHeaderSize = TagStoreHeader::size;
-// Where the index cannot be mapped, it is read in blocks of 80 KB (whole
-// pages of the file, and a buffer that stays in the processor's cache).
+// An index of up to this many entries (80 KB: whole pages of the file, and
+// a buffer that stays in the processor's cache) is read in one read, a
+// larger one mapped; where it cannot be mapped, it is read in blocks of
+// this size.
 constexpr std::uint32_t kEntriesPerRead = 8192;
 // Room a loaded record gets in memory beyond its payload.
 constexpr std::size_t kBufferRoom = 1024;
@@ -67,8 +69,9 @@ bool indexMapping = true;
 // answers from what it found. libgcc's __builtin_cpu_supports would add a
 // start-up constructor of its own that asks again in every run, the usage
 // text's included, and on a virtual machine each of those questions traps
-// to the host.
-#if __has_include(<sys/platform/x86.h>)
+// to the host. The header is C (its _Bool is no C++ keyword), which g++
+// takes and clang++ (the fuzz build) does not.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define MARQ_HAS_AVX2() CPU_FEATURE_ACTIVE(AVX2)
 #else
@@ -162,7 +165,8 @@ UserTagStore::~UserTagStore() = default;
 
 bool UserTagStore::open() {
     if (open_) return true;
-    busy_ = false;
+    // lockResult() tells of this open only.
+    dataLock_ = RegionLock();
     // Work files start empty on every open; the permanent ones are made on
     // first use.
     OpenMode mode = extension_ == ".$$$" ? OpenMode::Create : OpenMode::ExistingOrCreate;
@@ -175,7 +179,6 @@ bool UserTagStore::open() {
         return false;
     }
     dataLock_ = RegionLock(dataFile_, 0, kWholeFile, kTagStoreWaitMs);
-    busy_ = dataLock_.result() == platform::kDosLockViolation;
     if (!dataLock_) {
         // Nothing was written: an unchecked close loses nothing.
         dataFile_.host().close();
@@ -265,19 +268,22 @@ void UserTagStore::readIndexFrom(std::uint32_t first, const IndexVisit& visit) {
     const std::uint32_t entries = indexFile_.size();
     if (first >= entries) return;
     const std::uint32_t count = entries - first;
-    // The index is mapped: no read call per piece, and no copy (a buffer
-    // of the whole index would cost a fresh page of memory per 4 KB).
-    // Only this node changes it while the lock is held.
+    // A large index is mapped: no read call per piece, and no copy (a
+    // buffer of the whole index would cost a fresh page of memory per
+    // 4 KB). Only this node changes it while the lock is held. What fits
+    // one read (the tail a later search looks at) is read.
     platform::FileMapping mapping;
-    if (indexMapping && mapping.map(indexFile_.host().fd(), std::uint64_t{first} * kIndexRecordSize,
+    if (indexMapping && count > kEntriesPerRead &&
+        mapping.map(indexFile_.host().fd(), std::uint64_t{first} * kIndexRecordSize,
                     std::size_t{count} * kIndexRecordSize)) {
         visit(mapping.data(), count, first);
         return;
     }
-    // A file system that cannot map the file: read in pieces that stay in
-    // the processor's cache.
+    // Else (and where the file system cannot map the file) it is read in
+    // pieces that stay in the processor's cache.
     indexFile_.seek(first);
-    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} *
+                                                               std::min(count, kEntriesPerRead));
     for (std::uint32_t at = first, left = count; left > 0;) {
         const std::uint32_t got = indexFile_.blockRead(block.get(), std::min(left, kEntriesPerRead));
         if (got == 0 || visit(block.get(), got, at)) return;
@@ -322,6 +328,21 @@ void UserTagStore::findEntryAgain() {
     scanFrom(searchedTo_, dataSize);
 }
 
+void UserTagStore::expectEntries(std::uint32_t key, std::uint8_t kind, std::vector<std::int32_t> entries,
+                                 std::uint32_t from) {
+    // As if a search had passed over these entries and stopped at `from`:
+    // the next load of the record looks at them again and goes on there.
+    searched_ = true;
+    searchedKey_ = key;
+    searchedKind_ = kind;
+    expectedEntries_ = entries;
+    passedEntries_ = std::move(entries);
+    entryNumber_ = -1;
+    searchedTo_ = from;
+    expectedFrom_ = from;
+    expected_ = Expected::Pending;
+}
+
 std::size_t UserTagStore::readableLength(std::size_t length) const {
     std::size_t pos = 0;
     while (pos + kItemHead <= length) {
@@ -335,6 +356,9 @@ std::size_t UserTagStore::readableLength(std::size_t length) const {
 void UserTagStore::load(std::string_view name, std::uint8_t kind) {
     key_ = nameCrc(name.substr(0, std::min(name.size(), kNameKeyLength)));
     kind_ = kind;
+    // What expectEntries told holds for this load (of its record) only.
+    expected_ = expected_ == Expected::Pending && searchedKey_ == key_ && searchedKind_ == kind_ ? Expected::Active
+                                                                                                 : Expected::None;
     buffer_.reset();
     rejectedEntries_.clear();
     if (open_ && storable()) {
@@ -537,19 +561,32 @@ std::vector<std::int32_t> UserTagStore::rejectedBehind() {
     // The load stopped at the first accepted entry; every entry of the key
     // behind it is one check rejects, but one of another kind.
     const std::uint64_t dataSize = dataFile_.size();
-    readIndexFrom(static_cast<std::uint32_t>(entryNumber_) + 1,
-                  [&](const std::uint8_t* entries, std::uint32_t got, std::uint32_t first) {
-                      for (std::size_t i = 0;; ++i) {
-                          i += firstEntryWithKey(entries + i * kIndexRecordSize, got - i, key_);
-                          if (i == got) break;
-                          TagIndexEntry e;
-                          std::memcpy(e.data(), entries + i * kIndexRecordSize, kIndexRecordSize);
-                          TagStoreHeader h;
-                          const auto number = static_cast<std::int32_t>(first + i);
-                          if (examine(e, dataSize, h) != EntryCheck::OtherKind) found.push_back(number);
-                      }
-                      return false;
-                  });
+    auto first = static_cast<std::uint32_t>(entryNumber_) + 1;
+    // Told where the key's entries lie (expectEntries): those behind the
+    // accepted one, then the index from where that list ends.
+    if (expected_ == Expected::Active && expectedFrom_ > first && indexFile_.size() >= expectedFrom_) {
+        for (const std::int32_t number : expectedEntries_) {
+            if (number <= entryNumber_) continue;
+            TagIndexEntry e;
+            indexFile_.seek(static_cast<std::uint32_t>(number));
+            indexFile_.read(e.data());
+            TagStoreHeader h;
+            if (e.key() == key_ && examine(e, dataSize, h) != EntryCheck::OtherKind) found.push_back(number);
+        }
+        first = expectedFrom_;
+    }
+    readIndexFrom(first, [&](const std::uint8_t* entries, std::uint32_t got, std::uint32_t at) {
+        for (std::size_t i = 0;; ++i) {
+            i += firstEntryWithKey(entries + i * kIndexRecordSize, got - i, key_);
+            if (i == got) break;
+            TagIndexEntry e;
+            std::memcpy(e.data(), entries + i * kIndexRecordSize, kIndexRecordSize);
+            TagStoreHeader h;
+            const auto number = static_cast<std::int32_t>(at + i);
+            if (examine(e, dataSize, h) != EntryCheck::OtherKind) found.push_back(number);
+        }
+        return false;
+    });
     return found;
 }
 

@@ -67,9 +67,6 @@ public:
     // of it worked; otherwise whatever was opened is closed again, a failed
     // open having shown its I/O error (a failed lock shows nothing).
     bool open();
-    // The last open gave up because another node held the lock through
-    // the whole wait.
-    bool busy() const { return busy_; }
     // Unlocks and closes both files; true. Nothing to do for a store that is
     // not open.
     bool close();
@@ -125,6 +122,20 @@ public:
         std::uint64_t dataBytes = 0;
     };
     TailsCut cutTails();
+
+    // For the sysop's tool, which stores the lines of many users in one go
+    // and has read the index already: the next load of the record of key
+    // and kind looks only at these entries (every entry of the key in front
+    // of entry `from`, in index order) and at the index from entry `from`
+    // on, instead of searching the whole index, and so does its save when
+    // it looks for the key's entries behind the record. What is found is
+    // what a search of the whole index would find when the list is
+    // complete.
+    void expectEntries(std::uint32_t key, std::uint8_t kind, std::vector<std::int32_t> entries, std::uint32_t from);
+    // What the last open's lock gave: 0 (taken, or not tried because a file
+    // could not be opened), else the DOS code of the last attempt (33:
+    // another program held the lock through the whole wait).
+    int lockResult() const { return dataLock_.result(); }
 
     bool isOpen() const { return open_; }
     // The loaded record, for the tests and the benchmarks.
@@ -201,7 +212,6 @@ private:
     // that it is given up before the file is closed.
     RegionLock dataLock_;
     bool open_ = false;
-    bool busy_ = false;
     std::int32_t entryNumber_ = -1;
     // Entries of the key in front of the one loaded that check rejects,
     // found by the last load; the next save gives them up.
@@ -218,6 +228,13 @@ private:
     std::uint8_t searchedKind_ = 0;
     std::vector<std::int32_t> passedEntries_;
     std::uint32_t searchedTo_ = 0;
+    // What expectEntries told of the key's entries, for the next load and
+    // its save (Pending until that load, Active from it to the next one):
+    // the save's look behind the accepted entry then goes through these and
+    // the index from expectedFrom_, not the index to its end.
+    enum class Expected : std::uint8_t { None, Pending, Active } expected_ = Expected::None;
+    std::vector<std::int32_t> expectedEntries_;
+    std::uint32_t expectedFrom_ = 0;
     TagIndexEntry foundEntry_;
     TagStoreHeader header_;
     std::uint32_t slotOffset_ = 0;

@@ -71,8 +71,8 @@ bool waitForText(int fd, const std::string& text, int timeoutMs) {
     return true;
 }
 
-// A sample installation whose store holds `users` users, the caller
-// (John Smith) the last of them.
+// A sample installation whose store holds `users` users, the caller the
+// last of them.
 struct DoorWithStore {
     bench::BenchDir dir;
     tools::SampleInstallation inst;
@@ -82,12 +82,10 @@ struct DoorWithStore {
 
     explicit DoorWithStore(std::size_t users) {
         tools::SampleOptions o;
-        o.exitInfo.user.name = "John Smith";
-        o.exitInfo.user.handle = "Smithy";
+        o.exitInfo.user.name = bench::benchUserName(users - 1);
         inst = tools::buildSampleInstallation(dir.path(), o);
         const std::string store = (inst.root / "MSGBASE").string() + "/";
-        bench::writeTagStore(store, users,
-                             [users](std::size_t i) { return i + 1 == users ? std::string("John Smith") : bench::tagStoreUser(i); });
+        bench::writeTagStore(store, users);
         indexPath = store + "vxm_idx.bbs";
         program = (inst.doorDir / "marq").string();
         fs::copy_file(benchedProgram(), program, fs::copy_options::overwrite_existing);

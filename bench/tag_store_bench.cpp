@@ -19,7 +19,6 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "app/user_tag_store.h"
@@ -33,13 +32,16 @@ using namespace marq;
 constexpr std::size_t kUsers = 100000;
 constexpr std::size_t kManyUsers = 1000000;
 
-// A store of n users, each with a tag line in a slot of its own.
+// A store of n users, each with a tag line in a slot of its own, as saves
+// leave it.
 struct Store {
     bench::BenchDir dir;
     std::size_t users;
     std::string lastUser;
 
-    explicit Store(std::size_t n) : users(n), lastUser(bench::tagStoreUser(n - 1)) { bench::writeTagStore(dir.path(), n); }
+    explicit Store(std::size_t n) : users(n), lastUser(bench::benchUserName(n - 1)) {
+        bench::writeTagStore(dir.path(), n);
+    }
     std::string indexPath() const { return dir.path() + "vxm_idx.bbs"; }
 };
 

@@ -5,6 +5,10 @@
 namespace marq {
 
 namespace {
+// The console layer's one state object: the interpreter's half-read
+// sequence and the sink it reports to, reset in one call (resetEmulation).
+// Reached rather than passed: everything the door shows is mirrored
+// through it, from any room of door/.
 LocalEmulator& theEmulator() {
     static LocalEmulator emulator(platform::localConsole());
     return emulator;

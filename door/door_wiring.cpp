@@ -14,7 +14,7 @@ void wireDoorHooks() {
     DoorHooks& hooks = doorHooks();
     hooks.writeDropFiles = &writeDropFiles;
     hooks.checkExitSemaphore = &checkExitSemaphore;
-    hooks.drawStatusLine = &drawStatusLine;
+    hooks.drawStatusLine = &redrawStatusLineUnlessHeld;
     hooks.actOnHotKeysFirst = &actOnHotKeysFirst;
     hooks.actOnHotKeysSecond = &actOnHotKeysSecond;
     hooks.showOnlineMessage = &showOnlineMessage;

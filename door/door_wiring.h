@@ -1,12 +1,14 @@
 // The door's wiring: the one file above every room of door/, which installs
-// the hooks through which the key poll (input/) and the door's start
-// (runtime/) reach the rooms above them: the status line, the sysop's two
-// layers of hot keys, online messages, the exit semaphore and the drop files.
+// the hooks through which the key poll (input/) reaches the rooms above it:
+// the status line, the sysop's two layers of hot keys, online messages, the
+// exit semaphore and the drop files.
 //
 // The application calls it once, right after initDoorUnit and before the
 // first key is read, and then installs the two hooks above the door (the
 // sysop's user editor and Alt-S's security editor), which only it can name.
-// A test that drives the door whole calls it the same way.
+// Nothing changes a hook afterwards: what holds one off for a while (the
+// status line under a bar of the sysop's) is state the hooked routine
+// reads. A test that drives the door whole calls it the same way.
 #pragma once
 
 namespace marq {

@@ -16,6 +16,8 @@ struct InterpreterCache {
     Text args;
 };
 
+// The execution layer's one state object: the interpreter chosen for the
+// run, forgotten in one call (clearInterpreterCache).
 InterpreterCache& cache() {
     static InterpreterCache c;
     return c;

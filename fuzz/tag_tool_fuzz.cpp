@@ -2,9 +2,10 @@
 // the index file, the data file and an import file, separated by
 // "\xff\xfe\xfd". The walk and the check read the two files; the lines
 // found are exported (every user by the key, as without USERS.BBS) and the
-// export must read back as the same keys and the same bytes; the import
-// file is planned, and every line it would store must hold what a tag line
-// can.
+// export must read back as the same keys and the same bytes, but for the
+// lines that hold a zero byte, which import refuses by their line number;
+// the import file is planned, and every line it would store must hold what
+// a tag line can.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,14 +48,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (report.orphanBytes > files.data.size()) fault("the walk of the slots counts more bytes than the file holds");
 
     std::string exported = "# an export\n";
-    for (const StoredLine& l : lines) exported += userForm({}, l.key) + "\t" + glyphForm(l.line) + "\n";
+    std::vector<StoredLine> readable;
+    std::vector<std::size_t> refused;  // the file's line numbers
+    for (const StoredLine& l : lines) {
+        exported += userForm({}, l.key) + "\t" + glyphForm(l.line) + "\n";
+        if (l.line.find('\0') == std::string::npos)
+            readable.push_back(l);
+        else
+            refused.push_back(readable.size() + refused.size() + 2);
+    }
     const ImportPlan back = planImport(exported, &findByKey);
-    if (!back.errors.empty() || back.lines.size() != lines.size()) fault("an export does not read back");
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (back.lines[i].key != lines[i].key || back.lines[i].bytes != lines[i].line) fault("an export reads back changed");
+    if (back.errors.size() != refused.size() || back.lines.size() != readable.size())
+        fault("an export does not read back");
+    for (std::size_t i = 0; i < refused.size(); ++i)
+        if (back.errors[i].line != refused[i]) fault("an export's line with a zero byte is refused on another line");
+    for (std::size_t i = 0; i < readable.size(); ++i)
+        if (back.lines[i].key != readable[i].key || back.lines[i].bytes != readable[i].line)
+            fault("an export reads back changed");
 
     const ImportPlan plan = planImport(parts.size() > 2 ? parts[2] : std::string_view(), &findByKey);
     for (const ImportLine& l : plan.lines)
-        if (l.bytes.empty() || l.bytes.size() > kLineCapacity) fault("an import line a tag line cannot hold");
+        if (l.bytes.empty() || l.bytes.size() > kLineCapacity || l.bytes.find('\0') != std::string::npos)
+            fault("an import line a tag line cannot hold");
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "platform/dos_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+
+#include "platform/directory_cache.h"
 
 namespace marq::platform {
 
@@ -17,37 +19,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
     return true;
-}
-
-// The entries of dir in name order. A directory that cannot be listed for
-// want of descriptors sets dosError 4: taking it as empty would report a
-// file that is there as missing. Other listing failures leave it empty.
-std::vector<std::string> directoryNames(const std::string& dir, int& dosError) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) {
-        if (errno == EMFILE || errno == ENFILE) dosError = dosErrorFromErrno(errno);
-        return names;
-    }
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(std::move(n));
-    }
-    closedir(d);
-    // readdir's order depends on the file system; name order makes "the
-    // first case-blind match" the same on every machine.
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
 }
 
 std::string join(const std::string& dir, std::string_view name) {
@@ -65,38 +36,112 @@ std::string_view dosName(std::string_view part) {
     return stem.find('.') == std::string_view::npos ? stem : part;
 }
 
-// The entry of dir matching name: exact first (a host name may end in a
-// dot), then its DOS name exactly, then case-blind; empty when none does, or
-// when dir cannot be listed (dosError set).
-std::string matchEntry(const std::string& dir, std::string_view name, int& dosError) {
-    std::string exact = join(dir, name);
-    if (exists(exact)) return exact;
-    const std::string_view wanted = dosName(name);
-    if (wanted.size() != name.size()) {
-        exact = join(dir, wanted);
-        if (exists(exact)) return exact;
-    }
-    // Of all spellings of a name the upper-case one comes first in name
-    // order, so when it is there it is the case-blind match, and the
-    // directory (a tree copied from DOS is upper case) need not be listed.
-    std::string upper(wanted);
-    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
-    if (upper != wanted && exists(join(dir, upper))) return join(dir, upper);
-    for (const std::string& n : directoryNames(dir, dosError))
-        if (equalsIgnoringCase(n, wanted)) return join(dir, n);
-    return {};
+// The entry a listing gives for a name: the name exactly (a host name may
+// end in a dot), then its DOS name exactly, then the first case-blind match
+// in name order.
+std::optional<ListedEntry> matchInListing(const std::vector<ListedEntry>& listing, std::string_view name,
+                                          std::string_view wanted) {
+    auto exact = [&listing](std::string_view n) -> const ListedEntry* {
+        auto at = std::lower_bound(listing.begin(), listing.end(), n,
+                                   [](const ListedEntry& e, std::string_view v) { return e.name < v; });
+        return at != listing.end() && at->name == n ? &*at : nullptr;
+    };
+    if (const ListedEntry* e = exact(name)) return *e;
+    if (wanted.size() != name.size())
+        if (const ListedEntry* e = exact(wanted)) return *e;
+    for (const ListedEntry& e : listing)
+        if (equalsIgnoringCase(e.name, wanted)) return e;
+    return std::nullopt;
 }
 
-// The directory of dir matching name as matchEntry finds it, empty when
-// there is none or it is no directory. A name there in its exact case costs
-// one stat. dosError is set when dir cannot be listed.
-std::string matchDirectory(const std::string& dir, std::string_view name, int& dosError) {
-    std::string exact = join(dir, name);
-    struct stat st {};
-    if (stat(exact.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? exact : std::string();
-    std::string found = matchEntry(dir, name, dosError);
-    return !found.empty() && isDirectory(found) ? found : std::string();
+EntryKind kindOfLstat(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return EntryKind::Unknown;
+    return S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::NotDirectory;
 }
+
+// The likely spellings tested one by one before a directory is read: the
+// name as asked, its DOS name, and the DOS name in upper case. Of all
+// spellings of a name the upper-case one comes first in name order, so when
+// it is there and the others are not it is the case-blind match, and the
+// directory (a tree copied from DOS is upper case) need not be read.
+std::optional<ListedEntry> testSpellings(const std::string& dir, std::string_view name, std::string_view wanted,
+                                         bool askedTested) {
+    std::string upper(wanted);
+    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
+    const std::string_view spellings[] = {name, wanted, upper};
+    for (std::size_t i = askedTested ? 1 : 0; i < 3; ++i) {
+        if (i > 0 && spellings[i] == spellings[i - 1]) continue;  // the same spelling, tested already
+        struct stat st {};
+        if (::lstat(join(dir, spellings[i]).c_str(), &st) == 0)
+            return ListedEntry{std::string(spellings[i]), kindOfLstat(st)};
+    }
+    return std::nullopt;
+}
+
+// How a lookup of a path's last name may use what this stretch of work
+// found (directory_cache.h). The directories on the way always may.
+enum class Asked {
+    // An open: a remembered name is taken, and the open confirms it (an
+    // open that finds it gone looks it up again: DosFile::open).
+    FromMemory,
+    // A test of existence, a create, a removal: they act on what the answer
+    // says, so the name is asked of the file system now (a test of the name,
+    // or a reading of its directory), and what is found is remembered.
+    Now,
+};
+
+// The entry of dir matching name (see matchInListing), or none; dosError is
+// set when dir cannot be read for want of descriptors: taking it as empty
+// would report a file that is there as missing. "None" is only said after a
+// reading of the directory made for this lookup. askedTested: the name as
+// asked was just tested and is not there.
+std::optional<ListedEntry> findEntry(const std::string& dir, std::string_view name, int& dosError,
+                                     Asked asked = Asked::FromMemory, bool askedTested = false) {
+    const std::string_view wanted = dosName(name);
+    std::optional<ListedEntry> found;
+    const std::vector<ListedEntry>* listing = nullptr;
+    if (asked == Asked::FromMemory) {
+        if ((found = rememberedMatch(dir, name))) return found;
+        if ((listing = rememberedListing(dir))) found = matchInListing(*listing, name, wanted);
+    }
+    // A remembered listing without the name is read again at once: testing
+    // spellings would not find one in mixed case.
+    if (!found && listing == nullptr) found = testSpellings(dir, name, wanted, askedTested);
+    if (!found)
+        if ((listing = readListing(dir, dosError))) found = matchInListing(*listing, name, wanted);
+    if (found) rememberMatch(dir, name, *found);
+    return found;
+}
+
+// Whether the entry found for name is a directory (links followed), asked
+// of the file system once.
+bool isDirectoryEntry(const std::string& dir, std::string_view name, ListedEntry& entry) {
+    if (entry.kind == EntryKind::Unknown) {
+        struct stat st {};
+        const bool directory = ::stat(join(dir, entry.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entry.kind = directory ? EntryKind::Directory : EntryKind::NotDirectory;
+        rememberMatch(dir, name, entry);
+    }
+    return entry.kind == EntryKind::Directory;
+}
+
+// The host path of the entry of dir matching name, empty when there is none
+// (or dir cannot be read: dosError set).
+std::string matchEntry(const std::string& dir, std::string_view name, int& dosError, Asked asked,
+                       bool askedTested = false) {
+    std::optional<ListedEntry> found = findEntry(dir, name, dosError, asked, askedTested);
+    return found ? join(dir, found->name) : std::string();
+}
+
+// The directory of dir matching name, empty when there is none or it is no
+// directory (a dangling link included). dosError is set when dir cannot be
+// read.
+std::string matchDirectory(const std::string& dir, std::string_view name, int& dosError) {
+    std::optional<ListedEntry> found = findEntry(dir, name, dosError);
+    return found && isDirectoryEntry(dir, name, *found) ? join(dir, found->name) : std::string();
+}
+
+bool hasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 struct Split {
     std::string root;                 // host directory the path starts from ("" = current)
@@ -155,11 +200,58 @@ Split splitDosPath(std::string_view p) {
     return s;
 }
 
+// Follows parts [0, end) through what this stretch of work found, from
+// dir, as far as each is a remembered directory; gives the first part not
+// followed.
+std::size_t followRemembered(std::string& dir, const std::vector<std::string>& parts, std::size_t end) {
+    std::size_t i = 0;
+    for (; i < end; ++i) {
+        const std::string& part = parts[i];
+        if (part == "." || part == "..") {
+            dir = join(dir, part);
+            continue;
+        }
+        std::optional<ListedEntry> m = rememberedMatch(dir, part);
+        if (!m || m->kind != EntryKind::Directory) break;
+        dir = join(dir, m->name);
+    }
+    return i;
+}
+
+std::string asWritten(std::string dir, const std::vector<std::string>& parts, std::size_t from, std::size_t end) {
+    for (std::size_t i = from; i < end; ++i) dir = join(dir, parts[i]);
+    return dir;
+}
+
+// Remembers parts [from, end) from dir as found in their exact case, all
+// directories; gives the last directory.
+std::string rememberExactDirectories(std::string dir, const std::vector<std::string>& parts, std::size_t from,
+                                     std::size_t end) {
+    for (std::size_t i = from; i < end; ++i) {
+        if (parts[i] != "." && parts[i] != "..") rememberMatch(dir, parts[i], {parts[i], EntryKind::Directory});
+        dir = join(dir, parts[i]);
+    }
+    return dir;
+}
+
+// Where two or more components are still to be matched, they are first
+// tested as written, in one call: when that path is there, each component
+// is there in its exact case, which is its match (an exact match wins), and
+// a tree whose names are written as they are stored costs one call a path.
+
 // Walks the directories of a split path (all parts but the last); returns
 // the host directory, or sets dosError 3.
 std::string walkDirectories(const Split& s, int& dosError) {
+    const std::size_t dirs = s.parts.size() - 1;
     std::string dir = s.root;
-    for (std::size_t i = 0; i + 1 < s.parts.size(); ++i) {
+    std::size_t i = followRemembered(dir, s.parts, dirs);
+    if (dirs - i >= 2) {
+        const std::string rest = asWritten(dir, s.parts, i, dirs);
+        struct stat st {};
+        if (::stat(rest.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return rememberExactDirectories(dir, s.parts, i, dirs);
+    }
+    for (; i < dirs; ++i) {
         const std::string& part = s.parts[i];
         if (part == "." || part == "..") {
             dir = join(dir, part);
@@ -176,16 +268,38 @@ std::string walkDirectories(const Split& s, int& dosError) {
     return dir;
 }
 
-HostPath resolve(std::string_view dosPath, bool forCreate) {
+// The whole path as written, tested when it is not all known already (see
+// above): found is that path when it is there.
+struct WholePathTest {
+    std::string tested;
+    bool found = false;
+};
+WholePathTest testWholePath(const Split& s) {
+    const std::size_t last = s.parts.size() - 1;
+    if (s.parts[last] == "." || s.parts[last] == "..") return {};
+    std::string dir = s.root;
+    const std::size_t i = followRemembered(dir, s.parts, last);
+    if (last - i < 1) return {};
+    WholePathTest test{asWritten(dir, s.parts, i, last + 1)};
+    struct stat st {};
+    test.found = ::lstat(test.tested.c_str(), &st) == 0;
+    if (test.found)
+        rememberMatch(rememberExactDirectories(dir, s.parts, i, last), s.parts[last], {s.parts[last], kindOfLstat(st)});
+    return test;
+}
+
+HostPath resolve(std::string_view dosPath, bool forCreate, Asked asked) {
     Split s = splitDosPath(dosPath);
     if (s.dosError != 0) return HostPath{std::string(dosPath), s.dosError};
     if (s.parts.empty()) return HostPath{s.root.empty() ? "." : s.root, 0};
+    const WholePathTest whole = testWholePath(s);
+    if (whole.found) return HostPath{whole.tested, 0};
     int err = 0;
     std::string dir = walkDirectories(s, err);
     const std::string& last = s.parts.back();
     if (err != 0) return HostPath{join(dir, last), err};
     if (last == "." || last == "..") return HostPath{join(dir, last), 0};
-    std::string found = matchEntry(dir, last, err);
+    std::string found = matchEntry(dir, last, err, asked, whole.tested == join(dir, last));
     if (!found.empty()) return HostPath{found, 0};
     if (err != 0) return HostPath{join(dir, last), err};
     return HostPath{join(dir, dosName(last)), forCreate ? 0 : 2};
@@ -219,9 +333,11 @@ bool matchPart(std::string_view pat, std::string_view s) {
 
 }  // namespace
 
-HostPath hostPathOf(std::string_view dosPath) { return resolve(dosPath, false); }
+HostPath hostPathOf(std::string_view dosPath) { return resolve(dosPath, false, Asked::FromMemory); }
 
-HostPath hostPathForCreate(std::string_view dosPath) { return resolve(dosPath, true); }
+HostPath currentHostPathOf(std::string_view dosPath) { return resolve(dosPath, false, Asked::Now); }
+
+HostPath hostPathForCreate(std::string_view dosPath) { return resolve(dosPath, true, Asked::Now); }
 
 std::vector<std::string> findEntries(std::string_view dosPattern) {
     std::vector<std::string> out;
@@ -230,8 +346,19 @@ std::vector<std::string> findEntries(std::string_view dosPattern) {
     int err = 0;
     std::string dir = walkDirectories(s, err);
     if (err != 0) return out;
-    for (const std::string& n : directoryNames(dir, err))
-        if (matchesWildcard(s.parts.back(), n)) out.push_back(join(dir, n));
+    const std::string& pattern = s.parts.back();
+    if (!hasWildcard(pattern)) {
+        // A plain name is found as an open finds it.
+        std::string found = matchEntry(dir, pattern, err, Asked::Now);
+        if (!found.empty()) out.push_back(std::move(found));
+        return out;
+    }
+    auto collect = [&](const std::vector<ListedEntry>& listing) {
+        for (const ListedEntry& e : listing)
+            if (matchesWildcard(pattern, e.name)) out.push_back(join(dir, e.name));
+    };
+    // As for a plain name, the directory as it is now.
+    if (const std::vector<ListedEntry>* listing = readListing(dir, err)) collect(*listing);
     return out;
 }
 

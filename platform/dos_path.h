@@ -70,15 +70,28 @@ char unmappedDrive(std::string_view dosPath);
 // as written; the DOS texts of the BBS are shown in upper case, as DOS does.
 bool isDosPathText(std::string_view path);
 
-// Host path of an entry that is expected to exist.
+// A run remembers what it found of directories while it works without
+// waiting (directory_cache.h): the lookups below take the directories on
+// the way from there, and say "missing" only after the directory has been
+// read for them.
+
+// Host path of an entry that is expected to exist, to be opened: the name
+// may be taken from what was found before, as the open confirms it.
 HostPath hostPathOf(std::string_view dosPath);
 
-// Host path for an entry that may be created: the directories must exist; a
-// final name that matches no entry is kept as written (dosError 0).
+// The same with the final name as the directory holds it now, for acting
+// on the name itself (removing it).
+HostPath currentHostPathOf(std::string_view dosPath);
+
+// Host path for an entry that may be created, the final name as the
+// directory holds it now: the directories must exist; a final name that
+// matches no entry is kept as written (dosError 0).
 HostPath hostPathForCreate(std::string_view dosPath);
 
 // Every entry (directories included) of the pattern's directory whose name
-// matches the pattern's final component with DOS wildcards, in name order.
+// matches the pattern's final component with DOS wildcards, in name order,
+// as the directory holds them now. A name without wildcards gives the one
+// entry an open of it opens.
 std::vector<std::string> findEntries(std::string_view dosPattern);
 
 // DOS wildcard match of one name, case-blind: the pattern and the name are

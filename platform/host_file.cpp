@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/directory_cache.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
@@ -21,6 +22,8 @@ HostFile::HostFile(HostFile&& other) noexcept
       readOnly_(other.readOnly_),
       lastErrno_(other.lastErrno_),
       cache_(other.cache_),
+      position_(std::exchange(other.position_, -1)),
+      regular_(other.regular_),
       written_(std::exchange(other.written_, false)),
       publishFailed_(std::exchange(other.publishFailed_, false)),
       lockFd_(std::exchange(other.lockFd_, -1)),
@@ -33,6 +36,8 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
         readOnly_ = other.readOnly_;
         lastErrno_ = other.lastErrno_;
         cache_ = other.cache_;
+        position_ = std::exchange(other.position_, -1);
+        regular_ = other.regular_;
         written_ = std::exchange(other.written_, false);
         publishFailed_ = std::exchange(other.publishFailed_, false);
         lockFd_ = std::exchange(other.lockFd_, -1);
@@ -55,16 +60,20 @@ int HostFile::openWith(const std::string& hostPath, int flags) {
     // A read-only open(2) of a directory succeeds on Linux; DOS refuses to
     // open a directory as a file, with "access denied".
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         fileSystem().close(fd);
         lastErrno_ = EISDIR;
         return kDosAccessDenied;
     }
+    if ((flags & O_CREAT) != 0) noteEntryCreated(hostPath);
     fd_ = fd;
     readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
+    position_ = 0;
+    regular_ = known && S_ISREG(st.st_mode);
     // What another machine wrote before this open must be read from the
     // server, not from pages this machine kept (shared_file.h).
-    cache_ = clientCacheOf(fd_);
+    cache_ = known ? clientCacheOf(fd_, st.st_dev) : clientCacheOf(fd_);
     revalidateAfterOpen(fd_, cache_);
     // Emptying an existing file is a change the server must get as well.
     written_ = (flags & O_TRUNC) != 0;
@@ -85,16 +94,22 @@ long long HostFile::read(void* buffer, std::size_t n) {
     // read(2) may deliver fewer bytes than asked (a device, a signal), and
     // may be interrupted before it delivers any: keep reading until the
     // request is met or the file ends, so that "fewer" always means "end".
+    // A regular file gives fewer bytes than asked only at its end (a signal
+    // does not cut a read of one short), so there one short read is the end
+    // and no second call is made to be told so.
     while (done < n) {
         ssize_t r = ::read(fd_, p + done, n - done);
         if (r < 0) {
             if (errno == EINTR) continue;
             lastErrno_ = errno;
+            position_ = -1;
             return -1;
         }
         if (r == 0) break;
         done += static_cast<std::size_t>(r);
+        if (regular_) break;
     }
+    if (position_ >= 0) position_ += static_cast<long long>(done);
     return static_cast<long long>(done);
 }
 
@@ -107,22 +122,34 @@ long long HostFile::write(const void* buffer, std::size_t n) {
     if (n > 0) written_ = true;
     if (!fileSystem().write(fd_, std::string_view(static_cast<const char*>(buffer), n))) {
         lastErrno_ = errno;
+        position_ = -1;
         return -1;
     }
+    if (position_ >= 0) position_ += static_cast<long long>(n);
     return static_cast<long long>(n);
 }
 
+// The file position is kept here as well: only this object moves its
+// descriptor's offset (the descriptor is its own, never shared with a child
+// or a second HostFile), so a seek to where the file already is, the usual
+// first step after an open, and the question where it is need no call.
 bool HostFile::seek(std::uint64_t offset) {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    if (position_ >= 0 && static_cast<std::uint64_t>(position_) == offset) return true;
+    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+    if (at < 0) {
         lastErrno_ = errno;
+        position_ = -1;
         return false;
     }
+    position_ = at;
     return true;
 }
 
 long long HostFile::position() {
+    if (position_ >= 0) return position_;
     off_t at = ::lseek(fd_, 0, SEEK_CUR);
     if (at < 0) lastErrno_ = errno;
+    position_ = at;
     return at;
 }
 
@@ -277,6 +304,7 @@ bool HostFile::close() {
     // included on Linux), so it is never retried.
     int r = fileSystem().close(fd_);
     fd_ = -1;
+    position_ = -1;
     if (r != 0) {
         lastErrno_ = errno;
         return false;

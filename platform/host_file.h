@@ -108,6 +108,10 @@ private:
     int lastErrno_ = 0;
     // What the file system's client caches (shared_file.h), asked at the open.
     ClientCache cache_ = ClientCache::Coherent;
+    // The descriptor's offset, -1 when not known (see seek).
+    long long position_ = -1;
+    // A regular file: a short read is its end.
+    bool regular_ = false;
     // Written since the last flush to the server (publishWrites).
     bool written_ = false;
     // A flush before an unlock failed: the close reports it.

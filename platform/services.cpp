@@ -1,5 +1,7 @@
 #include "platform/services.h"
 
+#include "platform/directory_cache.h"
+
 namespace marq::platform {
 
 namespace {
@@ -13,6 +15,9 @@ LocalConsole& localConsole() { return gConsole; }
 void flushBeforeWait() {
     if (gServices.line != nullptr) gServices.line->flush();
     if (gServices.view != nullptr) gServices.view->present(gConsole);
+    // While the program waits, other nodes and child programs change the
+    // directories: what was learnt of them is not taken beyond a wait.
+    forgetDirectories();
 }
 
 ScopedServices::ScopedServices(const Services& s) : saved_(gServices) {

@@ -27,8 +27,9 @@ struct Services {
 Services& services();
 LocalConsole& localConsole();
 
-// Before any wait: the caller's queued bytes go out and the sysop's view is
-// brought up to date.
+// Before any wait: the caller's queued bytes go out, the sysop's view is
+// brought up to date, and what was learnt of directories is forgotten
+// (directory_cache.h).
 void flushBeforeWait();
 
 // Installs a set of services for the lifetime of the object and puts the

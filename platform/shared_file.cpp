@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -42,6 +44,17 @@ ClientCache clientCacheOf(int fd) {
     struct statfs fs {};
     return ::fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic ? ClientCache::Fuse
                                                                                    : ClientCache::Coherent;
+}
+
+ClientCache clientCacheOf(int fd, dev_t device) {
+    // A device number names one mounted file system for as long as it is
+    // mounted; a run meets a handful of them.
+    static std::vector<std::pair<dev_t, ClientCache>> known;
+    for (const auto& [dev, cache] : known)
+        if (dev == device) return cache;
+    const ClientCache cache = clientCacheOf(fd);
+    known.emplace_back(device, cache);
+    return cache;
 }
 
 const SharedFileCalls& sharedFileCalls() { return gCalls; }

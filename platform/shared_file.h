@@ -31,6 +31,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/types.h>
+
+#include <string_view>
 
 namespace marq::platform {
 
@@ -58,12 +61,14 @@ private:
 };
 
 // What the client of fd's file system does with cached pages and written
-// data; asked once per open (one statfs).
+// data. With the device the file lies on (fstat's st_dev), asked once per
+// file system in a run (one statfs); without it, at every call.
 enum class ClientCache {
     Coherent,  // a local disk, or a client that keeps itself current (NFS)
     Fuse,      // FUSE: pages kept across opens and locks, writes held back
 };
 ClientCache clientCacheOf(int fd);
+ClientCache clientCacheOf(int fd, dev_t device);
 
 // After a lock was taken on fd (or, for a file that the lock of another
 // protects, after that lock): the file's attributes are asked of the server,
@@ -85,6 +90,9 @@ bool publishWrites(int fd, ClientCache cache);
 // each other out. Set by HostFile, read by the run's log line.
 void noteLocksUnsupported();
 bool locksUnsupportedSeen();
+// What the sysop is told then (the run's log line, marq-tags).
+inline constexpr std::string_view kLocksUnsupportedWarning =
+    "the BBS tree's file system gives no locks; nodes sharing it may lose data";
 // For the tests.
 void resetLocksUnsupported();
 

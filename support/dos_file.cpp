@@ -1,5 +1,6 @@
 #include "support/dos_file.h"
 
+#include "platform/directory_cache.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
@@ -35,16 +36,26 @@ int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode m
     };
     if (mode == OpenMode::Create) return create();
 
+    const auto access =
+        mode == OpenMode::ReadOnly ? platform::HostFile::Access::ReadOnly : platform::HostFile::Access::ReadWrite;
     platform::HostPath p = platform::hostPathOf(path_.view());
-    int result = p.ok() ? host_.openExisting(p.path, mode == OpenMode::ReadOnly ? platform::HostFile::Access::ReadOnly
-                                                                                 : platform::HostFile::Access::ReadWrite)
-                        : p.dosError;
-    // "Not found" from the lookup, or from the open when another node
+    int result = p.ok() ? host_.openExisting(p.path, access) : p.dosError;
+    // The lookup may have taken the name from what this stretch of work
+    // learnt of the directory, and another node may have removed or renamed
+    // it since: the name is looked up once more, from the directory as it
+    // is now.
+    if (p.ok() && (result == kDosFileNotFound || result == platform::kDosPathNotFound)) {
+        platform::forgetDirectories();
+        p = platform::hostPathOf(path_.view());
+        result = p.ok() ? host_.openExisting(p.path, access) : p.dosError;
+    }
+    // "Not found" from the lookup (which read the directory to say so: its
+    // path is the name as written), or from the open when another node
     // removed the file in between. Another node may create the file in the
     // same moment and write to it at once: the create must not empty a file
     // that is there by now.
     if (result == kDosFileNotFound && mode == OpenMode::ExistingOrCreate) {
-        platform::HostPath c = platform::hostPathForCreate(path_.view());
+        platform::HostPath c = p.ok() ? platform::hostPathForCreate(path_.view()) : platform::HostPath{p.path, 0};
         result = c.ok() ? nameMade(host_.openOrCreate(c.path), c.path) : c.dosError;
     }
     return result;

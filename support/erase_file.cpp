@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/directory_cache.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
@@ -14,13 +15,14 @@ namespace marq {
 
 int eraseFile(std::string_view dosPath) {
     DosPathText path(dosPath);
-    platform::HostPath p = platform::hostPathOf(path.view());
+    platform::HostPath p = platform::currentHostPathOf(path.view());
     if (!p.ok()) return p.dosError;
     // DOS deletes files only; unlink(2) of a directory fails with EISDIR on
     // Linux, but say so before asking.
     struct stat st {};
     if (::lstat(p.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return platform::kDosAccessDenied;
     if (platform::fileSystem().remove(p.path) != 0) return platform::dosErrorFromErrno(errno);
+    platform::noteEntryRemoved(p.path);
     return 0;
 }
 

@@ -10,6 +10,10 @@ extern const char __executable_start;
 namespace marq {
 
 namespace {
+// The newest exit procedure, the head of the chain: process-wide on
+// purpose. It is run where no object of the run can be handed over: by
+// runMarq after the end has unwound everything, and by the fatal-signal
+// handler (platform/signals.h), which may interrupt any code at all.
 ExitProcedure gExitProcedure = nullptr;
 }
 

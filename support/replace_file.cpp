@@ -98,6 +98,20 @@ void removeLeftovers(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+int openRewriteTemporary(const std::string& hostPath, std::string& temporaryPath) {
+    // A dot name of its own in the target's directory: the rename must not
+    // cross file systems, and the name never clashes with a BBS file.
+    const std::string dir = platform::hostDirectoryOf(hostPath);
+    removeLeftovers(dir, nameOf(hostPath));
+    temporaryPath = dir + "/" + temporaryPattern(nameOf(hostPath));
+    const int fd = platform::fileSystem().makeTemporary(temporaryPath, O_CLOEXEC);
+    if (fd < 0) return -1;
+    // Marks the file as a live rewrite's until the rename; on a file system
+    // without locks the leftover rule goes by age alone.
+    lockWhole(fd);
+    return fd;
+}
+
 int replaceFile(std::string_view dosPath, std::string_view bytes) {
     DosPathText path(dosPath);
     platform::HostPath target = platform::hostPathForCreate(path.view());
@@ -119,22 +133,16 @@ int replaceFile(std::string_view dosPath, std::string_view bytes) {
         }
     }
 
-    // A dot name of its own in the target's directory: the rename must not
-    // cross file systems, and the name never clashes with a BBS file.
-    const std::string dir = platform::hostDirectoryOf(hostPath);
-    removeLeftovers(dir, nameOf(hostPath));
-    std::string temp = dir + "/" + temporaryPattern(nameOf(hostPath));
     // The order, each step durable before the next one counts on it: the
     // new contents (and the permission bits) synced in the temporary file,
     // then the rename, then the directory synced, which makes the rename
     // durable. A power cut before the last step leaves the old file or the
     // new one whole, never a part.
     platform::FileSystem& files = platform::fileSystem();
-    int fd = files.makeTemporary(temp, O_CLOEXEC);
+    std::string temp;
+    int fd = openRewriteTemporary(hostPath, temp);
     if (fd < 0) return platform::dosErrorFromErrno(errno);
-    // Marks the file as a live rewrite's until the rename; on a file system
-    // without locks the leftover rule goes by age alone.
-    lockWhole(fd);
+    const std::string dir = platform::hostDirectoryOf(hostPath);
 
     // mkostemp makes the file 0600; the BBS and the programs it starts
     // may run as other users of the group.

@@ -10,6 +10,7 @@
 // new one, never a part.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace marq {
@@ -36,5 +37,15 @@ namespace marq {
 // process). Where the file system has no locks, only leftovers an hour old
 // are removed. Temporary files of other files are left alone.
 int replaceFile(std::string_view dosPath, std::string_view bytes);
+
+// The temporary file of a rewrite of the host file hostPath (a path of any
+// length, not a DOS path), as replaceFile makes its own, for a rewrite
+// done elsewhere (the tag tool's export): the leftovers of killed rewrites
+// of that file are removed first, as above; the new file, named as above
+// in the same directory, is locked as a live rewrite's until it is closed.
+// Its descriptor (close-on-exec), with its path in temporaryPath; -1 with
+// errno set when it cannot be made. The caller writes, flushes and renames
+// it over hostPath while it is still open, or unlinks it.
+int openRewriteTemporary(const std::string& hostPath, std::string& temporaryPath);
 
 }  // namespace marq

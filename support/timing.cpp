@@ -5,9 +5,11 @@
 namespace marq {
 
 namespace {
-int gMultitaskerKind = 0;
+constexpr int kPlainDos = 0;
 
 platform::Clock& clock() {
+    // No state of its own: the system clock for what runs before the
+    // platform services are installed, or after.
     static platform::SystemClock fallback;
     platform::Clock* c = platform::services().clock;
     return c != nullptr ? *c : fallback;
@@ -45,12 +47,11 @@ bool timeElapsed(std::int32_t start, std::int32_t duration) {
     return static_cast<std::int64_t>(start) + duration <= now;
 }
 
-int multitaskerKind() { return gMultitaskerKind; }
+int multitaskerKind() { return kPlainDos; }
 
 void detectMultitasker() {
-    // None of the DOS multitaskers exists here; the kind stays "plain DOS"
+    // None of the DOS multitaskers exists here; the kind is "plain DOS"
     // and giveUpTimeSlice waits on the kernel instead.
-    gMultitaskerKind = 0;
 }
 
 void giveUpTimeSlice() {

@@ -37,7 +37,8 @@ bool timeElapsed(std::int32_t start, std::int32_t duration);
 
 // The environment whose time slice the program gives back: 0 plain DOS,
 // 1 Windows, 2 OS/2, 3 TopView-compatible, 4 DESQview. On Linux it is always
-// 0; the idle wait of giveUpTimeSlice is the kernel's.
+// 0, so there is nothing to remember: detectMultitasker finds none of them,
+// and the idle wait of giveUpTimeSlice is the kernel's.
 int multitaskerKind();
 void detectMultitasker();
 // A short idle wait where nothing tells how long to wait: sleeps until a

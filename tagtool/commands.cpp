@@ -6,9 +6,14 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/dos_error.h"
+#include "support/file_access.h"
+#include "support/region_lock.h"
+#include "support/shared_locks.h"
 #include "tagtool/host_output.h"
 #include "tagtool/import_file.h"
 #include "tagtool/store_access.h"
+#include "tagtool/store_lines.h"
 #include "tagtool/store_repair.h"
 #include "tagtool/store_walk.h"
 #include "tagtool/text_form.h"
@@ -42,33 +47,92 @@ void readNamesIfThere(const ToolContext& ctx, UserNames& names, Io& io) {
     if (!error.empty()) io.err << kTool << error << ": every user is shown by the key\n";
 }
 
-bool requireStore(const ToolContext& ctx, Io& io) {
-    if (storeExists(ctx.storeDirectory)) return true;
-    io.err << kTool << "no tag store in " << glyphForm(ctx.storeDirectory)
-           << " (vxm_idx.bbs and vxm_usr.bbs not found): no tag line has been stored there yet\n";
-    return false;
+std::string shownDirectory(const ToolContext& ctx) { return glyphForm(ctx.storeDirectory); }
+
+// What a command that could not open the store tells: the lock another
+// program kept, or the open's own report, which stands above. tail: what
+// became of the command ("nothing was read; run it again").
+void notOpened(const ToolContext& ctx, Io& io, int lockResult, std::string_view tail) {
+    io.err << kTool << "the tag store in " << shownDirectory(ctx);
+    if (lockResult == 0) {
+        io.err << " could not be opened (the error above)\n";
+        return;
+    }
+    if (lockResult == platform::kDosLockViolation) {
+        io.err << " is busy: another program (a node's door or tagging, or another marq-tags) kept vxm_usr.bbs"
+               << " locked through a wait of " << kTagStoreWaitMs / 1000 << "." << kTagStoreWaitMs % 1000 / 100
+               << " seconds; " << tail << "\n";
+        return;
+    }
+    io.err << ": the lock on vxm_usr.bbs could not be taken (" << dosErrorText(lockResult) << "); " << tail << "\n";
 }
 
-void notOpened(const ToolContext& ctx, Io& io) {
-    io.err << kTool << "the tag store in " << glyphForm(ctx.storeDirectory)
-           << " could not be opened: another node kept it locked through every attempt, or the reason above\n";
+constexpr std::string_view kNothingRead = "nothing was read; run it again";
+constexpr std::string_view kNothingChanged = "nothing was changed; run it again";
+
+const char* missingFile(StorePresence p) { return p == StorePresence::IndexMissing ? "vxm_idx.bbs" : "vxm_usr.bbs"; }
+const char* presentFile(StorePresence p) { return p == StorePresence::IndexMissing ? "vxm_usr.bbs" : "vxm_idx.bbs"; }
+
+// A store that is neither whole nor absent, for the commands that read it:
+// a directory that is not there is a setting to fix; a store with one of
+// its files gone has lines that cannot be read until it is back.
+void storeNotThere(const ToolContext& ctx, StorePresence p, Io& io) {
+    if (p == StorePresence::NoDirectory) {
+        io.err << kTool << "the message-base directory " << shownDirectory(ctx)
+               << " that CONFIG.RA names, where the tag store is kept, is not there\n";
+        return;
+    }
+    io.err << kTool << "the tag store in " << shownDirectory(ctx) << " is missing " << missingFile(p) << " ("
+           << presentFile(p) << " is there): its lines cannot be read (marq-tags check says what to do)\n";
 }
 
-// The start of the commands that walk the whole store: the names of
-// USERS.BBS (without them every user is shown by the key) and both files
-// read in one step under the store's lock; nothing, the reason shown, when
-// there is no store or it could not be opened.
-std::optional<UserTagStore::FileBytes> openForWalk(const ToolContext& ctx, UserNames& names, Io& io) {
-    if (!requireStore(ctx, io)) return std::nullopt;
+// The start of the commands that walk the whole store: when the store is
+// whole, the names of USERS.BBS (without them every user is shown by the
+// key) and both files read in one step under the store's lock; nothing
+// otherwise (a store that could not be opened is reported here; what
+// presence says is the caller's to tell).
+std::optional<UserTagStore::FileBytes> openForWalk(const ToolContext& ctx, UserNames& names, Io& io,
+                                                   StorePresence& presence) {
+    presence = storePresence(ctx.storeDirectory);
+    if (presence != StorePresence::Whole) return std::nullopt;
     readNamesIfThere(ctx, names, io);
-    auto files = readStoreFiles(ctx.storeDirectory);
-    if (!files) notOpened(ctx, io);
+    int lockResult = 0;
+    auto files = readStoreFiles(ctx.storeDirectory, &lockResult);
+    if (!files) notOpened(ctx, io, lockResult, kNothingRead);
     return files;
 }
 
-std::string shownName(const UserNames& names, std::uint32_t key) {
-    const UserName* u = names.byKey(key);
-    return userForm(u != nullptr ? std::string_view(u->name) : std::string_view(), key);
+// What becomes of a walk that openForWalk gave no files: kDone, to go on
+// with no lines, where no line has been stored yet (an empty store); else
+// kNotFound (a store not there is said here, one that could not be opened
+// was said there).
+int withoutFiles(const ToolContext& ctx, StorePresence presence, Io& io) {
+    if (presence == StorePresence::None) return kDone;
+    if (presence != StorePresence::Whole) storeNotThere(ctx, presence, io);
+    return kNotFound;
+}
+
+// The lines as list and export write them, each name as userForm and each
+// line as line(text) gives it, the users all looked up at once; every
+// piece of about a megabyte goes to write(piece).
+template <typename Line, typename Write>
+void writeLines(const UserNames& names, const std::vector<StoredLine>& lines, Line line, Write write) {
+    std::vector<std::uint32_t> keys;
+    keys.reserve(lines.size());
+    for (const StoredLine& l : lines) keys.push_back(l.key);
+    const std::vector<std::optional<UserName>> found = names.byKeys(keys);
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        appendUserForm(text, found[i] ? found[i]->name : std::string_view(), lines[i].key);
+        text += '\t';
+        line(text, lines[i].line);
+        text += '\n';
+        if (text.size() >= (1u << 20)) {
+            write(text);
+            text.clear();
+        }
+    }
+    write(text);
 }
 
 // A user named on the command line or in an import file.
@@ -84,15 +148,15 @@ std::string findUser(std::string_view name, const UserNames& names, Target& t) {
     if (const auto key = parseKeyForm(name)) {
         if (*key == TagIndexEntry::kAbandonedKey)
             return keyForm(*key) + " marks abandoned entries; no user has it";
-        const UserName* u = names.byKey(*key);
-        t = Target{u != nullptr ? u->name : nameOfKey(*key), keyForm(*key), *key};
+        const auto u = names.byKey(*key);
+        t = Target{u ? std::string(u->name) : nameOfKey(*key), keyForm(*key), *key};
         // An empty name would load the abandoned entries' key.
         if (t.loadName.empty()) return "no name reaches the key " + keyForm(*key);
         return {};
     }
-    const UserName* u = names.byName(name);
-    if (u == nullptr) return "no user \"" + glyphForm(name) + "\" in USERS.BBS";
-    t = Target{u->name, glyphForm(u->name), u->key};
+    const auto u = names.byName(name);
+    if (!u) return "no user \"" + glyphForm(name) + "\" in USERS.BBS";
+    t = Target{std::string(u->name), glyphForm(u->name), u->key};
     return {};
 }
 
@@ -119,7 +183,7 @@ int targetOf(const ToolContext& ctx, const std::string& word, Target& t, Io& io)
 std::string exportText(const ToolContext& ctx, const std::vector<StoredLine>& lines, const UserNames& names) {
     std::string text = "# marq-tags export of the tag store in " + glyphForm(ctx.storeDirectory) + "\n";
     text += "# name, tab, tag line; code page 437 as its Unicode glyphs; #XXXXXXXX: a key no name of USERS.BBS has\n";
-    for (const StoredLine& l : lines) text += shownName(names, l.key) + "\t" + glyphForm(l.line) + "\n";
+    writeLines(names, lines, &appendGlyphForm, [&text](const std::string& piece) { text += piece; });
     return text;
 }
 
@@ -141,21 +205,36 @@ std::string readWholeFile(const std::string& path, Io& io, std::string& bytes) {
 
 int listCommand(const ToolContext& ctx, const CommandLine&, Io& io) {
     UserNames names;
-    const auto files = openForWalk(ctx, names, io);
-    if (!files) return kNotFound;
-    for (const StoredLine& l : storedLines(*files))
-        io.out << shownName(names, l.key) << "\t" << (io.colour ? colouredForm(l.line) : glyphForm(l.line)) << "\n";
+    StorePresence presence;
+    const auto files = openForWalk(ctx, names, io, presence);
+    if (!files) return withoutFiles(ctx, presence, io);
+    writeLines(
+        names, storedLines(*files),
+        [&io](std::string& text, std::string_view line) {
+            if (io.colour)
+                text += colouredForm(line);
+            else
+                appendGlyphForm(text, line);
+        },
+        [&io](const std::string& piece) { io.out << piece; });
     return kDone;
 }
 
 int showCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     Target t;
     if (const int code = targetOf(ctx, cl.words.at(0), t, io); code != kDone) return code;
-    if (!requireStore(ctx, io)) return kNotFound;
-    const auto line = readLine(ctx.storeDirectory, t.loadName);
-    if (!line) {
-        notOpened(ctx, io);
-        return kNotFound;
+    std::optional<std::string> line = std::string();
+    if (const StorePresence presence = storePresence(ctx.storeDirectory); presence != StorePresence::None) {
+        if (presence != StorePresence::Whole) {
+            storeNotThere(ctx, presence, io);
+            return kNotFound;
+        }
+        int lockResult = 0;
+        line = readLine(ctx.storeDirectory, t.loadName, &lockResult);
+        if (!line) {
+            notOpened(ctx, io, lockResult, kNothingRead);
+            return kNotFound;
+        }
     }
     if (line->empty()) {
         io.err << kTool << t.shown << " has no tag line (the uploads get the default line)\n";
@@ -166,7 +245,7 @@ int showCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
 }
 
 int setCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
-    Decoded line = fromGlyphForm(cl.words.at(1));
+    Decoded line = tagLineFromGlyphForm(cl.words.at(1));
     if (!line.error.empty()) {
         io.err << kTool << "the line: " << line.error << "\n";
         return kUsage;
@@ -180,13 +259,15 @@ int setCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     if (line.bytes.size() > kEditorLongest) {
         line.bytes.resize(kEditorLongest);
         io.err << kTool << "the line is cut to its first " << kEditorLongest
-               << " characters, as the door's editor cuts it: " << glyphForm(line.bytes) << "\n";
+               << " characters, as the door's editor cuts it\n";
     }
-    switch (writeLine(ctx.storeDirectory, t.loadName, line.bytes)) {
+    int lockResult = 0;
+    switch (writeLine(ctx.storeDirectory, t.loadName, line.bytes, &lockResult)) {
         case WriteResult::Stored:
+            io.out << t.shown << ": tag line stored: " << glyphForm(line.bytes) << "\n";
             return kDone;
         case WriteResult::NotOpened:
-            notOpened(ctx, io);
+            notOpened(ctx, io, lockResult, kNothingChanged);
             return kNotFound;
         case WriteResult::NotKept:
             break;
@@ -198,22 +279,35 @@ int setCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
 int removeCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     Target t;
     if (const int code = targetOf(ctx, cl.words.at(0), t, io); code != kDone) return code;
-    if (!requireStore(ctx, io)) return kNotFound;
-    const auto before = readLine(ctx.storeDirectory, t.loadName);
-    const WriteResult result = before ? writeLine(ctx.storeDirectory, t.loadName, {}) : WriteResult::NotOpened;
-    if (result != WriteResult::Stored) {
-        notOpened(ctx, io);
+    std::string before;
+    // No store yet: nobody has a line, and nothing is created.
+    const StorePresence presence = storePresence(ctx.storeDirectory);
+    if (presence == StorePresence::NoDirectory) {
+        storeNotThere(ctx, presence, io);
         return kNotFound;
     }
-    if (before->empty()) io.err << kTool << t.shown << " had no tag line\n";
+    if (presence != StorePresence::None) {
+        int lockResult = 0;
+        if (writeLine(ctx.storeDirectory, t.loadName, {}, &lockResult, &before) != WriteResult::Stored) {
+            notOpened(ctx, io, lockResult, kNothingChanged);
+            return kNotFound;
+        }
+    }
+    if (before.empty())
+        io.out << t.shown << " had no tag line; nothing changed\n";
+    else
+        io.out << t.shown << ": tag line removed; the uploads get the default line\n";
     return kDone;
 }
 
 int exportCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     UserNames names;
-    const auto files = openForWalk(ctx, names, io);
-    if (!files) return kNotFound;
-    const std::string text = exportText(ctx, storedLines(*files), names);
+    StorePresence presence;
+    const auto files = openForWalk(ctx, names, io, presence);
+    if (!files)
+        if (const int code = withoutFiles(ctx, presence, io); code != kDone) return code;
+    const std::vector<StoredLine> lines = files ? storedLines(*files) : std::vector<StoredLine>();
+    const std::string text = exportText(ctx, lines, names);
     if (cl.words.empty() || cl.words[0] == "-") {
         io.out << text;
         return kDone;
@@ -222,6 +316,7 @@ int exportCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
         io.err << kTool << error << "; nothing written\n";
         return kNotFound;
     }
+    io.out << cl.words[0] << ": " << counted(lines.size(), "line", "lines") << " exported\n";
     return kDone;
 }
 
@@ -252,37 +347,56 @@ int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
                << " can be stored; nothing stored (--dry-run)\n";
         return kDone;
     }
-    std::size_t stored = 0;
-    for (const ImportLine& l : plan.lines) {
-        const WriteResult result = writeLine(ctx.storeDirectory, l.loadName, l.bytes);
-        if (result == WriteResult::Stored) {
-            ++stored;
-            continue;
-        }
-        if (result == WriteResult::NotOpened) notOpened(ctx, io);
-        io.err << path << ":" << l.line << ": not stored; " << stored << " of " << plan.lines.size()
+    const LinesStored done = storeLines(ctx.storeDirectory, plan.lines);
+    if (done.stopped != WriteResult::Stored) {
+        const ImportLine& l = plan.lines[done.stored];
+        if (done.stopped == WriteResult::NotOpened)
+            notOpened(ctx, io, done.lockResult, "the import stopped");
+        else
+            io.err << path << ":" << l.line << ": the user's record has no room for the line\n";
+        io.err << path << ":" << l.line << ": not stored; " << done.stored << " of " << plan.lines.size()
                << " lines were stored before it: run the import again\n";
         return kNotFound;
     }
-    io.out << path << ": " << counted(stored, "line", "lines") << " stored\n";
+    io.out << path << ": " << counted(done.stored, "line", "lines") << " stored\n";
     return kDone;
 }
 
 int checkCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     UserNames names;
-    if (cl.options.count("--repair") != 0) {
+    StorePresence presence = storePresence(ctx.storeDirectory);
+    if (presence == StorePresence::None) {
+        io.out << "no tag store in " << shownDirectory(ctx)
+               << " yet: no tag line has been stored there; the first one stored creates vxm_idx.bbs and vxm_usr.bbs\n";
+        return kDone;
+    }
+    if (presence == StorePresence::NoDirectory) {
+        storeNotThere(ctx, presence, io);
+        return kNotFound;
+    }
+    if (presence != StorePresence::Whole) {
+        io.out << missingFile(presence) << " is missing (" << presentFile(presence) << " is there): "
+               << (presence == StorePresence::DataMissing
+                       ? "the entries of vxm_idx.bbs point into it, so no user's line reads"
+                       : "the slots of vxm_usr.bbs are found through it, so no user's line reads")
+               << "\nnext step: put " << missingFile(presence)
+               << " back from a backup of the BBS, or \"marq-tags import\" the last export\n";
+        return kNotFound;
+    }
+    const bool repair = cl.options.count("--repair") != 0;
+    if (repair) {
         // Repaired first, then checked as it is now.
-        if (!requireStore(ctx, io)) return kNotFound;
         readNamesIfThere(ctx, names, io);
-        const auto done = repairStore(ctx.storeDirectory, names);
+        int lockResult = 0;
+        const auto done = repairStore(ctx.storeDirectory, names, &lockResult);
         if (!done) {
-            notOpened(ctx, io);
+            notOpened(ctx, io, lockResult, kNothingChanged);
             return kNotFound;
         }
         for (const std::string& line : *done) io.out << line << "\n";
         io.out << (done->empty() ? "nothing to repair" : "repaired") << "; the store as it is now:\n";
     }
-    const auto files = openForWalk(ctx, names, io);
+    const auto files = openForWalk(ctx, names, io, presence);
     if (!files) return kNotFound;
     const CheckReport r = checkStore(*files);
     for (const Finding& f : r.damage) {
@@ -291,7 +405,7 @@ int checkCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
             continue;
         }
         io.out << "entry " << f.entry << " (" << keyForm(f.key);
-        if (const UserName* u = names.byKey(f.key)) io.out << ", " << glyphForm(u->name);
+        if (const auto u = names.byKey(f.key)) io.out << ", " << glyphForm(u->name);
         io.out << "): " << f.text << "\n";
     }
     io.out << counted(r.entries, "entry", "entries") << ": " << r.liveEntries << " with a user's key, "
@@ -307,6 +421,18 @@ int checkCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
         return kDone;
     }
     io.out << r.damage.size() << (r.damage.size() == 1 ? " problem" : " problems") << " found\n";
+    // The next step: the repair, which keeps every line the door reads;
+    // where damage is left after it, the store built anew from what reads.
+    constexpr std::string_view rebuild =
+        "\"marq-tags export FILE\" saves every line that still reads (list shows them); then, while no caller is "
+        "in the door, move vxm_idx.bbs and vxm_usr.bbs aside and \"marq-tags import FILE\" builds the store anew "
+        "without the damage\n"
+        "a line the damage hides is in the last export made before it: import that one first, then FILE\n";
+    if (repair)
+        io.out << "next step: " << rebuild;
+    else
+        io.out << "next step: \"marq-tags check --repair\" mends what it can and keeps every line the door reads\n"
+               << "if damage is left after that: " << rebuild;
     return kNotFound;
 }
 

@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "platform/fd_output.h"
+#include "platform/file_system.h"
+#include "support/replace_file.h"
 
 namespace marq::tags {
 
@@ -30,22 +29,26 @@ std::string replaceHostFile(const std::string& path, std::string_view bytes) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    // Named and locked as the drop files' rewrites are, so that the next
+    // export clears away what a killed one left; and in their order: the
+    // contents synced, the rename, the directory synced.
+    platform::FileSystem& files = platform::fileSystem();
+    std::string temp;
+    const int fd = openRewriteTemporary(path, temp);
     if (fd < 0) return failure(path, errno);
-    temp = name.data();
-    bool ok = ::fchmod(fd, mode) == 0 && platform::writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && files.write(fd, bytes) && files.sync(fd, true) == 0;
     int error = errno;
-    if (::close(fd) != 0 && ok) {
+    // Renamed while still open and locked: never an unlocked temporary file.
+    if (ok && files.rename(temp, path) != 0) {
         ok = false;
         error = errno;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return {};
-    if (ok) error = errno;
-    ::unlink(temp.c_str());
-    return failure(path, error);
+    if (!ok) files.remove(temp);
+    if (files.close(fd) != 0 && ok) return failure(path, errno);
+    if (!ok) return failure(path, error);
+    // A file system that cannot sync a directory loses nothing by it.
+    (void)files.syncDirectory(platform::hostDirectoryOf(path));
+    return {};
 }
 
 }  // namespace marq::tags

@@ -1,8 +1,8 @@
 #include "tagtool/import_file.h"
 
-#include <map>
 
 #include "tagtool/commands.h"
+#include "tagtool/key_table.h"
 #include "tagtool/text_form.h"
 
 namespace marq::tags {
@@ -15,17 +15,19 @@ bool isComment(std::string_view line) { return line == "#" || line.starts_with("
 
 ImportPlan planImport(std::string_view file, const UserFinder& findUser) {
     ImportPlan plan;
-    std::map<std::uint32_t, std::size_t> lineOfKey;
+    KeyTable lineOfKey;
     auto refuse = [&plan](std::size_t line, std::string text) { plan.errors.push_back({line, std::move(text)}); };
     // A byte order mark, as some editors put in front of a UTF-8 file.
     if (file.starts_with("\xEF\xBB\xBF")) file.remove_prefix(3);
     std::size_t number = 0;
     while (!file.empty()) {
         ++number;
-        const std::size_t end = file.find('\n');
-        std::string_view line = file.substr(0, end);
-        file.remove_prefix(end == std::string_view::npos ? file.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+        // A line ends at a CR LF, a CR or a LF, whichever comes first.
+        const std::size_t end = file.find_first_of("\r\n");
+        const std::string_view line = file.substr(0, end);
+        std::size_t next = end == std::string_view::npos ? file.size() : end + 1;
+        if (end != std::string_view::npos && file[end] == '\r' && next < file.size() && file[next] == '\n') ++next;
+        file.remove_prefix(next);
         if (line.empty() || isComment(line)) continue;
 
         const std::size_t tab = line.find('\t');
@@ -44,7 +46,7 @@ ImportPlan planImport(std::string_view file, const UserFinder& findUser) {
             refuse(number, error);
             continue;
         }
-        const Decoded text = fromGlyphForm(line.substr(tab + 1));
+        const Decoded text = tagLineFromGlyphForm(line.substr(tab + 1));
         if (!text.error.empty()) {
             refuse(number, "the line: " + text.error);
             continue;
@@ -58,8 +60,8 @@ ImportPlan planImport(std::string_view file, const UserFinder& findUser) {
                                std::to_string(kLineCapacity) + " a tag line holds");
             continue;
         }
-        if (auto [at, fresh] = lineOfKey.emplace(l.key, number); !fresh) {
-            refuse(number, "the same user as on line " + std::to_string(at->second));
+        if (const std::uint32_t first = lineOfKey.insert(l.key, static_cast<std::uint32_t>(number)); first != number) {
+            refuse(number, "the same user as on line " + std::to_string(first));
             continue;
         }
         l.bytes = text.bytes;

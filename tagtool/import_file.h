@@ -3,9 +3,12 @@
 //
 // The file is UTF-8 text, one user a line: the name (or "#XXXXXXXX"), a
 // tab, the tag line, each character the glyph of its code page 437 byte.
-// Lines starting with "#" and a blank (and a lone "#") are comments; empty
-// lines are passed over; a CR before the LF (a file saved on DOS or
-// Windows) is no part of the line, nor is a byte order mark in front.
+// A line ends at a LF, a CR LF (a file saved on DOS or Windows) or a CR
+// alone (an old Mac editor's). Lines starting with "#" and a blank (and a
+// lone "#") are comments; empty lines are passed over; a byte order mark in
+// front is no part of the first line. A control character typed raw, in a
+// name or a line, refuses the line (see fromGlyphForm), and so does a zero
+// byte in a line.
 #pragma once
 
 #include <cstdint>

@@ -63,38 +63,59 @@ std::string nameOfKey(std::uint32_t key) {
     return {};
 }
 
-std::optional<std::string> readLine(std::string_view directory, std::string_view loadName) {
+std::optional<std::string> readLine(std::string_view directory, std::string_view loadName, int* lockResult) {
     UserTagStore store(directory, false);
-    if (!store.open()) return std::nullopt;
+    if (!store.open()) {
+        if (lockResult != nullptr) *lockResult = store.lockResult();
+        return std::nullopt;
+    }
     store.load(loadName, 0);
     store.close();
     return std::string(store.getText(kLine).view());
 }
 
-WriteResult writeLine(std::string_view directory, std::string_view loadName, std::string_view line) {
-    UserTagStore store(directory, false);
-    if (!store.open()) return WriteResult::NotOpened;
-    store.load(loadName, 0);
+bool putLine(UserTagStore& store, std::string_view line) {
     std::uint8_t probe;
     for (int i = 0; i < kMostCopies && store.getItem(kLine, &probe, 1) != 0; ++i) store.putItem(kLine, nullptr, 0);
     if (!line.empty()) store.putText(kLine, line);
-    const bool kept = store.getText(kLine) == Text(line);
+    return store.getText(kLine) == Text(line);
+}
+
+WriteResult writeLine(std::string_view directory, std::string_view loadName, std::string_view line, int* lockResult,
+                      std::string* before) {
+    UserTagStore store(directory, false);
+    if (!store.open()) {
+        if (lockResult != nullptr) *lockResult = store.lockResult();
+        return WriteResult::NotOpened;
+    }
+    store.load(loadName, 0);
+    if (before != nullptr) *before = std::string(store.getText(kLine).view());
+    const bool kept = putLine(store, line);
     if (kept) store.save();
     store.close();
     return kept ? WriteResult::Stored : WriteResult::NotKept;
 }
 
-std::optional<UserTagStore::FileBytes> readStoreFiles(std::string_view directory) {
+std::optional<UserTagStore::FileBytes> readStoreFiles(std::string_view directory, int* lockResult) {
     UserTagStore store(directory, false);
-    if (!store.open()) return std::nullopt;
+    if (!store.open()) {
+        if (lockResult != nullptr) *lockResult = store.lockResult();
+        return std::nullopt;
+    }
     UserTagStore::FileBytes bytes = store.readFileBytes();
     store.close();
     return bytes;
 }
 
-bool storeExists(std::string_view directory) {
+StorePresence storePresence(std::string_view directory) {
     const std::string dir(directory);
-    return fileExists(dir + "vxm_idx.bbs") && fileExists(dir + "vxm_usr.bbs");
+    const bool index = fileExists(dir + "vxm_idx.bbs"), data = fileExists(dir + "vxm_usr.bbs");
+    if (index && data) return StorePresence::Whole;
+    if (index || data) return index ? StorePresence::DataMissing : StorePresence::IndexMissing;
+    // The directory itself (its path without the closing separator).
+    std::string_view self = directory;
+    if (self.size() > 1 && (self.back() == '\\' || self.back() == '/')) self.remove_suffix(1);
+    return fileExists(self) ? StorePresence::None : StorePresence::NoDirectory;
 }
 
 }  // namespace marq::tags

@@ -14,7 +14,7 @@ namespace {
 
 std::string userOf(std::uint32_t key, const UserNames& names) {
     std::string s = keyForm(key);
-    if (const UserName* u = names.byKey(key)) s += ", " + glyphForm(u->name);
+    if (const auto u = names.byKey(key)) s += ", " + glyphForm(u->name);
     return s;
 }
 
@@ -22,9 +22,13 @@ std::string bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte
 
 }  // namespace
 
-std::optional<std::vector<std::string>> repairStore(std::string_view directory, const UserNames& names) {
+std::optional<std::vector<std::string>> repairStore(std::string_view directory, const UserNames& names,
+                                                    int* lockResult) {
     UserTagStore store(directory, false);
-    if (!store.open()) return std::nullopt;
+    if (!store.open()) {
+        if (lockResult != nullptr) *lockResult = store.lockResult();
+        return std::nullopt;
+    }
     // Judged on the files as they are under this lock.
     const CheckReport report = checkStore(store.readFileBytes());
     std::set<std::uint32_t> keys;

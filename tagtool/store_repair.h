@@ -21,7 +21,9 @@
 namespace marq::tags {
 
 // What was done, a line each (users shown by key and name); nothing when
-// the store could not be opened.
-std::optional<std::vector<std::string>> repairStore(std::string_view directory, const UserNames& names);
+// the store could not be opened (*lockResult, where given, as in
+// store_access.h).
+std::optional<std::vector<std::string>> repairStore(std::string_view directory, const UserNames& names,
+                                                    int* lockResult = nullptr);
 
 }  // namespace marq::tags

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "tagtool/key_table.h"
 #include "tagtool/text_form.h"
 
 namespace marq::tags {
@@ -126,16 +127,30 @@ void walkSlots(const std::vector<std::uint8_t>& data, const std::set<std::uint64
 }  // namespace
 
 std::vector<StoredLine> storedLines(const UserTagStore::FileBytes& f) {
-    std::vector<StoredLine> lines;
-    std::set<std::uint32_t> found;
+    // The entries that point at a record of their key, in index order (the
+    // slots mostly follow one another), then the first of each key: sorted
+    // by key, a key's entries keep their order.
+    std::vector<std::uint64_t> records;
+    records.reserve(wholeEntries(f));
     for (std::uint32_t i = 0; i < wholeEntries(f); ++i) {
         const TagIndexEntry e = entryAt(f.index, i);
-        if (e.key() == TagIndexEntry::kAbandonedKey || found.count(e.key()) != 0) continue;
-        const Slot s = slotOf(f.data, e);
-        if (s.state != Slot::State::Record) continue;
-        found.insert(e.key());
+        if (e.key() != TagIndexEntry::kAbandonedKey && slotOf(f.data, e).state == Slot::State::Record)
+            records.push_back(keyPair(e.key(), i));
+    }
+    sortByKey(records);
+    std::vector<bool> read(wholeEntries(f));
+    for (std::size_t r = 0; r < records.size(); ++r)
+        if (r == 0 || keyOf(records[r]) != keyOf(records[r - 1])) read[numberOf(records[r])] = true;
+
+    std::vector<StoredLine> lines;
+    lines.reserve(records.size());
+    for (std::uint32_t i = 0; i < wholeEntries(f); ++i) {
+        if (!read[i]) continue;
+        const TagIndexEntry e = entryAt(f.index, i);
+        TagStoreHeader h;
+        std::memcpy(h.data(), f.data.data() + e.slotOffset(), kHeaderSize);
         const std::uint8_t* p = payloadOf(f.data, e);
-        std::string line = lineOf(p, readableLength(p, s.header.payloadLength()));
+        std::string line = lineOf(p, readableLength(p, h.payloadLength()));
         if (!line.empty()) lines.push_back(StoredLine{e.key(), static_cast<std::int32_t>(i), std::move(line)});
     }
     return lines;

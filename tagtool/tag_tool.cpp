@@ -11,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/plain_text_view.h"
 #include "platform/services.h"
+#include "platform/shared_file.h"
 #include "records/bbs_config.h"
 #include "support/directory_path.h"
 #include "support/dos_file.h"
@@ -41,7 +42,8 @@ const std::vector<Command>& commands() {
          "One line for each user who has a tag line: the name as in USERS.BBS, a tab,\n"
          "the line with its @X colour codes as stored. A key that no name of USERS.BBS\n"
          "has is shown as # and its 8 hexadecimal digits. On a terminal the line is\n"
-         "shown in its colours too (not with NO_COLOR set, nor into a file or a pipe).\n"},
+         "shown in its colours too (not with NO_COLOR set, nor into a file or a pipe).\n"
+         "Where no caller has stored a line yet, the store is empty: nothing is shown.\n"},
         {"show", &showCommand, 1, 1, {}, "marq-tags show NAME", "the user's tag line",
          "The user's tag line. NAME is matched as the door matches its caller (letter\n"
          "case not counted, the first 35 characters), or is a key #XXXXXXXX as list\n"
@@ -50,20 +52,23 @@ const std::vector<Command>& commands() {
          "Stores LINE as the user's tag line, as the door's editor stores it: the same\n"
          "item, cut to the 65 characters the editor takes. NAME is a name of USERS.BBS\n"
          "or a key #XXXXXXXX. LINE may hold @X colour codes and any character of code\n"
-         "page 437; quote it. Another node may use the store at the same moment.\n"},
+         "page 437 (a control character as its glyph, as list shows it; no byte 0);\n"
+         "quote it. Another node may use the store at the same moment.\n"},
         {"remove", &removeCommand, 1, 1, {}, "marq-tags remove NAME", "the user gets the default line again",
          "The user has no tag line any more: the uploads get the default line again.\n"},
         {"export", &exportCommand, 0, 1, {}, "marq-tags export [FILE]", "every line as UTF-8 text",
          "Every tag line as UTF-8 text, in the form list prints (name, tab, line), each\n"
          "code page 437 character as its Unicode glyph; lines starting with \"# \" are\n"
          "comments. To standard output, or into FILE, which is replaced only once the\n"
-         "whole export is written.\n"},
+         "whole export is written; what a killed export left beside FILE goes then.\n"},
         {"import", &importCommand, 1, 1, {"--dry-run"}, "marq-tags import [--dry-run] FILE",
          "sets the lines of an export",
          "Sets the tag line of every user in FILE (an export; - for standard input).\n"
          "Every line is checked first: a line without a tab, with a name that is not in\n"
-         "USERS.BBS, a character that code page 437 does not have, or a line longer than\n"
-         "255 characters is reported with its number, and then nothing at all is stored.\n"
+         "USERS.BBS, a character that code page 437 does not have, a control character\n"
+         "typed raw (not as its glyph), a byte 0 in the line, or a line longer than 255\n"
+         "characters is reported with its number, and then nothing at all is stored.\n"
+         "A line ends at a LF, a CR LF or a CR.\n"
          "--dry-run checks the file and stores nothing. Users not in the file keep\n"
          "their lines.\n"},
         {"check", &checkCommand, 0, 0, {"--repair"}, "marq-tags check [--repair]", "reports what is damaged in the store",
@@ -73,7 +78,7 @@ const std::vector<Command>& commands() {
          "payload; a data file that ends inside a slot or holds no slot header where\n"
          "one should start (the walk of its slots stops there). Tells how many bytes\n"
          "the abandoned slots hold, and the slots that no entry points at. Exit 1 when\n"
-         "anything is damaged.\n"
+         "anything is damaged, with the next step to take.\n"
          "--repair first gives up every entry that check rejects (none is one the door\n"
          "reads: every line stays), writes a record whose items run past its payload\n"
          "back with the items that can be read, and cuts off what a write cut short by\n"
@@ -217,12 +222,20 @@ int runTagTool(const std::vector<std::string>& words, std::istream& in, std::ost
         return kNotFound;
     }
     Io io{out, err, colour, &in};
+    // A lock the file system cannot take counts as taken, as for the door
+    // and the tagging, whose log says so: the sysop is told here, once.
+    auto lockWarning = [&err] {
+        if (platform::locksUnsupportedSeen()) err << "marq-tags: warning: " << platform::kLocksUnsupportedWarning << "\n";
+    };
     try {
-        return command->run(ToolContext{where.directory}, cl, io);
+        const int code = command->run(ToolContext{where.directory}, cl, io);
+        lockWarning();
+        return code;
     } catch (const ProgramEnd& end) {
         view.restore();
         err << "marq-tags: a read or write of the tag store failed (run-time error " << end.exitCode
             << "); the change in hand may not have been made\n";
+        lockWarning();
         return kNotFound;
     }
 }

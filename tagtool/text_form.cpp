@@ -1,6 +1,7 @@
 #include "tagtool/text_form.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "support/text_routines.h"
@@ -14,9 +15,27 @@ constexpr std::string_view kReset = "\x1b[0m";
 // ANSI colour numbers of the PC's colours 0..7.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void appendGlyph(std::string& out, std::uint8_t byte) {
-    platform::appendUtf8(out, byte == 0 ? kNullSymbol : platform::cp437ToUnicode(byte));
+// The UTF-8 of every byte's glyph, made once: list and export write a
+// million names and lines.
+struct GlyphTable {
+    char bytes[256][4] = {};
+    std::uint8_t length[256] = {};
+    GlyphTable() {
+        for (int b = 0; b < 256; ++b) {
+            std::string utf8;
+            platform::appendUtf8(utf8, b == 0 ? kNullSymbol : platform::cp437ToUnicode(static_cast<std::uint8_t>(b)));
+            utf8.copy(bytes[b], utf8.size());
+            length[b] = static_cast<std::uint8_t>(utf8.size());
+        }
+    }
+};
+
+const GlyphTable& glyphs() {
+    static const GlyphTable table;
+    return table;
 }
+
+void appendGlyph(std::string& out, std::uint8_t byte) { out.append(glyphs().bytes[byte], glyphs().length[byte]); }
 
 std::string sgr(std::uint8_t attribute) {
     const int fg = kAnsiColour[attribute & 7] + ((attribute & 8) != 0 ? 90 : 30);
@@ -34,14 +53,34 @@ std::string codePointName(char32_t cp) {
 
 }  // namespace
 
+void appendGlyphForm(std::string& out, std::string_view cp437) {
+    // Printable ASCII, as most names and lines are, is its own glyph form.
+    bool plain = true;
+    for (char c : cp437) plain &= c >= 0x20 && c < 0x7F;
+    if (plain) {
+        out.append(cp437);
+        return;
+    }
+    const GlyphTable& table = glyphs();
+    // A glyph takes at most 3 bytes; each is copied as 4.
+    const std::size_t start = out.size();
+    out.resize(start + cp437.size() * 3 + 1);
+    char* p = out.data() + start;
+    for (char c : cp437) {
+        const auto b = static_cast<std::uint8_t>(c);
+        std::memcpy(p, table.bytes[b], 4);
+        p += table.length[b];
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
 std::string glyphForm(std::string_view cp437) {
     std::string out;
-    out.reserve(cp437.size() * 3);
-    for (char c : cp437) appendGlyph(out, static_cast<std::uint8_t>(c));
+    appendGlyphForm(out, cp437);
     return out;
 }
 
-Decoded fromGlyphForm(std::string_view utf8) {
+Decoded fromGlyphForm(std::string_view utf8, bool zeroByteAllowed) {
     Decoded d;
     std::size_t i = 0;
     for (int character = 1; i < utf8.size(); ++character) {
@@ -70,6 +109,21 @@ Decoded fromGlyphForm(std::string_view utf8) {
             return d;
         }
         i += 1 + static_cast<std::size_t>(more);
+        if (!zeroByteAllowed && (cp == 0 || cp == kNullSymbol)) {
+            d.error = "character " + std::to_string(character) +
+                      " is a zero byte (\u2400), which would end the description a tagging puts the line into; "
+                      "take it out";
+            return d;
+        }
+        // A control character typed raw would reach the store as a byte that
+        // export never writes; its glyph is what stands for it.
+        if (cp < 0x20 || cp == 0x7F) {
+            std::string glyph;
+            appendGlyph(glyph, static_cast<std::uint8_t>(cp));
+            d.error = "character " + std::to_string(character) + " is a control character (" + codePointName(cp) +
+                      "); write its glyph " + glyph;
+            return d;
+        }
         const int byte = cp == kNullSymbol ? 0 : platform::unicodeToCp437(cp);
         if (byte < 0) {
             std::string glyph;
@@ -82,6 +136,8 @@ Decoded fromGlyphForm(std::string_view utf8) {
     }
     return d;
 }
+
+Decoded tagLineFromGlyphForm(std::string_view utf8) { return fromGlyphForm(utf8, false); }
 
 std::string keyForm(std::uint32_t key) {
     char buf[12];
@@ -100,10 +156,19 @@ std::optional<std::uint32_t> parseKeyForm(std::string_view text) {
     return key;
 }
 
-std::string userForm(std::string_view name, std::uint32_t key) {
+void appendUserForm(std::string& out, std::string_view name, std::uint32_t key) {
     const bool readsAsOther = name.empty() || name.starts_with("# ") || name.starts_with("#\t") ||
                               parseKeyForm(name).has_value();
-    return readsAsOther ? keyForm(key) : glyphForm(name);
+    if (readsAsOther)
+        out += keyForm(key);
+    else
+        appendGlyphForm(out, name);
+}
+
+std::string userForm(std::string_view name, std::uint32_t key) {
+    std::string out;
+    appendUserForm(out, name, key);
+    return out;
 }
 
 std::string colouredForm(std::string_view text) {

@@ -20,15 +20,26 @@ namespace marq::tags {
 
 // The glyphs of the bytes, in UTF-8.
 std::string glyphForm(std::string_view cp437);
+// The same, appended to out (a million names and lines into one text).
+void appendGlyphForm(std::string& out, std::string_view cp437);
 
 // Back from UTF-8 to code page 437: the glyph of a byte (or the character
-// itself below 128, or "␀") gives the byte. An error names the character
-// (counted from 1) that is not UTF-8 or has no code page 437 counterpart.
+// itself from 32 to 126, or "␀") gives the byte. An error names the
+// character (counted from 1) that is not UTF-8, has no code page 437
+// counterpart, or is a control character typed raw (U+0000 to U+001F,
+// U+007F): glyphForm never writes one, and a tab or a CR read as a byte
+// would make one line of two.
 struct Decoded {
     std::string bytes;
     std::string error;  // empty: decoded
 };
-Decoded fromGlyphForm(std::string_view utf8);
+// zeroByteAllowed false: a zero byte ("␀", or U+0000 typed raw) is an
+// error too.
+Decoded fromGlyphForm(std::string_view utf8, bool zeroByteAllowed = true);
+
+// A tag line: no zero byte, at which the description that a tagging
+// appends the line to would end.
+Decoded tagLineFromGlyphForm(std::string_view utf8);
 
 // "#" and the key's 8 hexadecimal digits (upper case).
 std::string keyForm(std::uint32_t key);
@@ -41,6 +52,7 @@ std::optional<std::uint32_t> parseKeyForm(std::string_view text);
 // starts with "#" and a blank (a comment line) or with "#" and a tab, or
 // one that is itself of the key form.
 std::string userForm(std::string_view name, std::uint32_t key);
+void appendUserForm(std::string& out, std::string_view name, std::uint32_t key);
 
 // A tag line for a terminal: its "@X" codes as typed (in the terminal's
 // own colours), the text behind each valid code in the code's colour

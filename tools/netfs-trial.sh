@@ -1,14 +1,19 @@
 #!/bin/sh
 # Nodes on two machines sharing the BBS tree over a network file system,
 # tried on one machine: a GlusterFS volume on this host mounted twice
-# through FUSE, each mount standing for one machine. Half the nodes work
-# through one mount, half through the other, each with its own node number
-# in DOOR.SYS; every round each node tags an upload of its own and one of
-# that round's file that all nodes upload, then stores a new caller's tag line through the
-# door. At the end it reports, read through a third mount made afterwards
-# (a machine that cached nothing), what arrived: the uploads whose
-# description holds their line (with the IDX and HDR pointing at the same
-# copy), and the door saves whose line the store gives back.
+# through FUSE, each mount standing for one machine. First the sequence
+# that a client cache turns into a lost line: machine B reads an area's
+# IDX, TXT and HDR (as a node listing the area does), machine A tags an
+# upload, machine B tags the same file; both lines must be there. Then the
+# crowd: half the nodes work through one mount, half through the other,
+# each with its own node number in DOOR.SYS; every round each node tags an
+# upload of its own and one of that round's file that all nodes upload,
+# then stores a new caller's tag line through the door. At the end it
+# reports, read through a third mount made afterwards (a machine that
+# cached nothing), what arrived: the files of the sequence that carry both
+# lines, the uploads whose description holds their line (with the IDX and
+# HDR pointing at the same copy), and the door saves whose line the store
+# gives back.
 #
 #   sudo sh tools/netfs-trial.sh                    # builds marq in build-netfs/
 #   sudo sh tools/netfs-trial.sh --marq /path/to/marq --fdb-show /path/to/fdb-show
@@ -20,14 +25,18 @@
 # started is stopped again. It is not part of tools/test.sh.
 set -eu
 usage="usage: sh tools/netfs-trial.sh [options]
-Sets up a GlusterFS volume on this host, mounts it twice, runs parallel
-taggings and door saves of marq through both mounts and reports what arrived.
+Sets up a GlusterFS volume on this host, mounts it twice, runs through both
+mounts the read-tag-tag sequence that a client cache turns into a lost line,
+then parallel taggings and door saves of marq, and reports what arrived.
   --marq PATH        the marq program to try (default: built in build-netfs/)
   --fdb-show PATH    its fdb-show (default: built beside it in build-netfs/)
   --nodes N          nodes per mount (default 8)
-  --rounds N         rounds (default 20)
-  --volume-defaults  leave performance.stat-prefetch on (the volume's default)
-  --volume-option KEY=VALUE  one more volume option (may be given again)
+  --rounds N         rounds of the crowd (default 20; 0: none)
+  --sequence N       times the read-tag-tag sequence is tried (default 5; 0: none)
+  --volume-defaults  leave the client caches as GlusterFS sets them, instead of
+                     performance.quick-read, io-cache and stat-prefetch off
+  --volume-option KEY=VALUE  one more volume option (may be given again;
+                     after the settings, so it may also change one)
   --local            no GlusterFS: both \"mounts\" are one local directory
   --work DIR         work directory (default /srv/marq-netfs-trial)
   --keep             leave the volume, the mounts and the files in place
@@ -37,7 +46,14 @@ MARQ=
 FDB_SHOW=
 NODES=8
 ROUNDS=20
-STAT_PREFETCH=off
+SEQUENCE=5
+# The client caches that must be off for nodes on two machines to lose
+# nothing (measured: tools/netfs-trial.sh's sequence and crowd, GlusterFS
+# 10.3): quick-read keeps small files whole in the client for a second and
+# io-cache keeps their pages, both past an open, a lock and a dropped page
+# cache; md-cache (stat-prefetch) answers even a forced statx.
+SAFE_OPTIONS="performance.quick-read=off performance.io-cache=off performance.stat-prefetch=off"
+VOLUME_OPTIONS=$SAFE_OPTIONS
 EXTRA_OPTIONS=
 LOCAL=0
 WORK=/srv/marq-netfs-trial
@@ -49,7 +65,8 @@ while [ $# -gt 0 ]; do
         --fdb-show) FDB_SHOW=$2; shift ;;
         --nodes) NODES=$2; shift ;;
         --rounds) ROUNDS=$2; shift ;;
-        --volume-defaults) STAT_PREFETCH=on ;;
+        --sequence) SEQUENCE=$2; shift ;;
+        --volume-defaults) VOLUME_OPTIONS= ;;
         --volume-option) EXTRA_OPTIONS="$EXTRA_OPTIONS $2"; shift ;;
         --local) LOCAL=1 ;;
         --work) WORK=$2; shift ;;
@@ -59,9 +76,12 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-case $NODES$ROUNDS in *[!0-9]*) echo "netfs-trial.sh: --nodes and --rounds take numbers" >&2; exit 2 ;; esac
+case $NODES$ROUNDS$SEQUENCE in
+    ''|*[!0-9]*) echo "netfs-trial.sh: --nodes, --rounds and --sequence take numbers" >&2; exit 2 ;;
+esac
 [ "$NODES" -ge 1 ] && [ "$NODES" -le 49 ] || { echo "netfs-trial.sh: 1 to 49 nodes per mount" >&2; exit 2; }
-[ "$ROUNDS" -ge 1 ] && [ "$ROUNDS" -le 99 ] || { echo "netfs-trial.sh: 1 to 99 rounds" >&2; exit 2; }
+[ "$ROUNDS" -le 99 ] || { echo "netfs-trial.sh: 0 to 99 rounds" >&2; exit 2; }
+[ "$SEQUENCE" -le 99 ] || { echo "netfs-trial.sh: the sequence 0 to 99 times" >&2; exit 2; }
 if [ "$(id -u)" != 0 ]; then
     echo "netfs-trial.sh: needs root (glusterd and FUSE mounts)" >&2
     exit 1
@@ -94,14 +114,25 @@ MOUNT_B=$WORK/mount-b
 MOUNT_C=$WORK/mount-c
 STARTED_GLUSTERD=
 cleanup() {
-    [ "$KEEP" = 1 ] && return
+    if [ "$KEEP" = 1 ]; then
+        echo "== Kept: volume $VOLUME, mounts $MOUNT_A $MOUNT_B $MOUNT_C, files in $WORK"
+        [ -z "$STARTED_GLUSTERD" ] || echo "   and the glusterd started here, pid $STARTED_GLUSTERD"
+        return
+    fi
     if [ "$LOCAL" = 0 ]; then
         umount "$MOUNT_A" 2>/dev/null || true
         umount "$MOUNT_B" 2>/dev/null || true
         umount "$MOUNT_C" 2>/dev/null || true
         gluster --mode=script volume stop "$VOLUME" force >/dev/null 2>&1 || true
         gluster --mode=script volume delete "$VOLUME" >/dev/null 2>&1 || true
-        [ -n "$STARTED_GLUSTERD" ] && kill "$STARTED_GLUSTERD" 2>/dev/null || true
+        if [ -n "$STARTED_GLUSTERD" ]; then
+            kill "$STARTED_GLUSTERD" 2>/dev/null || true
+            i=0
+            while kill -0 "$STARTED_GLUSTERD" 2>/dev/null && [ $i -lt 20 ]; do
+                sleep 0.5
+                i=$((i + 1))
+            done
+        fi
     fi
     rm -rf "$WORK"
 }
@@ -123,10 +154,14 @@ else
         DEBIAN_FRONTEND=noninteractive apt-get install -y glusterfs-server glusterfs-client
     fi
     if ! gluster --mode=script pool list >/dev/null 2>&1; then
-        glusterd
-        STARTED_GLUSTERD=$(pgrep -n -x glusterd || true)
+        # The daemon writes its own pid: the one started here, not the
+        # newest glusterd on the host. (Started as a job of this script, it
+        # would also be one that the rounds' "wait" waits for.)
+        glusterd --pid-file="$WORK/glusterd.pid"
         i=0
-        until gluster --mode=script pool list >/dev/null 2>&1; do
+        while :; do
+            [ -n "$STARTED_GLUSTERD" ] || [ ! -s "$WORK/glusterd.pid" ] || STARTED_GLUSTERD=$(cat "$WORK/glusterd.pid")
+            [ -z "$STARTED_GLUSTERD" ] || ! gluster --mode=script pool list >/dev/null 2>&1 || break
             i=$((i + 1))
             [ $i -le 30 ] || { echo "netfs-trial.sh: glusterd does not answer" >&2; exit 1; }
             sleep 1
@@ -140,16 +175,17 @@ else
         exit 1
     fi
     gluster --mode=script volume create "$VOLUME" "$HOST:$WORK/brick" force >/dev/null
-    gluster --mode=script volume set "$VOLUME" performance.stat-prefetch "$STAT_PREFETCH" >/dev/null
-    for option in $EXTRA_OPTIONS; do
+    for option in $VOLUME_OPTIONS $EXTRA_OPTIONS; do
         gluster --mode=script volume set "$VOLUME" "${option%%=*}" "${option#*=}" >/dev/null
     done
     gluster --mode=script volume start "$VOLUME" >/dev/null
     # Default mount options: no attribute or entry timeouts of our own.
     mount -t glusterfs "$HOST:/$VOLUME" "$MOUNT_A"
     mount -t glusterfs "$HOST:/$VOLUME" "$MOUNT_B"
-    echo "== GlusterFS volume $VOLUME on $HOST:$WORK/brick (performance.stat-prefetch $STAT_PREFETCH$EXTRA_OPTIONS),"
-    echo "   mounted at $MOUNT_A and $MOUNT_B with the default options"
+    echo "== GlusterFS volume $VOLUME on $HOST:$WORK/brick, mounted at $MOUNT_A and $MOUNT_B"
+    echo "   with the default mount options; the client caches as the volume has them:"
+    gluster --mode=script volume get "$VOLUME" all 2>/dev/null |
+        awk '$1 ~ /^performance\.(quick-read|io-cache|read-ahead|write-behind|stat-prefetch|open-behind|readdir-ahead|nl-cache)$/ {printf "   %s %s\n", $1, $2}'
 fi
 
 # --- the BBS tree, on the volume ---------------------------------------
@@ -173,8 +209,8 @@ node_name() { printf 'NODE%02d' "$1"; }
 # Area 1's database: one file per node, one per round that every node
 # uploads (SHAREDnn.ZIP: a description holds at most 4000 bytes, about 120
 # tag lines, so one file for all rounds would lose lines by its format) and
-# one per node for reading the door's lines back (CHECKnn.ZIP), each with a
-# one-line description.
+# one per node for reading the door's lines back (CHECKnn.ZIP) and one per
+# try of the sequence (SEQnn.ZIP), each with a one-line description.
 idx=$BBS_A/FDB/IDX/FDB1.IDX
 hdr=$BBS_A/FDB/HDR/FDB1.HDR
 txt=$BBS_A/FDB/TXT/FDB1.TXT
@@ -183,13 +219,15 @@ txt=$BBS_A/FDB/TXT/FDB1.TXT
 : >"$txt"
 offset=0
 n=1
-while [ $n -le $((2 * NODE_COUNT + ROUNDS)) ]; do
+while [ $n -le $((2 * NODE_COUNT + ROUNDS + SEQUENCE)) ]; do
     if [ $n -le $NODE_COUNT ]; then
         name=$(node_name $n).ZIP
     elif [ $n -le $((NODE_COUNT + ROUNDS)) ]; then
         name=$(printf 'SHARED%02d.ZIP' $((n - NODE_COUNT)))
-    else
+    elif [ $n -le $((2 * NODE_COUNT + ROUNDS)) ]; then
         name=$(printf 'CHECK%02d.ZIP' $((n - NODE_COUNT - ROUNDS)))
+    else
+        name=$(printf 'SEQ%02d.ZIP' $((n - 2 * NODE_COUNT - ROUNDS)))
     fi
     desc="File $name"
     { counted "$name" 12; head -c 24 /dev/zero; printf "$(u32le $offset)"; } >>"$idx"
@@ -238,7 +276,34 @@ door_keys() { # line
     printf '\033[C\r'
 }
 
-echo "== $NODE_COUNT nodes ($NODES through each mount), $ROUNDS rounds"
+# --- the sequence -------------------------------------------------------
+# Machine B reads the area's IDX, TXT and HDR (as a node listing the area
+# does), then machine A tags SEQnn.ZIP and machine B tags it too, one after
+# the other, no two at once. A client that keeps the small files whole
+# (quick-read) or their pages (io-cache) for a while after B's read gives
+# B's tagging the index and the description as they were before A's, and
+# A's line is gone.
+SEQ_A=1
+SEQ_B=$((NODES + 1))
+if [ "$SEQUENCE" -gt 0 ]; then
+    echo "== The sequence, $SEQUENCE times: B reads IDX, TXT and HDR; A tags SEQnn.ZIP; B tags it"
+fi
+k=1
+while [ $k -le "$SEQUENCE" ]; do
+    kk=$(printf %02d $k)
+    # Each try from a client that has not looked at the files for a while,
+    # as a node's reading of the area a moment before two uploads meets it:
+    # a try on the heels of the last would find B's lookups still cached.
+    sleep 2
+    set_caller "$BBS_A/$(node_name $SEQ_A)/EXITINFO.BBS" "First $kk"
+    set_caller "$BBS_B/$(node_name $SEQ_B)/EXITINFO.BBS" "Second $kk"
+    cat "$BBS_B/FDB/IDX/FDB1.IDX" "$BBS_B/FDB/TXT/FDB1.TXT" "$BBS_B/FDB/HDR/FDB1.HDR" >/dev/null
+    run_marq $SEQ_A "$BBS_A" "C:\\FILES\\NEW\\SEQ$kk.ZIP" </dev/null >>"$WORK/out/sequence.txt" 2>&1 || true
+    run_marq $SEQ_B "$BBS_B" "C:\\FILES\\NEW\\SEQ$kk.ZIP" </dev/null >>"$WORK/out/sequence.txt" 2>&1 || true
+    k=$((k + 1))
+done
+
+[ "$ROUNDS" -gt 0 ] && echo "== $NODE_COUNT nodes ($NODES through each mount), $ROUNDS rounds"
 door_exit_bad=0
 tag_exit_bad=0
 r=1
@@ -296,6 +361,17 @@ done
 # Read back through a third mount: the first two keep pages of their own.
 if [ "$LOCAL" = 0 ]; then mount -t glusterfs "$HOST:/$VOLUME" "$MOUNT_C"; fi
 BBS_C=$MOUNT_C/bbs
+sequence_kept=0
+k=1
+while [ $k -le "$SEQUENCE" ]; do
+    kk=$(printf %02d $k)
+    shown=$("$FDB_SHOW" "$BBS_C/FDB" 1 "SEQ$kk.ZIP")
+    if printf '%s\n' "$shown" | grep -q "Uploaded by: First $kk\$" &&
+        printf '%s\n' "$shown" | grep -q "Uploaded by: Second $kk\$"; then
+        sequence_kept=$((sequence_kept + 1))
+    fi
+    k=$((k + 1))
+done
 tagged=0
 shared_tagged=0
 pointers_bad=0
@@ -350,17 +426,27 @@ done
 
 # Runs that said they gave up (a lock another node held through every
 # attempt): reported losses, not silent ones.
-tag_gave_up=$(cat "$WORK"/out/tag-*.txt | grep -o "Unable to lock TXT-File" | wc -l)
-door_gave_up=$(grep -l "could not be stored" "$WORK"/out/door-*.txt | wc -l)
+tag_gave_up=0
+door_gave_up=0
+if [ "$ROUNDS" -gt 0 ]; then
+    tag_gave_up=$(cat "$WORK"/out/tag-*.txt | grep -o "Unable to lock TXT-File" | wc -l)
+    door_gave_up=$(grep -l "could not be stored" "$WORK"/out/door-*.txt | wc -l)
+fi
 
 total=$((NODE_COUNT * ROUNDS))
 echo
 echo "== What arrived (program: $MARQ)"
-echo "   taggings:   $tagged of $total uploads of the nodes' own files carry their line;" \
-    "$pointers_bad of $NODE_COUNT files with IDX and HDR apart"
-echo "               $shared_tagged of $total uploads of the round's shared file are in its description;" \
-    "$tag_exit_bad rounds of a node with an exit code other than 0"
-echo "               $tag_gave_up taggings said they could not lock the TXT file"
-echo "   door saves: $stored of $total callers' lines are in the store; $door_exit_bad runs with an exit code other than 0;" \
-    "$door_gave_up said the line could not be stored"
-[ "$tagged" = "$total" ] && [ "$shared_tagged" = "$total" ] && [ "$stored" = "$total" ] && [ "$pointers_bad" = 0 ]
+if [ "$SEQUENCE" -gt 0 ]; then
+    echo "   sequence:   $sequence_kept of $SEQUENCE files carry both lines (A's and then B's)"
+fi
+if [ "$ROUNDS" -gt 0 ]; then
+    echo "   taggings:   $tagged of $total uploads of the nodes' own files carry their line;" \
+        "$pointers_bad of $NODE_COUNT files with IDX and HDR apart"
+    echo "               $shared_tagged of $total uploads of the round's shared file are in its description;" \
+        "$tag_exit_bad rounds of a node with an exit code other than 0"
+    echo "               $tag_gave_up taggings said they could not lock the TXT file"
+    echo "   door saves: $stored of $total callers' lines are in the store; $door_exit_bad runs with an exit code other than 0;" \
+        "$door_gave_up said the line could not be stored"
+fi
+[ "$sequence_kept" = "$SEQUENCE" ] && [ "$tagged" = "$total" ] && [ "$shared_tagged" = "$total" ] &&
+    [ "$stored" = "$total" ] && { [ "$ROUNDS" = 0 ] || [ "$pointers_bad" = 0 ]; }

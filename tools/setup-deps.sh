@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what building marq needs, when it is missing: a C++20 compiler,
 # CMake and make, from the machine's Debian packages. With --tests also
-# GoogleTest/GoogleMock and what the package test runs (dpkg-dev for
-# dpkg-shlibdeps, file), for tools/test.sh; with --fuzz clang and its
+# GoogleTest/GoogleMock and what the tests run (dpkg-dev for
+# dpkg-shlibdeps, file; strace for the test that counts the program's file
+# system calls), for tools/test.sh; with --fuzz clang and its
 # libFuzzer runtime, for tools/fuzz.sh; with --bench Google Benchmark,
 # pkg-config and libvterm (the second reference of the interpreter's
 # benchmark) and node and npm for the first (xterm.js, installed with npm
@@ -51,6 +52,9 @@ if [ "$tests" = yes ]; then
     [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
     command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
     command -v file >/dev/null 2>&1 || missing="$missing file"
+    # The end-to-end test that counts the program's file system calls runs
+    # it under strace (and is skipped without it).
+    command -v strace >/dev/null 2>&1 || missing="$missing strace"
 fi
 
 if [ -n "$missing" ]; then

@@ -1,5 +1,4 @@
 #include "door/chat/online_message.h"
-#include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
 #include "door/sysop/status_line.h"
 #include "platform/services.h"
@@ -17,20 +16,6 @@ std::uint8_t barColour() {
     const BbsConfig& c = doorState().bbsConfig;
     return static_cast<std::uint8_t>(c.u8(BbsConfig::kStatusForeground) + 16 * c.u8(BbsConfig::kStatusBackground));
 }
-
-// The key poll draws the status line again at every housekeeping pass;
-// while the bar rows hold the prompt and the field, that pass leaves them
-// alone.
-class StatusLineHeld {
-public:
-    StatusLineHeld() : saved_(doorHooks().drawStatusLine) { doorHooks().drawStatusLine = nullptr; }
-    ~StatusLineHeld() { doorHooks().drawStatusLine = saved_; }
-    StatusLineHeld(const StatusLineHeld&) = delete;
-    StatusLineHeld& operator=(const StatusLineHeld&) = delete;
-
-private:
-    void (*saved_)();
-};
 
 }  // namespace
 
@@ -53,6 +38,9 @@ void changeSecurity() {
     console.write("New security: ");
     std::uint16_t level = st.callerRecord.level();
     {
+        // The key poll draws the status line again at every housekeeping
+        // pass; while the bar rows hold the prompt and the field, that pass
+        // leaves them alone.
         const StatusLineHeld held;
         editWord(level);
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "door/input/key_input.h"
-#include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
+#include "door/sysop/hot_keys.h"
 #include "door/sysop/status_line.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
@@ -85,10 +85,7 @@ void editNumber(T& value, std::uint8_t width, const CharSet& allowed, Read read)
 
 }  // namespace
 
-bool& overwriteMode() {
-    static bool overwrite = false;
-    return overwrite;
-}
+bool& overwriteMode() { return doorState().editorOverwrite; }
 
 void setCursorShape(bool overwrite) {
     local().setCursorShape(overwrite ? platform::LocalConsole::CursorShape::Block
@@ -108,8 +105,7 @@ std::uint16_t nextSysopKey() {
         if (event.fromLocal && event.code >= platform::keys::altFunction(1) &&
             event.code <= platform::keys::altFunction(10))
             continue;
-        if (event.code != 0 && event.fromLocal && doorHooks().actOnHotKeysFirst != nullptr)
-            doorHooks().actOnHotKeysFirst(event);
+        if (event.code != 0 && event.fromLocal) actOnHotKeysFirst(event);
         if (event.code != 0 && event.fromLocal) return event.code;
         if (event.code == 0 && sysopKeyboardGone()) return platform::keys::kEscape;  // no key can come again
         if (event.code == 0 && !doorState().yieldWhenIdle) giveUpTimeSlice();

@@ -15,7 +15,8 @@
 namespace marq {
 
 // Insert (false) or overwrite (true), shared by every line edit and kept
-// between them; false at start.
+// between them; false at start. Kept in the door's state
+// (DoorState::editorOverwrite), so that its reset clears it.
 bool& overwriteMode();
 
 // Underline cursor for insert, block for overwrite.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/check/check_parts.h"
+#include "app/app_state.h"
 #include "app/control_file.h"
 #include "door/lifecycle/door_start.h"
 #include "door/runtime/door_state.h"
@@ -38,7 +39,7 @@ bool readSettings(Report& r, const std::string& path) {
     probe.host().close();
     TextReader in;
     in.open(path);
-    ControlSettings& s = controlSettings();
+    ControlSettings& s = appState().controlSettings;
     for (int number = 1; !in.atEnd(); ++number) {
         const Text line = in.readLine();
         const std::string thing = "MARQ!.CTL line " + std::to_string(number);
@@ -57,7 +58,7 @@ std::string positionText(const char* key, ScreenPos p) {
 }
 
 void checkPositions(Report& r) {
-    const ControlSettings& s = controlSettings();
+    const ControlSettings& s = appState().controlSettings;
     const struct {
         const char* key;
         ScreenPos pos;
@@ -118,7 +119,7 @@ void checkScreenFor(Report& r, const std::string& thing, const std::string& file
 }
 
 void checkScreens(Report& r, const std::string& ctl) {
-    const std::string ansi(controlSettings().ansiScreen.view());
+    const std::string ansi(appState().controlSettings.ansiScreen.view());
     if (ansi.empty()) {
         r.note("ANSI", "empty: the tag editor shows no screen behind the line and the light bar",
                "name the screen in " + ctl + " without its extension (ANSI=C:\\DOOR\\TAGEDIT)");
@@ -155,14 +156,14 @@ void checkScreens(Report& r, const std::string& ctl) {
 std::string hex(std::uint16_t word) { return std::string(wordToHex(word).view()); }
 
 void checkExecute(Report& r, const std::string& ctl) {
-    const std::string command(trimmedSpaces(controlSettings().executeCommand.view()));
+    const std::string command(trimmedSpaces(appState().controlSettings.executeCommand.view()));
     if (command.empty()) {
         r.note("EXECUTE", "empty: uploads are tagged without a scan",
                "to scan uploads, name the scanner in " + ctl + " (see share/marq/examples/scan-upload.sh)");
         return;
     }
     // As the run resolves it, the upload's path being a word of its own.
-    Text name(controlSettings().executeCommand.view());
+    Text name(appState().controlSettings.executeCommand.view());
     ProgramKind kind = kProgramNotFound;
     if (const std::uint16_t failure = findProgramToRun(name, kind, true)) {
         r.fault("EXECUTE", "! Unable to run " + shown(command) + " (" + hex(failure) + "h): " +

@@ -212,10 +212,6 @@ ExitInfo exitInfoToWrite(const DoorState& st) {
     return out;
 }
 
-// The rewrite of EXITINFO.BBS a crash makes, its paths looked up while the
-// door still could (noteExitInfoGone).
-platform::PreparedRewrite gRewriteAfterCrash;
-
 }  // namespace
 
 void writeExitInfo() {
@@ -235,9 +231,10 @@ void writeExitInfoIfGone() {
 }
 
 void noteExitInfoGone() {
-    doorState().exitInfoGone = true;
+    DoorState& st = doorState();
+    st.exitInfoGone = true;
     const platform::HostPath target = platform::hostPathForCreate(kExitInfoName);
-    if (!target.ok() || !gRewriteAfterCrash.prepare(target.path)) gRewriteAfterCrash.clear();
+    if (!target.ok() || !st.exitInfoAfterCrash.prepare(target.path)) st.exitInfoAfterCrash.clear();
 }
 
 void writeExitInfoAfterCrash() {
@@ -248,7 +245,7 @@ void writeExitInfoAfterCrash() {
     st.exitInfoGone = false;
     if (st.callerRecord.name() == "Sysop") return;
     const ExitInfo out = exitInfoToWrite(st);
-    gRewriteAfterCrash.write(out.data(), ExitInfo::size);
+    st.exitInfoAfterCrash.write(out.data(), ExitInfo::size);
 }
 
 void writeDorinfo(bool useHandle) {

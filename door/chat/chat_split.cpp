@@ -10,6 +10,7 @@
 #include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
 #include "door/screen/output.h"
+#include "door/sysop/hot_keys.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_shell.h"
 #include "platform/pc_keys.h"
@@ -137,8 +138,7 @@ void drawLocally(const SplitChat& chat) {
 void pollFirstLayer(KeyEvent& event) {
     checkTime();
     readKeyRaw(event);
-    if (event.code != 0 && event.fromLocal && doorHooks().actOnHotKeysFirst != nullptr)
-        doorHooks().actOnHotKeysFirst(event);
+    if (event.code != 0 && event.fromLocal) actOnHotKeysFirst(event);
 }
 
 void sysopOnlyKeys(const KeyEvent& event, const SplitChat& chat) {

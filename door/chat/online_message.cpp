@@ -160,10 +160,10 @@ void writeRow(const Row& row) {
     writeLine(kLineEnd);
 }
 
-// Held while a box waits for Enter (no second message over it) and while a
-// screen the caller must not see holds the local console. doorState().doorReady
-// stays as it is: the end of the run, which may come in the wait, reads it.
-int gHolds = 0;
+// Held (DoorState::onlineMessageHolds) while a box waits for Enter (no
+// second message over it) and while a screen the caller must not see holds
+// the local console. doorState().doorReady stays as it is: the end of the
+// run, which may come in the wait, reads it.
 
 ScreenImage& copyOfScreen(ScreenImage& image) {
     std::memcpy(image.data(), platform::localConsole().memory(), ScreenImage::size);
@@ -230,11 +230,11 @@ std::string onlineMessagePath() {
     return st.semaphorePath + ("NODE" + std::string(wordToText(st.nodeNumber).view()) + ".RA");
 }
 
-OnlineMessagesHeld::OnlineMessagesHeld() { ++gHolds; }
-OnlineMessagesHeld::~OnlineMessagesHeld() { --gHolds; }
+OnlineMessagesHeld::OnlineMessagesHeld() { ++doorState().onlineMessageHolds; }
+OnlineMessagesHeld::~OnlineMessagesHeld() { --doorState().onlineMessageHolds; }
 
 void showOnlineMessage() {
-    if (doorState().localMode || gHolds > 0) return;
+    if (doorState().localMode || doorState().onlineMessageHolds > 0) return;
     const std::string path = onlineMessagePath();
     std::optional<std::string>& undeletable = doorState().undeletableMessage;
     if (!fileExists(path)) {

@@ -7,10 +7,10 @@
 #include "door/bbs/event_schedule.h"
 #include "door/lifecycle/error_report.h"
 #include "door/runtime/caller_clock.h"
-#include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
 #include "door/screen/macro_state.h"
+#include "door/sysop/status_line.h"
 #include "exec/environment.h"
 #include "platform/dos_path.h"
 #include "platform/host_file.h"
@@ -197,7 +197,7 @@ void startDoorScreen() {
     platform::LocalConsole& console = platform::localConsole();
     const int rows = console.lastRow() + 1;
     console.setWindow(1, 1, platform::LocalConsole::kColumns, st.statusPage() == kNoStatusLinePage ? rows : rows - 2);
-    if (doorHooks().drawStatusLine != nullptr) doorHooks().drawStatusLine();
+    drawStatusLine();
 }
 
 void exitWithError(std::string_view message, int code) {

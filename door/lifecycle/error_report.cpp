@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::uint8_t kLightRed = 12;
 
+// The exit procedure this one replaced, to hand on to: a link of the
+// program's exit procedure chain (support/program_end.h), process-wide as
+// the chain is.
 ExitProcedure gPrevious = nullptr;
 
 struct ErrorText {

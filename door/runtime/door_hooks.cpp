@@ -3,6 +3,8 @@
 namespace marq {
 
 DoorHooks& doorHooks() {
+    // Wiring, not state: installed once at start-up (door/door_wiring.h)
+    // and never changed during the run.
     static DoorHooks hooks;
     return hooks;
 }

@@ -14,7 +14,8 @@
 namespace marq {
 
 struct DoorHooks {
-    // Redraws the sysop's status line (local screen only).
+    // Redraws the sysop's status line (local screen only), unless something
+    // holds the bar rows meanwhile.
     void (*drawStatusLine)() = nullptr;
     // Shows an online message from another node, when one is waiting.
     void (*showOnlineMessage)() = nullptr;

@@ -3,10 +3,14 @@
 #include <memory>
 
 #include "console/emulator_sink.h"
+#include "platform/services.h"
 
 namespace marq {
 
 namespace {
+// The door's one state object: everything the door remembers between calls
+// hangs off it. Reached through doorState() rather than passed, because the
+// key poll, which runs inside every part of the door, reads most of it.
 // Held on the heap: the state carries several kilobytes of record images.
 const std::unique_ptr<DoorState> gState = std::make_unique<DoorState>();
 
@@ -22,13 +26,25 @@ public:
 
 DoorState& doorState() { return *gState; }
 
-void resetDoorState() { *gState = DoorState{}; }
+void OwnedCallerLine::close() {
+    if (!line) return;
+    line->flush();
+    platform::Services& s = platform::services();
+    if (s.line == line.get()) s.line = nullptr;
+    line.reset();
+}
+
+void resetDoorState() {
+    gState->ownedLine.close();
+    *gState = DoorState{};
+}
 
 void takeScreenLength(DoorState& st) {
     if (st.callerRecord.screenLength() != 0) st.callerRows = st.callerRecord.screenLength();
 }
 
 EmulatorSink& doorStateSink() {
+    // No state of its own: it reads and writes gState at each call.
     static DoorStateSink sink;
     return sink;
 }

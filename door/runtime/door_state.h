@@ -1,12 +1,19 @@
 // The door runtime's state: one record for the whole run, zero at start-up,
-// filled by the start-up against the BBS files and by the drop file.
+// filled by the start-up against the BBS files and by the drop file, and
+// everything else the door (and the sysop's editors above it) remembers
+// from one call of a routine to the next: the line it opened, what a
+// screen save took, the holds, the rewrite a crash makes. One reset puts
+// all of it back to the start.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/caller_line.h"
+#include "platform/prepared_rewrite.h"
 #include "records/bbs_config.h"
 #include "records/event_record.h"
 #include "records/exit_info.h"
@@ -25,6 +32,28 @@ class EmulatorSink;
 // with.
 inline constexpr std::uint8_t kNoStatusLinePage = 10;
 
+// The caller's line the door opened itself (fossilInit) and keeps for the
+// rest of the run; platform::services().line points at it while it is
+// installed.
+struct OwnedCallerLine {
+    std::unique_ptr<platform::CallerLine> line;
+    std::uint8_t port = 0;
+    // Why the last fossilInit could not open a line; empty when it could.
+    std::string openError;
+
+    // Sends what is queued, takes the line out of the platform services
+    // (where it is the installed one) and closes it.
+    void close();
+};
+
+// The local cursor and the caller's colour the last saveScreen took.
+struct SavedCursor {
+    int column = 1;
+    int row = 1;
+    std::uint8_t textColor = 7;
+    std::uint8_t textBackground = 0;
+};
+
 struct DoorState {
     // BBS paths, each ending in a separator once set.
     CountedString<79> raPath;
@@ -42,6 +71,9 @@ struct DoorState {
     // EXITINFO.BBS was deleted (by the sysop's shell) or spoilt (by a
     // child program) and not written since.
     bool exitInfoGone = false;
+    // Its rewrite after a crash, the paths looked up while the door still
+    // could (noteExitInfoGone); the fatal-signal handler only writes.
+    platform::PreparedRewrite exitInfoAfterCrash;
     UserRecord callerRecord;
     LimitsRecord limitsRecord;
     EventRecord nextEvent;
@@ -56,6 +88,10 @@ struct DoorState {
     bool doorReady = false;
     bool errorFreeConnect = false;
     bool iemsiCall = false;
+    OwnedCallerLine ownedLine;
+    // Bytes were queued for the caller since the key poll last looked
+    // (fossilTakeSentSinceLook): the door was busy writing.
+    bool sentSinceLook = false;
 
     // The caller's terminal.
     bool plainAscii = false;
@@ -98,6 +134,21 @@ struct DoorState {
     bool localScreenOn = false;
     bool printerOn = false;
     std::uint16_t downloadLimitK = 0;
+    // One set for the whole run: a second saveScreen replaces the first's.
+    SavedCursor savedCursor;
+    // The user editor's typing mode (usered/), kept from one field and one
+    // session to the next.
+    bool editorOverwrite = false;
+
+    // What is going on, and what it holds off. A hold is a count, so that
+    // one inside another gives nothing back early: online messages wait
+    // while onlineMessageHolds is above 0 (OnlineMessagesHeld), the key
+    // poll's redraw of the status line while statusLineHolds is
+    // (StatusLineHeld). A chat is running: a second chat key inside it
+    // starts none.
+    int onlineMessageHolds = 0;
+    int statusLineHolds = 0;
+    bool chatRunning = false;
 
     // Online messages: a message file that could not be deleted, as the
     // bytes read of it (a few kilobytes at most), so that it is shown again
@@ -128,7 +179,8 @@ void takeScreenLength(DoorState& st);
 // reference taken once stays good for the whole run.
 DoorState& doorState();
 // Back to the all-zero start, in place (for start-up, and between unit
-// tests).
+// tests): the line the door opened is closed first, as fossilCloseLine
+// closes it.
 void resetDoorState();
 // The local screen's emulator's way into the state: it records the colours
 // a sequence sets as the text colour and reads the mute flag, from the

@@ -1,6 +1,7 @@
 #include "door/runtime/fossil.h"
 
 #include <memory>
+#include <utility>
 
 #include "door/runtime/door_state.h"
 #include "platform/ascii.h"
@@ -12,11 +13,6 @@ namespace marq {
 
 namespace {
 
-std::unique_ptr<platform::CallerLine> gOwnedLine;
-std::uint8_t gOwnedPort = 0;
-std::string gInitError;
-bool gSentSinceLook = false;
-
 platform::CallerLine* line() { return platform::services().line; }
 
 constexpr int kTickMs = 55;
@@ -25,29 +21,25 @@ constexpr int kTickMs = 55;
 
 bool fossilInit(std::uint8_t port) {
     platform::Services& s = platform::services();
-    if (gOwnedLine && s.line == gOwnedLine.get() && gOwnedPort == port) return true;
+    OwnedCallerLine& owned = doorState().ownedLine;
+    if (owned.line && s.line == owned.line.get() && owned.port == port) return true;
     std::string reason;
     std::unique_ptr<platform::CallerLine> opened = platform::openCallerLine(port + 1, &reason);
     if (!opened) {
-        gInitError = reason;
+        owned.openError = reason;
         return false;
     }
-    gInitError.clear();
-    if (s.line == gOwnedLine.get()) s.line = nullptr;
-    gOwnedLine = std::move(opened);
-    gOwnedPort = port;
-    s.line = gOwnedLine.get();
+    owned.openError.clear();
+    if (s.line == owned.line.get()) s.line = nullptr;
+    owned.line = std::move(opened);
+    owned.port = port;
+    s.line = owned.line.get();
     return true;
 }
 
-const std::string& fossilInitError() { return gInitError; }
+const std::string& fossilInitError() { return doorState().ownedLine.openError; }
 
-void fossilCloseLine() {
-    if (!gOwnedLine) return;
-    gOwnedLine->flush();
-    if (platform::services().line == gOwnedLine.get()) platform::services().line = nullptr;
-    gOwnedLine.reset();
-}
+void fossilCloseLine() { doorState().ownedLine.close(); }
 
 std::optional<std::uint8_t> fossilLineParameterByte(std::uint32_t speed, int dataBits, char parity, int stopBits) {
     if (speed == 0 || speed > 38400) return std::nullopt;
@@ -96,19 +88,17 @@ void fossilSetLine(std::uint8_t, std::uint32_t speed, int dataBits, char parity,
 void fossilSend(std::uint8_t, char ch) {
     if (line() == nullptr) return;
     line()->send(std::string_view(&ch, 1));
-    gSentSinceLook = true;
+    doorState().sentSinceLook = true;
 }
 
 void fossilSendText(std::uint8_t, std::string_view text) {
     if (line() == nullptr || text.empty()) return;
     line()->send(text);
-    gSentSinceLook = true;
+    doorState().sentSinceLook = true;
 }
 
 bool fossilTakeSentSinceLook() {
-    const bool sent = gSentSinceLook;
-    gSentSinceLook = false;
-    return sent;
+    return std::exchange(doorState().sentSinceLook, false);
 }
 
 std::uint8_t fossilReceive(std::uint8_t) { return line() != nullptr ? line()->receive() : 0; }

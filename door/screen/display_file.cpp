@@ -1,5 +1,7 @@
 #include "door/screen/display_file.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "console/emulate_local.h"
@@ -66,8 +68,31 @@ bool openForReading(DosFile& file, const std::string& path) {
     return false;
 }
 
-// Up to one block; a read error ends the file as its end would.
-std::size_t readBlock(DosFile& file, char* block) { return file.readAvailable(block, kBlockBytes); }
+// A display file in blocks of kBlockBytes, read from the file a few
+// kilobytes at a time: the checks between blocks stay as often as they
+// were, at a fraction of the reads (each a round trip on a network file
+// system). A read error ends the file as its end would.
+class BlockReader {
+public:
+    explicit BlockReader(DosFile& file) : file_(file) {}
+    // The next block; empty at the end of the file.
+    std::string_view next() {
+        if (pos_ == len_) {
+            pos_ = 0;
+            len_ = file_.readAvailable(buffer_.data(), buffer_.size());
+        }
+        const std::size_t n = std::min(kBlockBytes, len_ - pos_);
+        const std::string_view block(buffer_.data() + pos_, n);
+        pos_ += n;
+        return block;
+    }
+
+private:
+    DosFile& file_;
+    std::array<char, 64 * kBlockBytes> buffer_{};
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+};
 
 // The ANSI variant for the local screen of a RIP caller, shown without code
 // expansion while the caller gets the RIP file.
@@ -80,13 +105,13 @@ void showAnsiLocally(const std::string& base, bool wasMuted) {
     // a later setColor of the picture's last colour would send nothing.
     const std::uint8_t callerColour = st.textColor;
     const std::uint8_t callerBackground = st.textBackground;
-    char block[kBlockBytes];
+    BlockReader blocks(ansi);
     bool drawn = false;
-    for (std::size_t got; (got = readBlock(ansi, block)) > 0;) {
+    for (std::string_view block; !(block = blocks.next()).empty();) {
         if (wasMuted) continue;
         // Muted for the output layer, but the emulator must draw these.
         st.localMuted = false;
-        emulateLocal(std::string_view(block, got));
+        emulateLocal(block);
         st.localMuted = true;
         drawn = true;
     }
@@ -144,9 +169,9 @@ std::uint8_t displayFile(std::string_view name, const CharSet& stopKeys, const C
         showAnsiLocally(base, wasMuted);
         writeText("\r");
     }
-    char block[kBlockBytes];
-    for (std::size_t got; (got = readBlock(file, block)) > 0;) {
-        writeText(std::string_view(block, got));
+    BlockReader blocks(file);
+    for (std::string_view block; !(block = blocks.next()).empty();) {
+        writeText(block);
         keepWatch();
         if (checkKeys(stopKeys, pauseKeys, key) == KeyCheck::stop) break;
     }

@@ -13,15 +13,6 @@ namespace marq {
 
 namespace {
 
-// The cursor and colour of the last saveScreen.
-struct SavedScreenState {
-    int column = 1;
-    int row = 1;
-    std::uint8_t textColor = 7;
-    std::uint8_t textBackground = 0;
-};
-SavedScreenState gSaved;
-
 constexpr int kColumns = 80;
 constexpr std::uint8_t kBlankColour = 3;
 namespace avatar = platform::avatar;
@@ -141,11 +132,12 @@ void restoreAvatar(const ScreenImage& image, int rows) {
 }  // namespace
 
 void saveScreen(ScreenImage& image) {
-    const DoorState& st = doorState();
-    gSaved.column = local().whereX();
-    gSaved.row = local().whereY();
-    gSaved.textColor = st.textColor;
-    gSaved.textBackground = st.textBackground;
+    DoorState& st = doorState();
+    SavedCursor& saved = st.savedCursor;
+    saved.column = local().whereX();
+    saved.row = local().whereY();
+    saved.textColor = st.textColor;
+    saved.textBackground = st.textBackground;
     std::memcpy(image.data(), local().memory(), ScreenImage::size);
 }
 
@@ -177,13 +169,15 @@ void restoreLocalScreen(const ScreenImage& image) {
     const std::size_t from = ScreenImage::cellOffset(1, w.top);
     const std::size_t to = ScreenImage::cellOffset(1, w.bottom + 1);
     std::memcpy(local().memory() + from, image.data() + from, std::min(to, ScreenImage::size) - from);
-    local().setAttribute(static_cast<std::uint8_t>(gSaved.textColor + 16 * gSaved.textBackground));
-    local().gotoXY(gSaved.column, gSaved.row);
+    const SavedCursor& saved = doorState().savedCursor;
+    local().setAttribute(static_cast<std::uint8_t>(saved.textColor + 16 * saved.textBackground));
+    local().gotoXY(saved.column, saved.row);
 }
 
 void restoreSavedColourAndCursor() {
-    setColor(static_cast<std::uint8_t>(gSaved.textColor + 16 * gSaved.textBackground));
-    gotoXY(static_cast<std::uint8_t>(gSaved.column), static_cast<std::uint8_t>(gSaved.row));
+    const SavedCursor& saved = doorState().savedCursor;
+    setColor(static_cast<std::uint8_t>(saved.textColor + 16 * saved.textBackground));
+    gotoXY(static_cast<std::uint8_t>(saved.column), static_cast<std::uint8_t>(saved.row));
 }
 
 void restoreScreen(const ScreenImage& image) {
@@ -198,10 +192,11 @@ void restoreScreen(const ScreenImage& image) {
         restoreAvatar(image, rows);
     else if (st.ansiOn)
         restoreAnsi(image, rows);
-    st.textColor = gSaved.textColor ^ 15;
-    st.textBackground = gSaved.textBackground ^ 15;
-    setColor(static_cast<std::uint8_t>(gSaved.textColor + 16 * gSaved.textBackground));
-    gotoXY(static_cast<std::uint8_t>(gSaved.column), static_cast<std::uint8_t>(gSaved.row));
+    const SavedCursor& saved = st.savedCursor;
+    st.textColor = saved.textColor ^ 15;
+    st.textBackground = saved.textBackground ^ 15;
+    setColor(static_cast<std::uint8_t>(saved.textColor + 16 * saved.textBackground));
+    gotoXY(static_cast<std::uint8_t>(saved.column), static_cast<std::uint8_t>(saved.row));
 }
 
 }  // namespace marq

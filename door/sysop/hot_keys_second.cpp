@@ -26,10 +26,6 @@ namespace keys = platform::keys;
 // The external chat program's command and parameters are cut to this.
 constexpr std::size_t kChatTextLimit = 80;
 
-// A chat is running: the line chat polls with both layers, and a second
-// chat key there must not start a chat inside the chat.
-bool gChatRunning = false;
-
 void showIfThere(const std::string& base) {
     if (fileExists(base + ".*")) displayFile(base, CharSet{}, CharSet{});
 }
@@ -43,9 +39,11 @@ void runExternalChat(const CommandEntry& entry) {
 }  // namespace
 
 void sysopChat() {
-    if (gChatRunning) return;
-    gChatRunning = true;
     DoorState& st = doorState();
+    // The line chat polls with both layers: a second chat key there must
+    // not start a chat inside the chat.
+    if (st.chatRunning) return;
+    st.chatRunning = true;
     ScreenImage screen;
     saveScreen(screen);
     st.exitInfo.setU8(ExitInfo::kWantsChat, 0);
@@ -57,7 +55,7 @@ void sysopChat() {
         bool clock;
         ~Restore() {
             doorState().clockRunning = clock;
-            gChatRunning = false;
+            doorState().chatRunning = false;
         }
     } restore{clockWasRunning};
 

@@ -4,7 +4,6 @@
 
 #include "door/chat/online_message.h"
 #include "door/input/key_input.h"
-#include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
 #include "door/sysop/status_line.h"
 #include "platform/pc_keys.h"
@@ -32,16 +31,9 @@ void drawItems(int selection);
 // While the bar is up, the status line's periodic redraw and online messages
 // wait: either would be drawn over the bar (a message box's cells put back
 // from this local-only screen, too).
-class BarHolds {
-public:
-    BarHolds() : statusLine_(doorHooks().drawStatusLine) { doorHooks().drawStatusLine = nullptr; }
-    ~BarHolds() { doorHooks().drawStatusLine = statusLine_; }
-    BarHolds(const BarHolds&) = delete;
-    BarHolds& operator=(const BarHolds&) = delete;
-
-private:
-    void (*statusLine_)();
-    OnlineMessagesHeld messages_;
+struct BarHolds {
+    StatusLineHeld statusLine;
+    OnlineMessagesHeld messages;
 };
 
 // The next key of the sysop's keyboard, waiting for it. Meanwhile the time

@@ -274,6 +274,13 @@ void drawStatusLine() {
     console.gotoXY(cursorX, cursorY);
 }
 
+void redrawStatusLineUnlessHeld() {
+    if (doorState().statusLineHolds == 0) drawStatusLine();
+}
+
+StatusLineHeld::StatusLineHeld() { ++doorState().statusLineHolds; }
+StatusLineHeld::~StatusLineHeld() { --doorState().statusLineHolds; }
+
 void hideStatusLine() {
     platform::LocalConsole& console = local();
     const int r = console.lastRow();

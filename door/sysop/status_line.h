@@ -30,6 +30,23 @@ namespace marq {
 // nothing on page 10.
 void drawStatusLine();
 
+// The key poll's redraw (the drawStatusLine hook, at every housekeeping pass
+// and turned minute): drawStatusLine, unless a StatusLineHeld lives.
+void redrawStatusLineUnlessHeld();
+
+// While one lives, the key poll's redraws leave the bar rows alone: the
+// sysop's prompt or choice is drawn there (Alt-S's field, Alt-O's bar). A
+// drawStatusLine called by name still draws. A count in the door's state
+// (DoorState::statusLineHolds), so that one inside another gives nothing
+// back early.
+class StatusLineHeld {
+public:
+    StatusLineHeld();
+    ~StatusLineHeld();
+    StatusLineHeld(const StatusLineHeld&) = delete;
+    StatusLineHeld& operator=(const StatusLineHeld&) = delete;
+};
+
 // Blanks both bar rows in light grey on black and extends the text window
 // down to the last screen row (keeping its top left corner and the cursor):
 // what page 10 looks like.

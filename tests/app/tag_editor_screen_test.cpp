@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control_file.h"
+#include "app/app_state.h"
 #include "app/user_tag_store.h"
 #include "door/door_output_fixture.h"
 #include "door/runtime/door_state.h"
@@ -42,15 +42,15 @@ protected:
         st.callerRecord.setHandle("Smithy");
         // As the door runs: idle polls let the (fake) clock move on.
         st.yieldWhenIdle = true;
-        ControlSettings& cs = controlSettings();
-        cs = ControlSettings{};
+        resetAppState();
+        ControlSettings& cs = appState().controlSettings;
         cs.displayPos = {5, 8};
         cs.editPos = {5, 14};
         cs.lightBarPos = {28, 19};
         screen().setWindow(1, 1, 80, 23);
     }
     ~TagEditorTest() override {
-        controlSettings() = ControlSettings{};
+        resetAppState();
         if (chdir(oldCwd_) != 0) ADD_FAILURE() << "chdir back";
         std::free(oldCwd_);
     }

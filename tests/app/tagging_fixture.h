@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "door/run_reset.h"
 #include "door/runtime/door_state.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_dir.h"
@@ -32,10 +34,14 @@ inline std::string notFoundText(const std::string& path) {
 class TaggingFixture : public ::testing::Test {
 protected:
     explicit TaggingFixture(tools::SampleOptions options = defaultOptions()) : options_(std::move(options)) {
-        resetDoorState();
+        resetRun();
+        resetAppState();
         install();
     }
-    ~TaggingFixture() override { resetDoorState(); }
+    ~TaggingFixture() override {
+        resetRun();
+        resetAppState();
+    }
 
     static tools::SampleOptions defaultOptions() {
         tools::SampleOptions o;

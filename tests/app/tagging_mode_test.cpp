@@ -29,8 +29,7 @@ private:
 
 class TaggingMode : public testing::TaggingFixture {
 protected:
-    TaggingMode() : cwd_(inst_.nodeDir.string()) { clearInterpreterCache(); }
-    ~TaggingMode() override { clearInterpreterCache(); }
+    TaggingMode() : cwd_(inst_.nodeDir.string()) {}
 
     // The pass-through command: a script in the door's directory that writes
     // the number of its arguments and each argument, in brackets, to

@@ -484,7 +484,7 @@ TEST_F(TagStore, ARecordWithoutANameIsNotStored) {
 TEST_F(TagStore, AStoreThatCouldNotOpenLoadsEmptyAndSavesNothing) {
     UserTagStore store(dirText() + "missing/", false);
     EXPECT_FALSE(store.open());
-    EXPECT_FALSE(store.busy());  // not opened: no other node to wait for
+    EXPECT_EQ(store.lockResult(), 0);  // not opened: no other node to wait for
     EXPECT_NE(fake_.view.plain.find("NOT FOUND"), std::string::npos);
     store.load("John Smith", 0);
     EXPECT_EQ(store.getText(kLine), "");
@@ -504,7 +504,7 @@ TEST_F(TagStore, OpenGivesUpAfterItsWaitWhileAnotherNodeHoldsTheLock) {
         UserTagStore store(dirText(), false);
         EXPECT_FALSE(store.open());
         EXPECT_FALSE(store.isOpen());
-        EXPECT_TRUE(store.busy());
+        EXPECT_EQ(store.lockResult(), 33);
         // 9.5 s from the first attempt; a failed lock shows nothing.
         EXPECT_EQ(fake_.clock.sleptMs() - slept, kTagStoreWaitMs);
         EXPECT_EQ(fake_.view.plain, shown);

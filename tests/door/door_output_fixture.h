@@ -1,6 +1,6 @@
 // A door with a caller on a scripted line and the sysop's side on fakes:
-// the door state, the code reader and the local emulator start clean, the
-// emulator records into the door state, and no hook is installed.
+// the run starts clean (resetRun), the local emulator records into the
+// door state, and no hook is installed.
 #pragma once
 
 #include <initializer_list>
@@ -14,9 +14,8 @@
 #include <string_view>
 
 #include "console/emulate_local.h"
-#include "door/runtime/door_hooks.h"
+#include "door/run_reset.h"
 #include "door/runtime/door_state.h"
-#include "door/screen/macro_state.h"
 #include "fakes/byte_spelling.h"
 #include "fakes/fake_clock.h"
 #include "fakes/recording_speaker.h"
@@ -35,12 +34,9 @@ enum class Emulation { plain, ansi, avatar, both };
 class DoorOutputTest : public ::testing::Test {
 protected:
     DoorOutputTest() : line(clock), installed_(platform::Services{&clock, &keyboard, &view, &speaker, &line}) {
-        resetDoorState();
-        forgetPendingCode();
-        resetEmulation();
-        DoorState& st = doorState();
+        resetRun();
         bindEmulator(&doorStateSink());
-        doorHooks() = DoorHooks{};
+        DoorState& st = doorState();
         st.textColor = 7;
         st.callerRows = 24;
         st.remoteActive = true;
@@ -50,10 +46,7 @@ protected:
         st.lastHousekeeping = 0;
         setEmulation(Emulation::ansi);
     }
-    ~DoorOutputTest() override {
-        bindEmulator(nullptr);
-        doorHooks() = DoorHooks{};
-    }
+    ~DoorOutputTest() override { resetRun(); }
 
     static void setEmulation(Emulation e) {
         DoorState& st = doorState();

@@ -10,9 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "door/runtime/door_hooks.h"
+#include "door/run_reset.h"
 #include "door/runtime/door_state.h"
-#include "door/runtime/fossil.h"
 #include "fakes/fake_platform.h"
 #include "fakes/program_ends.h"
 #include "fakes/temp_dir.h"
@@ -24,17 +23,13 @@ namespace marq::testing {
 class DoorInstallationTest : public ::testing::Test {
 public:
     void SetUp() override {
-        resetDoorState();
-        doorHooks() = DoorHooks{};
-        installExitProcedure(nullptr);
+        resetRun();
         build(tools::SampleOptions{});
         oldCwd_ = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(inst.nodeDir.c_str()), 0);
     }
     void TearDown() override {
-        fossilCloseLine();
-        installExitProcedure(nullptr);
-        doorHooks() = DoorHooks{};
+        resetRun();
         if (chdir(oldCwd_) != 0) ADD_FAILURE();
         std::free(oldCwd_);
     }

@@ -32,8 +32,8 @@ void setEmulation(const char* name) {
     st.plainAscii = !st.ansiOn && !st.avatarOn;
 }
 
-void run(const char* emulation, const char* displayName) {
-    startPlatform();
+void run(RunningPlatform& running, const char* emulation, const char* displayName) {
+    startPlatform(running);
     resetEmulation();
     forgetPendingCode();
 
@@ -95,9 +95,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: door_output_driver ansi|avatar|plain DISPLAYFILE\n");
         return 2;
     }
+    RunningPlatform running;
     int code = 0;
     try {
-        run(argv[1], argv[2]);
+        run(running, argv[1], argv[2]);
     } catch (const ProgramEnd& end) {
         code = end.exitCode;
     }

@@ -116,7 +116,9 @@ TEST(MarqTags, ExitCodesForHelpUsageAndAMissingBbs) {
         {{"set", "John Smith", "two", "words"}, 2, "", "too many words"},
         {{"export", "--all"}, 2, "", "export has no option --all"},
         {{"show", "Nobody"}, 1, "", "no user \"Nobody\" in USERS.BBS"},
-        {{"list"}, 1, "", "no tag store in C:\\MSGBASE\\"},
+        // No caller has stored a line yet: an empty store.
+        {{"list"}, 0, "", ""},
+        {{"check"}, 0, "no tag store in C:\\MSGBASE\\ yet", ""},
         {{"import", "/nonexistent/tags.txt"}, 1, "", "/nonexistent/tags.txt: No such file or directory"},
     };
     for (const auto& c : cases) {
@@ -143,6 +145,38 @@ TEST(MarqTags, ExitCodesForHelpUsageAndAMissingBbs) {
     EXPECT_EQ(typo.exitCode, 1);
     EXPECT_EQ(typo.err, "marq-tags: C:\\RA\\CONFIG.RA: directory not found\n"
                         "marq-tags: drive C: is DOOR_DRIVE_C=/nonexistent/Bbs, which is no directory\n");
+}
+
+// Started with standard output (or error) closed, as from a cron job with
+// ">&-": neither the store's files nor the export's may become descriptor
+// 1 or 2 and take the tool's own report of what it did, and the report's
+// loss is no failure of the export.
+TEST(MarqTags, AnExportStartedWithoutStandardOutputOrErrorHoldsTheExportAlone) {
+    testing::TempDir dir;
+    tools::SampleOptions o;
+    o.storedTagLines = {{"John Smith", "@X1FSmithy"}};
+    const auto bbs = tools::buildSampleInstallation(fs::path(dir.path()) / "bbs", o);
+    const std::string expected = dir.at("expected.txt");
+    ASSERT_EQ(tags(bbs, {"export", expected}).exitCode, 0);
+    const auto wanted = tools::readFile(expected);
+    const fs::path index = bbs.root / "MSGBASE/vxm_idx.bbs";
+    const fs::path data = bbs.root / "MSGBASE/vxm_usr.bbs";
+    const auto indexBytes = tools::readFile(index);
+    const auto dataBytes = tools::readFile(data);
+    for (int closed : {1, 2}) {
+        SCOPED_TRACE(closed);
+        const std::string file = dir.at("closed" + std::to_string(closed) + ".txt");
+        Invocation inv;
+        inv.program = MARQ_TAGS;
+        inv.args = {"export", file};
+        inv.cwd = bbs.root;
+        inv.env = {{"DOOR_DRIVE_C", bbs.root.string()}, {"RA", bbs.raPath}};
+        inv.closedDescriptors = {closed};
+        EXPECT_EQ(runMarq(inv).exitCode, 0);
+        EXPECT_EQ(tools::readFile(file), wanted);
+        EXPECT_EQ(tools::readFile(index), indexBytes);
+        EXPECT_EQ(tools::readFile(data), dataBytes);
+    }
 }
 
 }  // namespace

@@ -6,17 +6,24 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/directory_cache.h"
+
 namespace marq::testing {
 
 namespace fs = std::filesystem;
 
+// A new tree, or one that is gone: what a stretch of work remembered of
+// directories (the program forgets it at every wait) must not carry over
+// from one case to the next, which may stand in the same working directory.
 TempDir::TempDir() {
+    platform::forgetDirectories();
     std::string pattern = (fs::temp_directory_path() / "marq-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
 TempDir::~TempDir() {
+    platform::forgetDirectories();
     std::error_code ec;
     fs::remove_all(path_, ec);
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "fakes/temp_dir.h"
+#include "platform/directory_cache.h"
+#include "platform/services.h"
 
 namespace marq::platform {
 namespace {
@@ -164,6 +166,9 @@ TEST_F(DosPathTest, PathsResolveAsOnDos) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dos);
+        // Each case as a run of its own: nothing found by the one before
+        // (a listing would answer without descriptors).
+        forgetDirectories();
         HostPath p;
         {
             const Cwd inFiles(cwd);
@@ -206,6 +211,52 @@ TEST_F(DosPathTest, FindEntriesMatchesWildcardsAndDirectories) {
     EXPECT_EQ(findEntries("C:\\FILES\\NEW"), (std::vector<std::string>{dir.at("FILES/New")}));
     EXPECT_TRUE(findEntries("C:\\RA\\NOPE.*").empty());
     EXPECT_TRUE(findEntries("C:\\NODIR\\*.*").empty());
+}
+
+// Nodes on this machine and on others change the tree while a run looks
+// names up in it. A run may remember what it found while it works without
+// waiting, but a name another node just created (in any case) is never
+// missed, and a name it removed or renamed is never taken from memory where
+// the answer is acted on.
+TEST_F(DosPathTest, ANameAnotherNodeJustCreatedIsFoundInAnyCase) {
+    // Not there as asked: the directory is read, and remembered.
+    EXPECT_EQ(hostPathOf("C:\\RA\\CONFIG.RA").path, dir.at("RA/Config.Ra"));
+    dir.write("RA/userdoes.7", "another node's");
+    EXPECT_EQ(hostPathOf("C:\\RA\\USERDOES.7").path, dir.at("RA/userdoes.7"));
+    dir.write("RA/Node7.Ra", "");
+    EXPECT_EQ(findEntries("C:\\RA\\NODE7.RA"), (std::vector<std::string>{dir.at("RA/Node7.Ra")}));
+    dir.write("RA/raxit7.x", "");
+    EXPECT_EQ(findEntries("C:\\RA\\RAXIT7.*"), (std::vector<std::string>{dir.at("RA/raxit7.x")}));
+    // A file about to be created under a name that now exists in another
+    // case is that file, never a second one.
+    dir.write("RA/dorinfo1.def", "");
+    EXPECT_EQ(hostPathForCreate("C:\\RA\\DORINFO1.DEF").path, dir.at("RA/dorinfo1.def"));
+}
+
+TEST_F(DosPathTest, ANameAnotherNodeRemovedOrRenamedIsNotTakenFromMemoryWhereTheAnswerIsActedOn) {
+    EXPECT_EQ(hostPathOf("C:\\RA\\EXITINFO.BBS").path, dir.at("RA/EXITINFO.BBS"));
+    // Another node rewrites the file in lower case.
+    std::filesystem::rename(dir.at("RA/EXITINFO.BBS"), dir.at("RA/exitinfo.bbs"));
+    EXPECT_EQ(findEntries("C:\\RA\\EXITINFO.BBS"), (std::vector<std::string>{dir.at("RA/exitinfo.bbs")}));
+    EXPECT_EQ(currentHostPathOf("C:\\RA\\EXITINFO.BBS").path, dir.at("RA/exitinfo.bbs"));
+    EXPECT_EQ(hostPathForCreate("C:\\RA\\EXITINFO.BBS").path, dir.at("RA/exitinfo.bbs"));
+    // And removes it.
+    std::filesystem::remove(dir.at("RA/exitinfo.bbs"));
+    EXPECT_TRUE(findEntries("C:\\RA\\EXITINFO.BBS").empty());
+    EXPECT_EQ(currentHostPathOf("C:\\RA\\EXITINFO.BBS").dosError, 2);
+    EXPECT_EQ(hostPathForCreate("C:\\RA\\EXITINFO.BBS").path, dir.at("RA/EXITINFO.BBS"));
+}
+
+TEST_F(DosPathTest, WhatWasFoundIsForgottenAtEveryWait) {
+    EXPECT_EQ(hostPathOf("C:\\RA\\EXITINFO.BBS").path, dir.at("RA/EXITINFO.BBS"));
+    std::filesystem::rename(dir.at("RA/EXITINFO.BBS"), dir.at("RA/Exitinfo.Bbs"));
+    std::filesystem::rename(dir.at("FILES/New"), dir.at("FILES/NEW2"));
+    dir.makeDir("FILES/new");
+    // Until the run waits, an open's lookup may give what it found (the
+    // open confirms it); after a wait the tree is read as it is.
+    flushBeforeWait();
+    EXPECT_EQ(hostPathOf("C:\\RA\\EXITINFO.BBS").path, dir.at("RA/Exitinfo.Bbs"));
+    EXPECT_EQ(hostPathOf("C:\\FILES\\NEW").path, dir.at("FILES/new"));
 }
 
 TEST(DosWildcard, MatchesLikeDos) {

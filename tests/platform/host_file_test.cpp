@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 
@@ -43,6 +45,39 @@ TEST(HostFile, ReadWriteSeekSizeTruncate) {
     EXPECT_EQ(f.size(), 5);
     EXPECT_TRUE(f.close());
     EXPECT_EQ(dir.read("f"), "hello");
+}
+
+// The file keeps its position itself, to spare the calls; it must stay the
+// descriptor's own, and a short read (the end) must not stop a later read
+// from getting what another node appended since.
+TEST(HostFile, ThePositionKeptIsTheDescriptorsAndTheEndMovesWithTheFile) {
+    TempDir dir;
+    dir.write("f", "0123456789");
+    HostFile f;
+    ASSERT_EQ(f.openExisting(dir.at("f"), HostFile::Access::ReadWrite), 0);
+    auto kernel = [&f] { return static_cast<long long>(::lseek(f.fd(), 0, SEEK_CUR)); };
+    char buf[16] = {};
+    ASSERT_TRUE(f.seek(0));
+    EXPECT_EQ(f.read(buf, 4), 4);
+    EXPECT_EQ(f.position(), 4);
+    EXPECT_EQ(kernel(), 4);
+    EXPECT_EQ(f.write("ab", 2), 2);
+    ASSERT_TRUE(f.seek(6));
+    EXPECT_EQ(f.write("cd", 2), 2);
+    EXPECT_EQ(f.position(), kernel());
+    EXPECT_EQ(f.read(buf, sizeof buf), 2);
+    EXPECT_EQ(std::string(buf, 2), "89");
+    EXPECT_EQ(dir.read("f"), "0123ab" "cd89");
+    {
+        HostFile other;
+        ASSERT_EQ(other.openExisting(dir.at("f"), HostFile::Access::ReadWrite), 0);
+        ASSERT_TRUE(other.seek(10));
+        EXPECT_EQ(other.write("XY", 2), 2);
+    }
+    EXPECT_EQ(f.read(buf, sizeof buf), 2);
+    EXPECT_EQ(std::string(buf, 2), "XY");
+    EXPECT_EQ(f.position(), 12);
+    EXPECT_EQ(kernel(), 12);
 }
 
 TEST(HostFile, FailedWritesSayWhy) {

@@ -17,6 +17,14 @@ using tools::tagStoreKey;
 
 constexpr std::uint32_t kOrphan = 0x0BADF00Du;
 
+// What check says behind the damage it found.
+const std::string kNextStep =
+    "next step: \"marq-tags check --repair\" mends what it can and keeps every line the door reads\n"
+    "if damage is left after that: \"marq-tags export FILE\" saves every line that still reads (list shows them); "
+    "then, while no caller is in the door, move vxm_idx.bbs and vxm_usr.bbs aside and \"marq-tags import FILE\" "
+    "builds the store anew without the damage\n"
+    "a line the damage hides is in the last export made before it: import that one first, then FILE\n";
+
 // A live store: an abandoned older slot of John's, a line for every user
 // but one, a key no user has, and a deleted user's line.
 class Commands : public TagToolTest {
@@ -131,6 +139,14 @@ TEST_F(Commands, SetRefusesWhatItCannotStoreAndChangesNothing) {
         {{"John Smith", ""}, 2, "the line is empty"},
         {{"John Smith", "5 \u20AC"}, 2, "U+20AC"},
         {{"#FFFFFFFF", "x"}, 2, "abandoned"},
+        // Control bytes are written as their glyphs; typed raw, they are
+        // refused, in the name as in the line. A zero byte, even as its
+        // glyph, would end the description a tagging puts the line into.
+        {{"John Smith", "a\tb"}, 2, "the line: character 2 is a control character (U+0009); write its glyph \u25CB"},
+        {{"John Smith", "bell\x07"}, 2, "character 5 is a control character (U+0007); write its glyph \u2022"},
+        {{"John Smith", "del\x7f"}, 2, "character 4 is a control character (U+007F); write its glyph \u2302"},
+        {{"John Smith", "a\u2400b"}, 2, "the line: character 2 is a zero byte (\u2400), which would end the description"},
+        {{"John\x1bSmith", "x"}, 2, "the name: character 5 is a control character (U+001B); write its glyph \u2190"},
     };
     for (const auto& c : cases) {
         const Run r = run(&setCommand, c.words);
@@ -162,7 +178,7 @@ TEST_F(Commands, RemoveLeavesTheUserWithoutALineAndTheOthersAsTheyWere) {
 
     const Run again = run(&removeCommand, {"John Smith"});
     EXPECT_EQ(again.code, 0);
-    EXPECT_NE(again.err.find("had no tag line"), std::string::npos);
+    EXPECT_EQ(again.out, "John Smith had no tag line; nothing changed\n");
     EXPECT_EQ(run(&removeCommand, {"#0BADF00D"}).code, 0);
     EXPECT_EQ(doorLine(nameOfKey(kOrphan)), "");
 }
@@ -180,20 +196,6 @@ TEST_F(Commands, RemoveAndSetTakeOutEveryCopyOfTheLine) {
     ASSERT_EQ(run(&removeCommand, {"John Smith"}).code, 0);
     EXPECT_EQ(doorLine(Users::john), "");
     EXPECT_EQ(doorLine(Users::jorg), "other");
-}
-
-TEST_F(Commands, WithoutAStoreTheReadingCommandsSaySoAndCreateNothing) {
-    std::filesystem::remove(tmp_.at("vxm_idx.bbs"));
-    std::filesystem::remove(tmp_.at("vxm_usr.bbs"));
-    for (auto* command : {&listCommand, &exportCommand, &checkCommand}) {
-        const Run r = run(command, {});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find("no tag store in " + dir()), std::string::npos) << r.err;
-    }
-    EXPECT_EQ(run(&showCommand, {"John Smith"}).code, 1);
-    EXPECT_EQ(run(&removeCommand, {"John Smith"}).code, 1);
-    EXPECT_FALSE(tmp_.exists("vxm_idx.bbs"));
-    EXPECT_FALSE(tmp_.exists("vxm_usr.bbs"));
 }
 
 TEST_F(Commands, ExportWritesTheListWithAHeaderAndImportIntoAnEmptyStoreGivesEveryUserTheSameBytes) {
@@ -285,6 +287,83 @@ TEST_F(Commands, ImportTakesDosLineEndsAByteOrderMarkAndCommentsAndADryRunStores
     EXPECT_EQ(doorLine(Users::quoted), "say \"hi\"");
 }
 
+// A file from an old Mac editor ends its lines with a CR alone; one saved
+// on DOS with CR LF; a file may mix them.
+TEST_F(Commands, ImportEndsALineAtACrACrLfOrALf) {
+    tmp_.write("in.txt", "John Smith\tjohn line\rJ\u00D6RG M\u00DCLLER\tjorg line\r\n#0BADF00D\tkey line\n"
+                         "Jane \"JJ\" O'Roe\tjane line\r");
+    const Run r = run(&importCommand, {tmp_.at("in.txt")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, tmp_.at("in.txt") + ": 4 lines stored\n");
+    EXPECT_EQ(doorLine(Users::john), "john line");
+    EXPECT_EQ(doorLine(Users::jorg), "jorg line");
+    EXPECT_EQ(doorLine(nameOfKey(kOrphan)), "key line");
+    EXPECT_EQ(doorLine(Users::quoted), "jane line");
+
+    // The lines are counted as they end: an error names the right one.
+    tmp_.write("bad.txt", "John Smith\tone\r\rJ\u00D6RG M\u00DCLLER\ttwo\r\nJohn Smyth\tthree\n");
+    EXPECT_EQ(run(&importCommand, {tmp_.at("bad.txt")}).err,
+              tmp_.at("bad.txt") + ":4: no user \"John Smyth\" in USERS.BBS\n" + "marq-tags: " + tmp_.at("bad.txt") +
+                  ": nothing stored: 1 of its lines cannot be stored\n");
+}
+
+// What export writes holds no control byte; one in an import file (a tab
+// inside the line, an ESC, a zero byte) is refused with its line, and then
+// nothing at all is stored.
+// An import stores each line as a save does, without searching the whole
+// index for each user: the entries a save gives up (one whose slot is
+// another's, a second live entry behind the one read) are given up all the
+// same, and the store checks sound afterwards.
+TEST_F(Commands, ImportGivesUpTheEntriesASaveGivesUp) {
+    StoreImage s;
+    s.line(key(Users::john), "first");                                   // 0: the one the door reads
+    const std::uint32_t other = s.slot(key(Users::quoted), StoreImage::item(10, "q"));
+    s.entry(key(Users::quoted), other);                                  // 1
+    s.entry(key(Users::jorg), other);                                    // 2: someone else's slot
+    s.line(key(Users::jorg), "jorg");                                    // 3
+    s.line(key(Users::john), "second");                                  // 4: a second live entry
+    writeStore(s);
+    ASSERT_EQ(checkStore(*readStoreFiles(dir())).damage.size(), 2u);
+    tmp_.write("in.txt", "John Smith\tnew john\nJ\u00D6RG M\u00DCLLER\tnew jorg\n");
+    const Run r = run(&importCommand, {tmp_.at("in.txt")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(doorLine(Users::john), "new john");
+    EXPECT_EQ(doorLine(Users::jorg), "new jorg");
+    EXPECT_EQ(doorLine(Users::quoted), "q");
+    const CheckReport after = checkStore(*readStoreFiles(dir()));
+    EXPECT_TRUE(after.damage.empty()) << after.damage.front().text;
+}
+
+TEST_F(Commands, ImportRefusesAControlByteInANameOrALineWhole) {
+    const std::string indexBefore = index(), dataBefore = data();
+    const struct {
+        std::string line;
+        std::string error;
+    } cases[] = {
+        {"John Smith\ta\tb", "the line: character 2 is a control character (U+0009); write its glyph \u25CB"},
+        {"John Smith\t\x1b[5mblink", "the line: character 1 is a control character (U+001B); write its glyph \u2190"},
+        {"John Smith\tx\x01", "the line: character 2 is a control character (U+0001); write its glyph \u263A"},
+        {"John Smith\tx\x1f", "the line: character 2 is a control character (U+001F); write its glyph \u25BC"},
+        {std::string("John Smith\ta\0b", 14),
+         "the line: character 2 is a zero byte (\u2400), which would end the description a tagging puts the line "
+         "into; take it out"},
+        {"John Smith\ta\u2400b",
+         "the line: character 2 is a zero byte (\u2400), which would end the description a tagging puts the line "
+         "into; take it out"},
+        {"Bell\x07 \u2190[2J Esc\tx", "the name: character 5 is a control character (U+0007); write its glyph \u2022"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        tmp_.write("bad.txt", "J\u00D6RG M\u00DCLLER\tfine\n" + c.line + "\n");
+        const Run r = run(&importCommand, {tmp_.at("bad.txt")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, tmp_.at("bad.txt") + ":2: " + c.error + "\n" + "marq-tags: " + tmp_.at("bad.txt") +
+                             ": nothing stored: 1 of its lines cannot be stored\n");
+    }
+    EXPECT_EQ(index(), indexBefore);
+    EXPECT_EQ(data(), dataBefore);
+}
+
 TEST_F(Commands, CheckFindsNothingWrongInASoundStoreAndCountsTheAbandonedSlots) {
     const Run r = run(&checkCommand, {});
     EXPECT_EQ(r.code, 0);
@@ -358,7 +437,7 @@ TEST_F(Commands, CheckReportsEachDamageByItsEntry) {
         " (13 bytes) runs past the end of the data file (" + dataSize + " bytes)\n"
         "7 entries: 7 with a user's key, 0 abandoned; 2 users with a tag line\n"
         "0 abandoned slots hold 0 bytes of " + dataSize + " in vxm_usr.bbs\n"
-        "7 problems found\n";
+        "7 problems found\n" + kNextStep;
     EXPECT_EQ(r.out, expected);
     // What list shows is what the door reads.
     EXPECT_EQ(run(&listCommand, {}).out, "John Smith\tfine\nJane \"JJ\" O'Roe\tq\n");
@@ -473,7 +552,7 @@ TEST_F(Commands, CheckWalksTheSlotsAndCountsThoseNoEntryPointsAt) {
     {
         StoreImage s = base();
         s.data += "VXM!\x05";
-        cases.push_back({"a tail cut inside a slot header", s, "1 problem found\n",
+        cases.push_back({"a tail cut inside a slot header", s, "1 problem found\n" + kNextStep,
                          "vxm_usr.bbs: it ends in 5 bytes at byte 179 that are no whole slot header (a slot starts "
                          "with 16); the walk of its slots stops there\n",
                          1});
@@ -483,7 +562,7 @@ TEST_F(Commands, CheckWalksTheSlotsAndCountsThoseNoEntryPointsAt) {
         s.slot(key(Users::jorg), StoreImage::item(10, "never indexed"));
         s.data.resize(s.data.size() - 30);
         cases.push_back({"a tail cut inside an orphan's data area", s,
-                         orphanLine + "69" + orphanWhy + "1 problem found\n",
+                         orphanLine + "69" + orphanWhy + "1 problem found\n" + kNextStep,
                          "vxm_usr.bbs: the slot at byte 179 (16 + 19 + 64 bytes) runs 30 bytes past the end of the "
                          "file (248 bytes)\n",
                          1});
@@ -493,7 +572,7 @@ TEST_F(Commands, CheckWalksTheSlotsAndCountsThoseNoEntryPointsAt) {
         s.data += std::string(40, 'x');
         s.slot(key(Users::jorg), StoreImage::item(10, "behind"));  // not walked: not counted
         s.line(key(Users::quoted), "q");
-        cases.push_back({"no header where a slot should start", s, "1 problem found\n",
+        cases.push_back({"no header where a slot should start", s, "1 problem found\n" + kNextStep,
                          "vxm_usr.bbs: no slot header (no \"VXM!\") at byte 179, where a slot should start; the walk "
                          "of its slots stops there, 219 bytes before the end\n",
                          1});
@@ -503,7 +582,7 @@ TEST_F(Commands, CheckWalksTheSlotsAndCountsThoseNoEntryPointsAt) {
         StoreImage s = base();
         s.data += "VXM!" + u16le(0xFFFF) + u16le(0xFFFF) + u32le(key(Users::jorg)) + u32le(0);
         cases.push_back({"a header claiming more than the file holds", s,
-                         orphanLine + "16" + orphanWhy + "1 problem found\n",
+                         orphanLine + "16" + orphanWhy + "1 problem found\n" + kNextStep,
                          "vxm_usr.bbs: the slot at byte 179 (16 + 65535 + 65535 bytes) runs 131070 bytes past the end "
                          "of the file (195 bytes)\n",
                          1});

@@ -88,7 +88,7 @@ protected:
         // (A store that is not there yet is not opened here: it is made by
         // the save.)
         const std::map<std::uint32_t, std::string> before =
-            storeExists(dir()) ? lines() : std::map<std::uint32_t, std::string>{};
+            storePresence(dir()) == StorePresence::Whole ? lines() : std::map<std::uint32_t, std::string>{};
         const std::string old = before.count(key) ? before.at(key) : "";
         const std::string root = tmp_.path();
         std::string outline;

@@ -28,7 +28,7 @@ TEST(GlyphForm, TextsThatAreNoCodePage437AreRefusedWithTheCharacter) {
         std::string error;
     } cases[] = {
         {"caf\u00E9", ""},
-        {"tab\there", ""},
+        {"tab\there", "character 4 is a control character (U+0009); write its glyph \u25CB"},
         {"5 \u20AC", "character 3 (\u20AC, U+20AC) has no code page 437 counterpart"},
         {"ab\xC3", "character 3 is not UTF-8"},
         {"\xC0\x80", "character 1 is not UTF-8"},          // overlong

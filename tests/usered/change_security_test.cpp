@@ -67,7 +67,7 @@ TEST_F(ChangeSecurityTest, TheLevelIsEditedOnTheBarRowsAndTheScreenComesBack) {
 // The status line is drawn again at every housekeeping pass of the key
 // poll; while the level is typed, that would cover the prompt and the field.
 TEST_F(ChangeSecurityTest, TheBarStaysThePromptWhileTimePassesDuringTheEdit) {
-    doorHooks().drawStatusLine = &drawStatusLine;
+    doorHooks().drawStatusLine = &redrawStatusLineUnlessHeld;
     type(k::Bs + k::Bs + "9");
     int waits = 0;
     std::string shownLater;
@@ -85,7 +85,7 @@ TEST_F(ChangeSecurityTest, TheBarStaysThePromptWhileTimePassesDuringTheEdit) {
     EXPECT_EQ(shownLater, "New security: 9\xb1\xb1\xb1\xb1 ");
     EXPECT_EQ(doorState().callerRecord.level(), 99);
     EXPECT_NE(screen().rowText(24).find("John Smith"), std::string::npos);
-    EXPECT_EQ(doorHooks().drawStatusLine, &drawStatusLine) << "the periodic redraw is back";
+    EXPECT_EQ(doorState().statusLineHolds, 0) << "the periodic redraw is back";
 }
 
 // A message from another node would be drawn into the bar rows and its box

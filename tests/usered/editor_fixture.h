@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "door/runtime/door_hooks.h"
+#include "door/run_reset.h"
 #include "door/runtime/door_state.h"
 #include "fakes/fake_clock.h"
 #include "fakes/recording_speaker.h"
@@ -24,15 +24,10 @@ namespace marq::testing {
 class EditorTest : public ::testing::Test {
 public:
     void SetUp() override {
-        resetDoorState();
-        doorHooks() = DoorHooks{};
-        overwriteMode() = false;
+        resetRun();
         doorState().raPath = CountedString<79>(dir.path() + "/");
     }
-    void TearDown() override {
-        doorHooks() = DoorHooks{};
-        overwriteMode() = false;
-    }
+    void TearDown() override { resetRun(); }
 
     void type(const KeyScript& keys) {
         for (std::uint16_t key : keys.codes) keyboard.push(key);

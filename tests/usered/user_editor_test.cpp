@@ -31,7 +31,6 @@ constexpr const char* kEditorNotice = "Sysop is looking at your account";
 class UserEditorTest : public testing::DoorFilesTest {
 protected:
     UserEditorTest() {
-        overwriteMode() = false;
         writeLanguageFile({{72, {0x0E, kEditorNotice}}}, 80);
         const tools::Bytes languages = tools::languageRa({{"English", ""}, {"Deutsch", ""}, {"Svenska", ""}});
         dir.write("LANGUAGE.RA", std::string(languages.data().begin(), languages.data().end()));
@@ -44,7 +43,6 @@ protected:
         doorState().timeLeft = 30;
         before = doorState().callerRecord;
     }
-    ~UserEditorTest() override { overwriteMode() = false; }
 
     // Runs the editor on the keys (Esc to leave is added).
     void edit(const KeyScript& keys) {

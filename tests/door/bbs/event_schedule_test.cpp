@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "door/run_reset.h"
 #include "door/runtime/door_state.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_dir.h"
@@ -36,12 +37,13 @@ std::string eventsFile(const std::vector<std::string>& records) {
 class EventScheduleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetDoorState();
+        testing::resetRun();
         old_ = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
         doorState().nextEvent.setU8(EventRecord::kStatus, EventRecord::kNoEvent);
     }
     void TearDown() override {
+        testing::resetRun();
         if (chdir(old_) != 0) ADD_FAILURE();
         free(old_);
     }

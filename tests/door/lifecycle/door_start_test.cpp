@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "door/bbs/drop_files.h"
 #include "door/bbs/event_schedule.h"
 #include "door/bbs/node_presence.h"
 #include "door/door_test_support.h"
 #include "door/lifecycle/error_report.h"
+#include "door/runtime/fossil.h"
 #include "fakes/scripted_keyboard.h"
 #include "platform/host_file.h"
 #include "platform/program_path.h"
@@ -256,19 +258,19 @@ TEST_F(OpenDoorTest, ProgramDirIsTheDirectoryOfTheProgramFile) {
 }
 
 TEST_F(OpenDoorTest, StartDoorScreenLeavesTheBottomRowsToTheStatusLineUnlessPage10) {
-    static int draws = 0;
-    draws = 0;
-    doorHooks().drawStatusLine = [] { ++draws; };
-    for (auto [page, bottom] : {std::pair{1, 23}, std::pair{10, 25}}) {
+    // The sample's bar is black on light grey; an untouched screen is light
+    // grey on black.
+    for (auto [page, bottom, barRow] : {std::tuple{1, 23, 0x70}, std::tuple{10, 25, 0x07}}) {
+        platform::localConsole().reset();
         doorState().setStatusPage(static_cast<std::uint8_t>(page));
         doorState().lastHousekeeping = 4711;
         startDoorScreen();
         EXPECT_EQ(platform::localConsole().window().top, 1);
         EXPECT_EQ(platform::localConsole().window().bottom, bottom) << page;
+        EXPECT_EQ(platform::localConsole().attributeAt(1, 24), barRow) << page << ": the status line drawn";
         EXPECT_TRUE(doorState().statusLineOn);
         EXPECT_EQ(doorState().lastHousekeeping, 0);
     }
-    EXPECT_EQ(draws, 2);
 }
 
 TEST_F(OpenDoorTest, ALocalSessionWithoutASysopTerminalEndsAtOnce) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/run_reset.h"
 #include "door/runtime/door_state.h"
 #include "fakes/fake_clock.h"
 #include "fakes/scripted_line.h"
@@ -62,7 +63,8 @@ TEST(FossilLineParameterByte, ReadsBackAsTheParametersThePortGets) {
 
 class FossilTest : public ::testing::Test {
 protected:
-    FossilTest() : line_(clock_), services_(makeServices()) { resetDoorState(); }
+    FossilTest() : line_(clock_), services_(makeServices()) { testing::resetRun(); }
+    ~FossilTest() override { testing::resetRun(); }
 
     platform::Services makeServices() {
         platform::Services s;

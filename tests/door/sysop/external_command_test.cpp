@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "exec/command_interpreter.h"
+#include "door/run_reset.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_dir.h"
 
@@ -17,8 +17,8 @@ using testing::TempDir;
 
 class RunCommand : public ::testing::Test {
 protected:
-    RunCommand() { clearInterpreterCache(); }
-    ~RunCommand() override { clearInterpreterCache(); }
+    RunCommand() { testing::resetRun(); }
+    ~RunCommand() override { testing::resetRun(); }
 
     // An executable script that writes each argument it gets, in brackets,
     // into args.txt beside it, and ends with the given exit code.

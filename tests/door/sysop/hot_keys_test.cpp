@@ -36,7 +36,7 @@ protected:
         gDropFileWrites = 0;
         DoorHooks& h = doorHooks();
         h.actOnHotKeysFirst = &actOnHotKeysFirst;
-        h.drawStatusLine = &drawStatusLine;
+        h.drawStatusLine = &redrawStatusLineUnlessHeld;
         h.writeDropFiles = [] { ++gDropFileWrites; };
         DoorState& st = doorState();
         st.callerRecord.setName("John Smith");

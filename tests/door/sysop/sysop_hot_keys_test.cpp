@@ -17,7 +17,6 @@
 #include "door/input/key_input.h"
 #include "door/lifecycle/door_start.h"
 #include "door/runtime/caller_clock.h"
-#include "exec/command_interpreter.h"
 #include "fakes/scripted_keyboard.h"
 #include "fakes/scripted_line.h"
 #include "platform/pc_keys.h"
@@ -42,14 +41,12 @@ protected:
     void SetUp() override {
         DoorInstallationTest::SetUp();
         gHookCalls = 0;
-        clearInterpreterCache();
         put("seer", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$(dirname \"$0\")/seen.txt\"\n");
         chmod(dir.at("seer").c_str(), 0755);
         writeConfig([](tools::ConfigFields&) {});
     }
     void TearDown() override {
         services_.reset();
-        clearInterpreterCache();
         DoorInstallationTest::TearDown();
     }
 
@@ -190,6 +187,30 @@ TEST_F(SysopHotKeysTest, TheOverrideBarShowsTheSelectionInTheHighlightColour) {
     EXPECT_EQ(platform::localConsole().attributeAt(1, 24), 0x70);
     EXPECT_EQ(peeking.attributeAt15[0], 0x70);
     EXPECT_EQ(peeking.attributeAt15[1], 0x4F);
+}
+
+// The key poll's housekeeping passes go on under the bar, but the status
+// line they would draw again waits for the bar to go: it would cover it.
+TEST_F(SysopHotKeysTest, TheOverrideBarStaysWhileHousekeepingPassesGoBy) {
+    int waits = 0;
+    std::string barRows;
+    fake.clock.onWait = [&] {
+        if (keyboard.keysLeft() > 0) return;
+        if (++waits == 1) {
+            fake.clock.advanceMs(2000);
+        } else if (barRows.empty()) {
+            barRows = row(24) + row(25);
+            keyboard.push(keys::kEscape);
+        }
+    };
+    KeyEvent e;
+    pollKey(e);  // the first housekeeping pass
+    sysopKey(kAltO);
+    fake.clock.onWait = nullptr;
+    EXPECT_GE(waits, 2);
+    EXPECT_EQ(barRows, "  PAGE HOURS  PAGE OFF  PAGE ON  " + std::string(80 - 33 + 80, ' '));
+    EXPECT_EQ(row(24).substr(0, 10), "John Smith") << "drawn again once the bar has gone";
+    EXPECT_EQ(doorState().statusLineHolds, 0);
 }
 
 // Under the override bar the door still watches the line and the caller's

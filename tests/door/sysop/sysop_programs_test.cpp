@@ -16,7 +16,6 @@
 #include "door/sysop/external_command.h"
 #include "door/sysop/hot_keys_second.h"
 #include "door/sysop/sysop_shell.h"
-#include "exec/command_interpreter.h"
 #include "fakes/scripted_line.h"
 #include "records/bbs_config.h"
 
@@ -83,7 +82,6 @@ protected:
         tools::SampleOptions o;
         o.exitInfo.user.handle = "Smithy";
         build(o);
-        clearInterpreterCache();
         ASSERT_FALSE(endOf([] { initDoorUnit(); }));
         installExitProcedure(nullptr);
         readExitInfo();
@@ -98,10 +96,6 @@ protected:
             "printf '\\055' | dd of=EXITINFO.BBS bs=1 seek=1293 conv=notrunc 2>/dev/null\n"
             "cd /\n");
         chmod(script_.c_str(), 0755);
-    }
-    void TearDown() override {
-        clearInterpreterCache();
-        DoorInstallationTest::TearDown();
     }
     std::string seen() const { return file("seen.txt"); }
 

@@ -139,7 +139,8 @@ Result runMarq(const Invocation& inv) {
     std::vector<char*> envp;
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStrings{program.string()};
+    std::vector<std::string> argStrings = inv.launcher;
+    argStrings.push_back(program.string());
     argStrings.insert(argStrings.end(), inv.args.begin(), inv.args.end());
     std::vector<char*> argv;
     for (auto& s : argStrings) argv.push_back(s.data());

@@ -53,6 +53,9 @@ struct Invocation {
     std::filesystem::path programDir;
     // The program to run; empty: the built marq.
     std::filesystem::path program;
+    // A program that runs it (its full path first, then its own words, the
+    // program's path and words following): a tracer.
+    std::vector<std::string> launcher;
     bool withCallerSocket = false;
     std::function<void(CallerSession&)> caller;
     // Standard descriptors (0, 1, 2) the program is started without, as a

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/file_mapping.h"
 #include "support/file_access.h"
 #include "support/name_crc.h"
 #include "support/program_end.h"
@@ -20,10 +19,9 @@ namespace {
 
 constexpr std::uint32_t kIndexRecordSize = TagIndexEntry::size;
 constexpr std::uint32_t kHeaderSize = TagStoreHeader::size;
-// An index of up to this many entries (80 KB: whole pages of the file, and
-// a buffer that stays in the processor's cache) is read in one read, a
-// larger one mapped; where it cannot be mapped, it is read in blocks of
-// this size.
+// The index is read in blocks of 80 KB (whole pages of the file, and a
+// buffer that stays in the processor's cache): a store of a million users
+// takes 123 reads, not 15,625 of the 64 entries a DOS buffer held.
 constexpr std::uint32_t kEntriesPerRead = 8192;
 // Room a loaded record gets in memory beyond its payload.
 constexpr std::size_t kBufferRoom = 1024;
@@ -53,7 +51,6 @@ bool offsetChangeWithinOnePage(const TagIndexEntry& before, const TagIndexEntry&
 std::uint64_t indexPlace(std::int32_t number) { return std::uint64_t{kIndexRecordSize} * static_cast<std::uint32_t>(number); }
 
 void (*writeHook)(int) = nullptr;
-bool indexMapping = true;
 
 // The number of the first of count index entries from p whose key is key;
 // count when none is. The keys are compared where they lie, as the bytes of
@@ -156,7 +153,6 @@ std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uin
 }  // namespace
 
 void setTagStoreWriteHook(void (*hook)(int writesDone)) { writeHook = hook; }
-void setTagStoreIndexMapping(bool mapped) { indexMapping = mapped; }
 
 UserTagStore::UserTagStore(std::string_view directory, bool workFiles)
     : directory_(directory), extension_(workFiles ? ".$$$" : ".bbs") {}
@@ -248,48 +244,24 @@ bool UserTagStore::note(std::int32_t number, const TagIndexEntry& entry, EntryCh
 }
 
 void UserTagStore::scanFrom(std::uint32_t first, std::uint64_t dataSize) {
-    searchedTo_ = first;
-    readIndexFrom(first, [&](const std::uint8_t* entries, std::uint32_t got, std::uint32_t blockStart) {
+    indexFile_.seek(first);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    std::uint32_t blockStart = first;
+    for (;;) {
+        // Whole entries only: a part entry at the end of the index is none.
+        const std::uint32_t got = indexFile_.blockRead(block.get(), kEntriesPerRead);
+        if (got == 0) break;
         for (std::size_t i = 0;; ++i) {
-            i += firstEntryWithKey(entries + i * kIndexRecordSize, got - i, key_);
+            i += firstEntryWithKey(block.get() + i * kIndexRecordSize, got - i, key_);
             if (i == got) break;
             TagIndexEntry entry;
-            std::memcpy(entry.data(), entries + i * kIndexRecordSize, kIndexRecordSize);
+            std::memcpy(entry.data(), block.get() + i * kIndexRecordSize, kIndexRecordSize);
             const auto number = static_cast<std::int32_t>(blockStart + i);
-            if (note(number, entry, examine(entry, dataSize, header_))) return true;
+            if (note(number, entry, examine(entry, dataSize, header_))) return;
         }
-        searchedTo_ = blockStart + got;
-        return false;
-    });
-}
-
-void UserTagStore::readIndexFrom(std::uint32_t first, const IndexVisit& visit) {
-    // Whole entries only: a part entry at the end of the index is none.
-    const std::uint32_t entries = indexFile_.size();
-    if (first >= entries) return;
-    const std::uint32_t count = entries - first;
-    // A large index is mapped: no read call per piece, and no copy (a
-    // buffer of the whole index would cost a fresh page of memory per
-    // 4 KB). Only this node changes it while the lock is held. What fits
-    // one read (the tail a later search looks at) is read.
-    platform::FileMapping mapping;
-    if (indexMapping && count > kEntriesPerRead &&
-        mapping.map(indexFile_.host().fd(), std::uint64_t{first} * kIndexRecordSize,
-                    std::size_t{count} * kIndexRecordSize)) {
-        visit(mapping.data(), count, first);
-        return;
+        blockStart += got;
     }
-    // Else (and where the file system cannot map the file) it is read in
-    // pieces that stay in the processor's cache.
-    indexFile_.seek(first);
-    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} *
-                                                               std::min(count, kEntriesPerRead));
-    for (std::uint32_t at = first, left = count; left > 0;) {
-        const std::uint32_t got = indexFile_.blockRead(block.get(), std::min(left, kEntriesPerRead));
-        if (got == 0 || visit(block.get(), got, at)) return;
-        at += got;
-        left -= got;
-    }
+    searchedTo_ = blockStart;
 }
 
 void UserTagStore::findEntry() {
@@ -575,18 +547,19 @@ std::vector<std::int32_t> UserTagStore::rejectedBehind() {
         }
         first = expectedFrom_;
     }
-    readIndexFrom(first, [&](const std::uint8_t* entries, std::uint32_t got, std::uint32_t at) {
+    indexFile_.seek(first);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    for (std::uint32_t got; (got = indexFile_.blockRead(block.get(), kEntriesPerRead)) != 0; first += got) {
         for (std::size_t i = 0;; ++i) {
-            i += firstEntryWithKey(entries + i * kIndexRecordSize, got - i, key_);
+            i += firstEntryWithKey(block.get() + i * kIndexRecordSize, got - i, key_);
             if (i == got) break;
             TagIndexEntry e;
-            std::memcpy(e.data(), entries + i * kIndexRecordSize, kIndexRecordSize);
+            std::memcpy(e.data(), block.get() + i * kIndexRecordSize, kIndexRecordSize);
             TagStoreHeader h;
-            const auto number = static_cast<std::int32_t>(at + i);
+            const auto number = static_cast<std::int32_t>(first + i);
             if (examine(e, dataSize, h) != EntryCheck::OtherKind) found.push_back(number);
         }
-        return false;
-    });
+    }
     return found;
 }
 
@@ -609,16 +582,17 @@ std::uint32_t UserTagStore::endOfWholeSlots(std::uint32_t size) {
     // The last slot a live entry points at, within the file.
     std::uint32_t last = 0;
     bool pointed = false;
-    readIndexFrom(0, [&](const std::uint8_t* entries, std::uint32_t got, std::uint32_t) {
+    indexFile_.seek(0);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kIndexRecordSize} * kEntriesPerRead);
+    for (std::uint32_t got; (got = indexFile_.blockRead(block.get(), kEntriesPerRead)) != 0;) {
         for (std::uint32_t i = 0; i < got; ++i) {
-            const std::uint8_t* e = entries + i * kIndexRecordSize;
+            const std::uint8_t* e = block.get() + i * kIndexRecordSize;
             const std::uint32_t at = le::u32(e + TagIndexEntry::kSlotOffset);
             if (le::u32(e + TagIndexEntry::kKey) == TagIndexEntry::kAbandonedKey || at >= size) continue;
             last = std::max(last, at);
             pointed = true;
         }
-        return false;
-    });
+    }
     std::uint32_t at = last;
     for (TagStoreHeader h; at < size;) {
         if (!readHeaderAt(at, h) || !h.hasMagic()) break;

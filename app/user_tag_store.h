@@ -20,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -38,9 +37,6 @@ namespace marq {
 // the process between two writes and see what an interrupted save leaves
 // behind. None by default.
 void setTagStoreWriteHook(void (*hook)(int writesDone));
-// For the tests: false reads the index in pieces, as on a file system that
-// cannot map it; true (the default) maps it where it can.
-void setTagStoreIndexMapping(bool mapped);
 
 class UserTagStore {
 public:
@@ -167,11 +163,6 @@ private:
     bool note(std::int32_t number, const TagIndexEntry& entry, EntryCheck check);
     // Searches the index from entry first to its end.
     void scanFrom(std::uint32_t first, std::uint64_t dataSize);
-    // Hands the whole entries of the index from entry first to its end to
-    // visit (entries, count, number of the first), in as few reads as it
-    // takes, until visit gives true.
-    using IndexVisit = std::function<bool(const std::uint8_t*, std::uint32_t, std::uint32_t)>;
-    void readIndexFrom(std::uint32_t first, const IndexVisit& visit);
     // Reads the slot header at offset; false when the data file ends first.
     bool readHeaderAt(std::uint32_t offset, TagStoreHeader& header);
     // The parts of a save (its order is written beside save()).

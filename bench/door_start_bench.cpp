@@ -71,6 +71,20 @@ bool waitForText(int fd, const std::string& text, int timeoutMs) {
     return true;
 }
 
+// The index written again as the saves of a real store wrote it: one
+// entry at a time at its end. (The page cache holds a file written in one
+// piece in large pages, which a mapping reads far faster than a store's
+// own index.)
+void writeAsSavesDo(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = tools::readFile(path);
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) throw std::runtime_error("cannot rewrite " + path);
+    for (std::size_t at = 0; at < bytes.size(); at += 10)
+        if (::write(fd, bytes.data() + at, std::min<std::size_t>(10, bytes.size() - at)) <= 0)
+            throw std::runtime_error("cannot rewrite " + path);
+    ::close(fd);
+}
+
 // A sample installation whose store holds `users` users, the caller the
 // last of them.
 struct DoorWithStore {
@@ -87,6 +101,7 @@ struct DoorWithStore {
         const std::string store = (inst.root / "MSGBASE").string() + "/";
         bench::writeTagStore(store, users);
         indexPath = store + "vxm_idx.bbs";
+        writeAsSavesDo(indexPath);
         program = (inst.doorDir / "marq").string();
         fs::copy_file(benchedProgram(), program, fs::copy_options::overwrite_existing);
         env = {"PATH=/usr/bin:/bin", "LANG=C", "DOOR_DRIVE_C=" + inst.root.string(), "RA=" + inst.raPath,

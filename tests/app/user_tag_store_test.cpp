@@ -233,10 +233,10 @@ TEST_F(TagStore, FindsEntriesBeyondTheFirstBlockOf64) {
     for (int i : {0, 63, 64, 127, 128, 199}) EXPECT_EQ(loadLine("User " + std::to_string(i)), Text("line " + std::to_string(i)));
 }
 
-// The index is mapped whole, or, where the file system cannot map it, read
-// in large blocks (8192 entries): entries on both sides of a block's end,
-// the last entry, a user whose first entry with the key is skipped in one
-// block and found in the next, and an index that ends in a part entry.
+// The index is read in large blocks (8192 entries): entries on both sides
+// of a block's end, the last entry, a user whose first entry with the key
+// is skipped in one block and found in the next, and an index that ends in
+// a part entry.
 TEST_F(TagStore, LargeIndexesAreSearchedEntryByEntryAcrossTheirBlocks) {
     constexpr std::uint32_t kEntries = 2 * 8192 + 5;
     std::string idx, usr;
@@ -254,31 +254,24 @@ TEST_F(TagStore, LargeIndexesAreSearchedEntryByEntryAcrossTheirBlocks) {
             add(nameCrc("User " + std::to_string(i)), "line " + std::to_string(i), 0);
     }
     const std::uint32_t partialKey = nameCrc("Partial");
-    struct MappingBack {
-        ~MappingBack() { setTagStoreIndexMapping(true); }
-    } back;
-    for (bool mapped : {true, false}) {
-        SCOPED_TRACE(mapped ? "mapped" : "read in blocks");
-        setTagStoreIndexMapping(mapped);
-        dir_.write("vxm_idx.bbs", idx + indexEntry(partialKey, 0, 0).substr(0, 7));
-        dir_.write("vxm_usr.bbs", usr);
+    dir_.write("vxm_idx.bbs", idx + indexEntry(partialKey, 0, 0).substr(0, 7));
+    dir_.write("vxm_usr.bbs", usr);
 
-        for (std::uint32_t i : {0u, 7u, 8u, 15u, 16u, 17u, 8190u, 8193u, 8199u, 8207u, 8208u, 16383u, 16384u, 16385u, kEntries - 1}) {
-            UserTagStore store(dirText(), false);
-            ASSERT_TRUE(store.open());
-            store.load("User " + std::to_string(i), 0);
-            store.close();
-            EXPECT_EQ(store.entryNumber(), static_cast<std::int32_t>(i));
-            EXPECT_EQ(store.getText(kLine), Text("line " + std::to_string(i)));
-        }
-        EXPECT_EQ(loadLine("Twice"), "live");
-        // The part entry at the end is no entry; a new one takes its place.
-        EXPECT_EQ(loadLine("Partial"), "");
-        storeLine("Partial", "whole now");
-        EXPECT_EQ(loadLine("Partial"), "whole now");
-        EXPECT_EQ(index().size(), (kEntries + 1) * 10u);
-        EXPECT_EQ(index().substr(kEntries * 10), indexEntry(partialKey, static_cast<std::uint32_t>(usr.size()), 15));
+    for (std::uint32_t i : {0u, 7u, 8u, 15u, 16u, 17u, 8190u, 8193u, 8199u, 8207u, 8208u, 16383u, 16384u, 16385u, kEntries - 1}) {
+        UserTagStore store(dirText(), false);
+        ASSERT_TRUE(store.open());
+        store.load("User " + std::to_string(i), 0);
+        store.close();
+        EXPECT_EQ(store.entryNumber(), static_cast<std::int32_t>(i));
+        EXPECT_EQ(store.getText(kLine), Text("line " + std::to_string(i)));
     }
+    EXPECT_EQ(loadLine("Twice"), "live");
+    // The part entry at the end is no entry; a new one takes its place.
+    EXPECT_EQ(loadLine("Partial"), "");
+    storeLine("Partial", "whole now");
+    EXPECT_EQ(loadLine("Partial"), "whole now");
+    EXPECT_EQ(index().size(), (kEntries + 1) * 10u);
+    EXPECT_EQ(index().substr(kEntries * 10), indexEntry(partialKey, static_cast<std::uint32_t>(usr.size()), 15));
 }
 
 // Entries whose bytes share the key's first two bytes (another key, a slot

@@ -87,10 +87,10 @@ public:
         std::memcpy(&key_, key.data(), 8);
         std::memcpy(&mask_, mask.data(), 8);
     }
-    // record: a whole 41-byte entry; its characters start at byte 1.
+    // record: a whole 41-byte entry.
     bool mayMatch(const std::uint8_t* record) const {
         std::uint64_t characters;
-        std::memcpy(&characters, record + 1, 8);
+        std::memcpy(&characters, record + FileIndexEntry::kNameCharacters, 8);
         return (characters & mask_) == key_;
     }
 
@@ -114,8 +114,7 @@ std::optional<FoundEntry> findIndexEntry(DosFile& index, std::string_view exactN
         const std::uint8_t* record = block.data();
         for (std::uint32_t i = 0; i < got; ++i, ++number, record += kIndexRecordSize) {
             if (!filter.mayMatch(record)) continue;
-            // The counted name at offset 0: at most 12 characters.
-            std::string_view name(reinterpret_cast<const char*>(record + 1), std::min<std::size_t>(record[0], 12));
+            const std::string_view name = FileIndexEntry::nameAt(record);
             const bool exact = name == exactName;
             if (exact || (!byStem && stemOf(name) == stem)) {
                 FoundEntry f;

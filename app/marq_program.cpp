@@ -20,6 +20,7 @@
 #include "door/lifecycle/door_start.h"
 #include "door/runtime/door_state.h"
 #include "door/lifecycle/error_report.h"
+#include "platform/ascii.h"
 #include "platform/fd_output.h"
 #include "platform/program_path.h"
 #include "platform/services.h"
@@ -62,7 +63,7 @@ void startUp(RunningPlatform& running) {
 // separator after its first character (that is a path: /local/x.zip).
 bool isLeadingSwitch(const std::string& word) {
     if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) return false;
-    const char letter = static_cast<char>(word[1] & ~0x20);
+    const char letter = platform::asciiUpper(word[1]);
     if (letter != 'L' && letter != 'D') return false;
     return word.find_first_of("/\\", 1) == std::string::npos;
 }

@@ -1,12 +1,13 @@
 #include "app/tag_colour.h"
 
 #include "door/screen/output.h"
+#include "platform/pc_colours.h"
 #include "support/text_routines.h"
 
 namespace marq {
 
 namespace {
-constexpr std::uint8_t kLightGrey = 7;
+namespace colour = platform::colour;
 }  // namespace
 
 CountedString<15> colourChangeSequence(std::uint8_t newAttribute, std::uint8_t oldAttribute) {
@@ -16,7 +17,7 @@ CountedString<15> colourChangeSequence(std::uint8_t newAttribute, std::uint8_t o
 }
 
 void convertColourCodes(Text& text) {
-    std::uint8_t current = kLightGrey;
+    std::uint8_t current = colour::kLightGrey;
     std::size_t pos = 0;
     for (;;) {
         std::size_t at = text.view().find("@X", pos);

@@ -11,6 +11,8 @@
 #include "door/runtime/door_state.h"
 #include "door/screen/display_file.h"
 #include "door/screen/output.h"
+#include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
@@ -20,13 +22,10 @@ namespace marq {
 namespace {
 
 namespace keys = platform::keys;
+namespace ascii = platform::ascii;
+namespace colour = platform::colour;
 
-constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kLightGrey = 7;
-// The caller may type one character less than the editor is given.
-constexpr std::uint8_t kEditorMaximum = 66;
+constexpr std::uint8_t kEditorMaximum = kTagLineLongest + 1;
 constexpr int kBannerRow = 10;
 constexpr char kSmallDot = static_cast<char>(0xFA);
 
@@ -38,7 +37,7 @@ CountedString<35> callerName() { return doorState().callerRecord.name(); }
 constexpr std::string_view kStoreBusy = "@X0CTag store busy: your tag line could not be read, please try again.";
 
 // The caller's stored line, empty when there is none; nothing when the
-// store cannot be opened (another node held its lock through every attempt,
+// store cannot be opened (another node held its lock through the whole wait,
 // or a file cannot be opened: its open has told the sysop why).
 std::optional<Text> loadTagLine(UserTagStore& store) {
     if (!store.open()) return std::nullopt;
@@ -48,7 +47,7 @@ std::optional<Text> loadTagLine(UserTagStore& store) {
 }
 
 // False when the store could not be opened (another node held its lock
-// through every attempt, or a file cannot be opened), or the caller has no
+// through the whole wait, or a file cannot be opened), or the caller has no
 // name the store can keep: nothing was stored.
 bool storeTagLine(UserTagStore& store, std::string_view line) {
     if (!store.open()) return false;
@@ -96,13 +95,13 @@ void tagEditorScreen() {
     if (!lineKnown) {
         gotoPacked(packed(cs.editPos));
         writeText(kStoreBusy);
-        setColor(kLightGrey);
+        setColor(colour::kLightGrey);
         noticeShown = true;
     }
 
     int selection = 1;
     gotoXY(1, cs.lightBarPos.row);
-    setColor(0);
+    setColor(colour::kBlack);
     writeText(" ");
     drawLightBar(selection);
 
@@ -113,12 +112,12 @@ void tagEditorScreen() {
             selection = selection == 1 ? 2 : 1;
             drawLightBar(selection);
         }
-        if (key.character() != kReturn) continue;
+        if (key.character() != ascii::kReturn) continue;
         if (selection == 2) break;
 
         if (noticeShown) {
             gotoPacked(packed(cs.editPos));
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             clearToEol();
             noticeShown = false;
         }
@@ -141,22 +140,22 @@ void tagEditorScreen() {
         }
 
         gotoPacked(packed(cs.editPos));
-        setColor(kLightGrey);
+        setColor(colour::kLightGrey);
         clearToEol();
         if (!stored) {
             // The line stays in the editor for another try; the caller must
             // not leave believing it was kept.
             writeText("@X0CYour tag line could not be stored, please try again.");
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             noticeShown = true;
         } else if (!lineKnown) {
             writeText(kStoreBusy);
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             noticeShown = true;
         }
         gotoPacked(packed(cs.displayPos));
         writeText(line.view());
-        setColor(kLightGrey);
+        setColor(colour::kLightGrey);
         clearToEol();
         gotoXY(1, cs.lightBarPos.row);
     }
@@ -177,7 +176,7 @@ Text editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, 
         gotoXY(column, row);
         if (!(work == shown)) {
             showCodedText(work.view());
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             // Wipes what is left of a longer text shown before.
             if (shown.size() > work.size()) writeRaw(std::string(shown.size() - work.size(), ' '));
             shown = work;
@@ -198,7 +197,7 @@ Text editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, 
             default: break;
         }
         const std::uint8_t ch = key.character();
-        if (ch == kBackspace) {
+        if (ch == ascii::kBackspace) {
             // At the first position there is nothing in front to remove.
             --cursor;
             if (cursor >= 1 && cursor <= length) work.erase(static_cast<std::size_t>(cursor - 1), 1);
@@ -211,18 +210,18 @@ Text editLine(std::string_view text, std::uint8_t maximum, std::uint8_t column, 
         // The end falls off, wherever the cursor is.
         if (static_cast<int>(work.size()) > longest) work.cut(static_cast<std::size_t>(longest));
 
-        if (ch == kReturn) return Text(work.view());
-        if (ch == kEscape) return saved;
+        if (ch == ascii::kReturn) return Text(work.view());
+        if (ch == ascii::kEscape) return saved;
     }
 }
 
 void showCodedText(std::string_view text) {
-    setColor(kLightGrey);
+    setColor(colour::kLightGrey);
     for (std::size_t at; (at = text.find("@X")) != std::string_view::npos;) {
         writeRaw(text.substr(0, at));
         text.remove_prefix(at);
         if (text.size() >= 4 && hexDigitValue(text[2]) < 16 && hexDigitValue(text[3]) < 16) {
-            setColor(kLightGrey);
+            setColor(colour::kLightGrey);
             writeRaw(text.substr(0, 4));
             setColor(static_cast<std::uint8_t>(hexDigitValue(text[2]) * 16 + hexDigitValue(text[3])));
             text.remove_prefix(4);

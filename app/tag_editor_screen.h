@@ -12,12 +12,17 @@
 // wait is the key poll, so the watchdogs and the sysop's keys work inside.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "support/counted_string.h"
 
 namespace marq {
+
+// The longest tag line a caller may type. The editor is given one column
+// more (editLine's maximum): the cursor's place behind the last character.
+inline constexpr std::size_t kTagLineLongest = 65;
 
 // The light bar's items, in order.
 inline constexpr std::string_view kEditItem = " EDiT STRiNG ";

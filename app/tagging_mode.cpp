@@ -10,6 +10,7 @@
 #include "door/sysop/external_command.h"
 #include "exec/run_failure.h"
 #include "platform/dos_path.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "support/text_routines.h"
 
@@ -42,7 +43,7 @@ constexpr std::uint8_t kCommandNotRun = 127;
 std::uint16_t exitLevelOf(std::string_view command, std::uint16_t result, bool childRan) {
     if (childRan) return result;
     platform::LocalConsole& console = platform::localConsole();
-    console.setAttribute(12);
+    console.setAttribute(platform::colour::kLightRed);
     console.writeStdout("! Unable to run " + std::string(command.substr(0, 79)) + " (" +
                         std::string(wordToHex(result).view()) + "h): " + runFailureReason(command.substr(0, 79), result) +
                         "\r\n");

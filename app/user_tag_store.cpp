@@ -155,7 +155,7 @@ std::size_t firstEntryWithKey(const std::uint8_t* p, std::size_t count, std::uin
 void setTagStoreWriteHook(void (*hook)(int writesDone)) { writeHook = hook; }
 
 UserTagStore::UserTagStore(std::string_view directory, bool workFiles)
-    : directory_(directory), extension_(workFiles ? ".$$$" : ".bbs") {}
+    : directory_(directory), extension_(workFiles ? kTagWorkExtension : kTagStoreExtension) {}
 
 UserTagStore::~UserTagStore() = default;
 
@@ -165,12 +165,12 @@ bool UserTagStore::open() {
     dataLock_ = RegionLock();
     // Work files start empty on every open; the permanent ones are made on
     // first use.
-    OpenMode mode = extension_ == ".$$$" ? OpenMode::Create : OpenMode::ExistingOrCreate;
+    OpenMode mode = extension_ == kTagWorkExtension ? OpenMode::Create : OpenMode::ExistingOrCreate;
     // Files made afresh hold nothing of what an earlier search saw.
     if (mode == OpenMode::Create) searched_ = false;
     std::string base(directory_.view());
-    if (!openFile(indexFile_, base + "vxm_idx" + std::string(extension_.view()), kIndexRecordSize, mode)) return false;
-    if (!openFile(dataFile_, base + "vxm_usr" + std::string(extension_.view()), 1, mode)) {
+    if (!openFile(indexFile_, base + tagStoreFile(kTagIndexName, extension_.view()), kIndexRecordSize, mode)) return false;
+    if (!openFile(dataFile_, base + tagStoreFile(kTagDataName, extension_.view()), 1, mode)) {
         indexFile_.host().close();
         return false;
     }

@@ -10,9 +10,10 @@
 #include <stdexcept>
 
 #include "console/emulate_local.h"
+#include "door/door_wiring.h"
 #include "door/runtime/caller_clock.h"
 #include "door/runtime/door_state.h"
-#include "door/screen/macro_state.h"
+#include "door/screen/output.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/services.h"
@@ -63,7 +64,8 @@ public:
         installed_ = std::make_unique<platform::ScopedServices>(
             platform::Services{&clock_, &keyboard_, nullptr, nullptr, line_.get()});
         resetDoorState();
-        forgetPendingCode();
+        resetOutputState();
+        wireOutputHooks();
         resetEmulation();
         DoorState& st = doorState();
         bindEmulator(&doorStateSink());

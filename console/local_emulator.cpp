@@ -11,18 +11,17 @@
 #endif
 
 #include "console/rendition.h"
+#include "platform/ascii.h"
 #include "platform/cell_run.h"
 #include "platform/avatar.h"
 
 namespace marq {
 
 namespace {
-constexpr std::uint8_t kEsc = 27;
+namespace ascii = platform::ascii;
 namespace avatar = platform::avatar;
 constexpr std::uint8_t kAvatarRepeat = avatar::kRepeat;
 constexpr std::uint8_t kAvatarCommand = avatar::kCommand;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kFormFeed = 12;        // Ctrl-L: clear screen
 constexpr int kColumns = 80;
 
 // The bytes an idle emulator draws as they are: all but those that start
@@ -31,8 +30,8 @@ constexpr int kColumns = 80;
 constexpr std::array<bool, 256> kGlyph = [] {
     std::array<bool, 256> t{};
     t.fill(true);
-    for (std::uint8_t b : {kEsc, kAvatarRepeat, kAvatarCommand, kTab, kFormFeed}) t[b] = false;
-    for (std::uint8_t b : {7, 8, 10, 13}) t[b] = false;
+    for (std::uint8_t b : {ascii::kEscape, kAvatarRepeat, kAvatarCommand, ascii::kTab, ascii::kFormFeed}) t[b] = false;
+    for (std::uint8_t b : {ascii::kBell, ascii::kBackspace, ascii::kLineFeed, ascii::kReturn}) t[b] = false;
     return t;
 }();
 
@@ -244,7 +243,7 @@ const std::uint8_t* LocalEmulator::drawIdle(const std::uint8_t* p, const std::ui
         room -= n;
         if (n == 32) continue;
         const std::uint8_t b = *p;
-        if (b == kEsc && p[1] == '[') {
+        if (b == ascii::kEscape && p[1] == '[') {
             // The sequence's bytes after "[", up to its final, as one
             // word: a sequence seen before has its effect kept by them.
             const auto* const first = p + 2;
@@ -354,7 +353,7 @@ void LocalEmulator::idleStep(std::uint8_t b) {
     // The introducers are followed while muted too, so that the bytes of a
     // muted sequence never show up as text once the screen is live again.
     switch (b) {
-        case kEsc:
+        case ascii::kEscape:
             ansiState_ = AnsiState::escape;
             return;
         case kAvatarRepeat:
@@ -367,11 +366,11 @@ void LocalEmulator::idleStep(std::uint8_t b) {
             break;
     }
     if (muted_) return;
-    if (b == kTab) {
+    if (b == ascii::kTab) {
         // To the next multiple of 8 (from columns 1..7 to 8); past column
         // 80 the console ignores the move.
         console_.gotoXY((console_.whereX() / 8 + 1) * 8, console_.whereY());
-    } else if (b == kFormFeed) {
+    } else if (b == ascii::kFormFeed) {
         console_.clearWindow();
     } else {
         const char c = static_cast<char>(b);

@@ -1,7 +1,9 @@
 // The door's wiring: the one file above every room of door/, which installs
 // the hooks through which the key poll (input/) reaches the rooms above it:
 // the status line, the sysop's two layers of hot keys, online messages, the
-// exit semaphore and the drop files.
+// exit semaphore and the drop files; and those through which the output
+// layer carries out the codes whose acts write through it again: the key
+// poll's wait for Enter and checks, display files and the animated prompt.
 //
 // The application calls it once, right after initDoorUnit and before the
 // first key is read, and then installs the two hooks above the door (the
@@ -14,5 +16,9 @@
 namespace marq {
 
 void wireDoorHooks();
+
+// The output layer's hooks alone (wireDoorHooks installs them too), for a
+// test or a tool that writes texts without the rest of the door.
+void wireOutputHooks();
 
 }  // namespace marq

@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "platform/ascii.h"
+
 extern char** environ;
 
 namespace marq {
 
 Text getEnvironment(std::string_view name) {
     std::string wanted(name.substr(0, kEnvironmentNameLength));
-    for (char& c : wanted)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : wanted) c = platform::asciiUpper(c);
     // The entries are searched directly rather than through getenv(), which
     // would also accept a name holding "=" and compare only up to it.
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {

@@ -88,7 +88,10 @@ NameInfo qualifyName(Text& name, bool treatDirectoryAsMissing) {
     NameInfo info;
     std::string_view s = trimBlanks(name.view());
 
-    // Drive: "X:" selects the host directory of DOOR_DRIVE_X.
+    // Drive: "X:" selects the host directory of DOOR_DRIVE_X. DOS reads any
+    // character before the ":" as a drive, the six after "Z" included, so
+    // this is wider than hasDriveLetter(): a character outside "A" to "`"
+    // is a bad drive, not part of a name.
     std::string driveText;
     if (s.size() >= 2 && s[1] == ':') {
         char drive = asciiUpper(s[0]);

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "exec/command_interpreter.h"
 #include "exec/environment.h"
 #include "exec/name_qualification.h"
 #include "platform/dos_path.h"
@@ -16,8 +15,7 @@ namespace {
 
 std::string upperAscii(std::string_view s) {
     std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : u) c = platform::asciiUpper(c);
     return u;
 }
 
@@ -108,7 +106,7 @@ std::string joinDirectory(const std::string& dir, std::string_view name) {
 }  // namespace
 
 ProgramKind resolveProgram(Text& name) {
-    if (name.empty()) return interpreterPath().empty() ? kNoInterpreter : kInterpreterOnly;
+    if (name.empty()) return kInterpreterOnly;
 
     // Blanks around the name are no part of it (DOS names hold none).
     std::string_view plain = name.view();

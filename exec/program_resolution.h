@@ -18,7 +18,6 @@ namespace marq {
 // The kind of a resolved program. Qualification errors (nameerror, -1 to
 // -6) come back as negative values of the same type.
 enum ProgramKind : int {
-    kNoInterpreter = -7,     // an empty name, and no command interpreter
     kProgramNotFound = 0,
     kProgramFile = 1,        // run directly
     kBatchFile = 2,          // run by the command interpreter
@@ -26,9 +25,10 @@ enum ProgramKind : int {
 };
 
 // Resolves a program name; on success (kind 1 or 2) the name is replaced by
-// the full host name of the file found. An empty name gives kind 3 when
-// there is a command interpreter (see resolveInterpreter), else -7; a name
-// with wildcards or without a file name gives -3.
+// the full host name of the file found. An empty name gives kind 3: whether
+// there is an interpreter to run is the runner's to ask (findProgramToRun,
+// exec/run_program.h); a name with wildcards or without a file name gives
+// -3.
 ProgramKind resolveProgram(Text& name);
 
 }  // namespace marq

@@ -38,8 +38,8 @@ std::string notFound(std::string_view program) {
 
 std::string driveNotMapped(std::string_view program) {
     const std::string_view name = trimmed(program);
-    if (name.size() >= 2 && name[1] == ':') {
-        const char drive = static_cast<char>(name[0] & ~0x20);
+    if (platform::hasDriveLetter(name)) {
+        const char drive = platform::asciiUpper(name[0]);
         return std::string("drive ") + drive + ": is not mapped (set DOOR_DRIVE_" + drive + ")";
     }
     return "its drive is not mapped";

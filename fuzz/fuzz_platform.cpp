@@ -8,9 +8,10 @@
 #include <fstream>
 
 #include "console/emulate_local.h"
+#include "door/door_wiring.h"
 #include "door/runtime/door_hooks.h"
 #include "door/runtime/door_state.h"
-#include "door/screen/macro_state.h"
+#include "door/screen/output.h"
 
 namespace marq::fuzz {
 
@@ -130,8 +131,9 @@ void resetDoor() {
     gLine.sent = 0;
     platform::localConsole().reset();
     doorHooks() = DoorHooks{};
+    wireOutputHooks();
     resetDoorState();
-    forgetPendingCode();
+    resetOutputState();
     resetEmulation();
     DoorState& st = doorState();
     bindEmulator(&doorStateSink());

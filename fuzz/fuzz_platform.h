@@ -24,8 +24,10 @@ void writeScratchFile(const std::string& name, std::string_view bytes);
 void clearScratchDir();
 
 // Installs the fakes (once per process), resets the local screen, the door
-// state, the code reader and the local emulator, and binds the emulator to
-// the fresh door state: a clean door for each input.
+// state, the output layer's code reader and the local emulator, binds the
+// emulator to the fresh door state and wires the output layer's hooks (a
+// code's wait for Enter, the files it brings in): a clean door for each
+// input.
 void resetDoor();
 
 // The input cut at each occurrence of the separator; always at least one

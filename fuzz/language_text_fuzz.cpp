@@ -7,6 +7,7 @@
 #include "door/runtime/door_state.h"
 #include "door/screen/language_text.h"
 #include "door/screen/output.h"
+#include "door/screen/prompts.h"
 #include "fuzz/fuzz_platform.h"
 #include "records/language_record.h"
 #include "support/program_end.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/descriptor_io.h"
 #include "platform/line_decorator.h"
 #include "platform/serial_device_line.h"
@@ -21,11 +22,8 @@ namespace {
 
 bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != prefix[i]) return false;
-    }
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (asciiUpper(s[i]) != asciiUpper(prefix[i])) return false;
     return true;
 }
 
@@ -33,8 +31,8 @@ std::string variableName(int n) { return "DOOR_COM" + std::to_string(n); }
 std::string charsetVariableName(int n) { return "DOOR_CHARSET_" + std::to_string(n); }
 std::string eraseVariableName(int n) { return "DOOR_ERASE_" + std::to_string(n); }
 
-bool equalsIgnoringCase(std::string_view s, std::string_view lower) {
-    return s.size() == lower.size() && startsWithIgnoringCase(s, lower);
+bool equalsIgnoringCase(std::string_view s, std::string_view word) {
+    return s.size() == word.size() && startsWithIgnoringCase(s, word);
 }
 
 // The descriptor number after a "fd:" or "telnet:" prefix; -1 when the
@@ -121,12 +119,8 @@ public:
     using LineDecorator::LineDecorator;
     std::uint8_t receive() override {
         const std::uint8_t b = inner().receive();
-        return b == kDel ? kBackspace : b;
+        return b == ascii::kDelete ? ascii::kBackspace : b;
     }
-
-private:
-    static constexpr std::uint8_t kDel = 0x7F;
-    static constexpr std::uint8_t kBackspace = 0x08;
 };
 
 // A caller's line on a terminal (the door run on stdio in a terminal, or

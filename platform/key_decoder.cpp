@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include "platform/ascii.h"
 #include "platform/pc_keys.h"
 
 namespace marq::platform {
@@ -106,7 +107,7 @@ void KeyDecoder::feed(std::uint8_t b, std::int64_t nowMs) {
                 state_ = b == '[' ? State::csi : State::ss3;
                 paramLength_ = 0;
                 unusable_ = false;
-            } else if (b == 27) {
+            } else if (b == ascii::kEscape) {
                 push(keys::kEscape);  // Esc, and a new sequence may start
                 startedMs_ = nowMs;
             } else if (keys::altKey(static_cast<char>(b)) != 0) {
@@ -168,7 +169,7 @@ void KeyDecoder::feed(std::uint8_t b, std::int64_t nowMs) {
 }
 
 void KeyDecoder::ground(std::uint8_t b, std::int64_t nowMs) {
-    if (b == 27) {
+    if (b == ascii::kEscape) {
         state_ = State::escape;
         startedMs_ = nowMs;
     } else if (b < 0x80) {

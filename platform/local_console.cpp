@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/services.h"
+#include "platform/ascii.h"
 
 namespace marq::platform {
 
@@ -12,7 +12,7 @@ constexpr std::size_t kRowBytes = 160;
 std::size_t cellOffset(int x, int y) { return static_cast<std::size_t>(y - 1) * kRowBytes + static_cast<std::size_t>(x - 1) * 2; }
 }  // namespace
 
-LocalConsole::LocalConsole() { reset(); }
+LocalConsole::LocalConsole(ScreenView* const* view) : view_(view) { reset(); }
 
 void LocalConsole::reset() {
     window_ = Window{};
@@ -66,23 +66,23 @@ void LocalConsole::write(std::string_view bytes) {
     static constexpr std::array<bool, 256> kDrawn = [] {
         std::array<bool, 256> t{};
         t.fill(true);
-        for (std::uint8_t b : {7, 8, 10, 13}) t[b] = false;
+        for (std::uint8_t b : {ascii::kBell, ascii::kBackspace, ascii::kLineFeed, ascii::kReturn}) t[b] = false;
         return t;
     }();
     while (!bytes.empty()) {
         bytes.remove_prefix(writeWhile(bytes, kDrawn));
         if (bytes.empty()) break;
         switch (static_cast<std::uint8_t>(bytes.front())) {
-            case 7:
-                if (services().view != nullptr) services().view->bell();
+            case ascii::kBell:
+                if (view_ != nullptr && *view_ != nullptr) (*view_)->bell();
                 break;
-            case 8:
+            case ascii::kBackspace:
                 if (cursorX_ > 1) --cursorX_;
                 break;
-            case 10:
+            case ascii::kLineFeed:
                 newLine();
                 break;
-            default:  // 13
+            default:  // ascii::kReturn
                 cursorX_ = 1;
                 break;
         }
@@ -92,7 +92,7 @@ void LocalConsole::write(std::string_view bytes) {
 
 void LocalConsole::writeStdout(std::string_view bytes) {
     write(bytes);
-    if (services().view != nullptr) services().view->plainText(bytes);
+    if (view_ != nullptr && *view_ != nullptr) (*view_)->plainText(bytes);
 }
 
 void LocalConsole::clearWindow() {

@@ -9,7 +9,8 @@
 // The console works like the PC's: a text window in screen coordinates, a
 // cursor relative to that window, a current attribute, and writing with wrap
 // and scroll inside the window. Whether the image is shown on the sysop's
-// terminal is the ScreenView's business, not the console's.
+// terminal is the ScreenView's business, not the console's; the console
+// only rings its bell and hands over the program's standard output.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "platform/cell_run.h"
+#include "platform/screen_view.h"
 
 namespace marq::platform {
 
@@ -34,7 +36,12 @@ public:
         int left = 1, top = 1, right = kColumns, bottom = kRows;  // screen coordinates, inclusive
     };
 
-    LocalConsole();
+    // view: where the sysop's view is kept (the platform services' slot,
+    // which may be filled or changed at any time). The console rings the
+    // bell (7) and hands the program's standard output to the view it finds
+    // there; without one (an image of its own, a model of the caller's
+    // screen) both go nowhere.
+    explicit LocalConsole(ScreenView* const* view = nullptr);
 
     // Whole screen as window, attribute 7, cleared, cursor at 1,1, the
     // terminal's cursor style.
@@ -168,6 +175,7 @@ private:
     // (Past the 4000 bytes of the screen: the runs of cell_run.h store 64
     // bytes at a time from any cell.)
     mutable std::array<std::uint8_t, kMemoryBytes> memory_{};
+    ScreenView* const* view_ = nullptr;
     mutable int ringShift_ = 0;
     int ringTop_ = 1, ringRows_ = kRows;
     Window window_{};

@@ -86,15 +86,15 @@ std::string fileText(const std::string& path, bool& read) {
     return read ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
 }
 
+}  // namespace
+
 // "server:/volume" (or "server:volume") gives "volume".
-std::string glusterVolume(const std::string& source) {
+std::string glusterVolumeName(const std::string& source) {
     const std::size_t colon = source.find(':');
     std::string volume = colon == std::string::npos ? source : source.substr(colon + 1);
     while (!volume.empty() && volume[0] == '/') volume.erase(0, 1);
     return volume.empty() ? "VOLUME" : volume;
 }
-
-}  // namespace
 
 bool findMountInfo(std::string_view mountinfo, unsigned major, unsigned minor, const std::string& path,
                    MountInfoEntry& entry) {
@@ -168,7 +168,7 @@ std::vector<MountWarning> mountWarnings(const MountFacts& facts) {
     std::vector<MountWarning> out;
     const std::string& t = facts.typeName;
     if (t == "fuse.glusterfs") {
-        const std::string volume = glusterVolume(facts.source);
+        const std::string volume = glusterVolumeName(facts.source);
         if (!facts.clientGraphRead) {
             out.push_back({"the GlusterFS client's caches cannot be read here (" + facts.mountPoint + "/.meta)",
                            "check that gluster volume get " + volume +

@@ -47,6 +47,10 @@ struct MountWarning {
 // known to be wrong).
 std::vector<MountWarning> mountWarnings(const MountFacts& facts);
 
+// The volume of a GlusterFS mount's source ("server:/volume" gives
+// "volume"; "VOLUME" when there is none), for a fix to name.
+std::string glusterVolumeName(const std::string& source);
+
 // The parts, for the tests: the mountinfo entry of a device (major:minor)
 // whose mount point is the longest prefix of path; the translator types
 // named in a GlusterFS volfile.

@@ -1,5 +1,7 @@
 #include "platform/pc_keys.h"
 
+#include "platform/ascii.h"
+
 namespace marq::platform::keys {
 
 namespace {
@@ -42,12 +44,12 @@ std::uint8_t scanCodeOf(char c) {
 
 std::uint16_t asciiKey(std::uint8_t c) {
     switch (c) {
-        case 0: return 0x0300;  // Ctrl-@ is an extended key on the PC
-        case 8: case 0x7F: return kBackspace;
-        case 9: return kTab;
-        case 10: return 0x1C0A;
-        case 13: return kEnter;
-        case 27: return kEscape;
+        case ascii::kNul: return 0x0300;  // Ctrl-@ is an extended key on the PC
+        case ascii::kBackspace: case ascii::kDelete: return kBackspace;
+        case ascii::kTab: return kTab;
+        case ascii::kLineFeed: return 0x1C0A;
+        case ascii::kReturn: return kEnter;
+        case ascii::kEscape: return kEscape;
         case 28: return 0x2B1C;
         case 29: return 0x1B1D;
         case 30: return 0x071E;

@@ -38,6 +38,12 @@ inline constexpr std::uint16_t kAltP = 0x1900;
 inline constexpr std::uint16_t kAltS = 0x1F00;
 inline constexpr std::uint16_t kAltX = 0x2D00;
 
+// The grey cursor keys of an enhanced keyboard give E0h as their character
+// byte; without it they are the keypad's cursor keys.
+constexpr std::uint16_t withoutGreyPrefix(std::uint16_t code) {
+    return (code & 0xFF) == 0xE0 ? static_cast<std::uint16_t>(code & 0xFF00) : code;
+}
+
 // F1..F10 (n = 1..10).
 constexpr std::uint16_t function(int n) { return static_cast<std::uint16_t>((0x3A + n) << 8); }
 constexpr std::uint16_t altFunction(int n) { return static_cast<std::uint16_t>((0x67 + n) << 8); }

@@ -6,7 +6,9 @@ namespace marq::platform {
 
 namespace {
 Services gServices;
-LocalConsole gConsole;
+// The console tells its bell and standard output to whichever view is
+// installed at the time.
+LocalConsole gConsole(&gServices.view);
 }  // namespace
 
 Services& services() { return gServices; }

@@ -1,15 +1,12 @@
 #include "platform/telnet_filter.h"
 
+#include "platform/ascii.h"
+
 namespace marq::platform {
 
 namespace {
 
 using namespace telnet;
-
-constexpr std::uint8_t kCr = 13;
-constexpr std::uint8_t kLf = 10;
-constexpr std::uint8_t kNul = 0;
-constexpr std::uint8_t kBackspace = 8;
 
 // Option numbers (RFC 856, 857, 858, 1091, 1073, 1079, 1372, 1408, 1572).
 constexpr std::uint8_t kBinary = 0;
@@ -57,7 +54,7 @@ void TelnetFilter::feed(std::uint8_t b) {
             return;
         case State::afterCr:
             state_ = State::data;
-            if (b != kNul && b != kLf) dataByte(b);
+            if (b != ascii::kNul && b != ascii::kLineFeed) dataByte(b);
             return;
         case State::command:
             command(b);
@@ -89,7 +86,7 @@ void TelnetFilter::dataByte(std::uint8_t b) {
         return;
     }
     data_.push(b);
-    if (b == kCr) state_ = State::afterCr;
+    if (b == ascii::kReturn) state_ = State::afterCr;
 }
 
 void TelnetFilter::command(std::uint8_t b) {
@@ -109,7 +106,7 @@ void TelnetFilter::command(std::uint8_t b) {
             // What a client in line mode sends for its erase key: the
             // character typed last is taken back, as by Backspace.
             state_ = State::data;
-            data_.push(kBackspace);
+            data_.push(ascii::kBackspace);
             return;
         default:
             // NOP, data mark, break, interrupt, AYT, erase line, go ahead,
@@ -141,14 +138,14 @@ void TelnetEncoder::encode(std::string_view bytes, std::string& out) {
         const auto b = static_cast<std::uint8_t>(c);
         if (crWaiting_) {
             crWaiting_ = false;
-            out.push_back(static_cast<char>(kCr));
-            if (b == kLf) {
-                out.push_back(static_cast<char>(kLf));
+            out.push_back(static_cast<char>(ascii::kReturn));
+            if (b == ascii::kLineFeed) {
+                out.push_back(static_cast<char>(ascii::kLineFeed));
                 continue;
             }
-            out.push_back(static_cast<char>(kNul));
+            out.push_back(static_cast<char>(ascii::kNul));
         }
-        if (b == kCr) {
+        if (b == ascii::kReturn) {
             crWaiting_ = true;
         } else {
             out.push_back(c);
@@ -160,8 +157,8 @@ void TelnetEncoder::encode(std::string_view bytes, std::string& out) {
 void TelnetEncoder::finish(std::string& out) {
     if (!crWaiting_) return;
     crWaiting_ = false;
-    out.push_back(static_cast<char>(kCr));
-    out.push_back(static_cast<char>(kNul));
+    out.push_back(static_cast<char>(ascii::kReturn));
+    out.push_back(static_cast<char>(ascii::kNul));
 }
 
 }  // namespace marq::platform

@@ -1,15 +1,10 @@
 #include "platform/utf8_charset.h"
 
+#include "platform/ascii.h"
 #include "platform/avatar.h"
 #include "platform/cp437.h"
 
 namespace marq::platform {
-
-namespace {
-
-constexpr std::uint8_t kEsc = 27;
-
-}  // namespace
 
 void Utf8Encoder::encode(std::string_view bytes, std::string& out) {
     for (char c : bytes) {
@@ -54,7 +49,7 @@ void Utf8Encoder::encode(std::string_view bytes, std::string& out) {
 }
 
 void Utf8Encoder::text(std::uint8_t b, std::string& out) {
-    if (b == kEsc) {
+    if (b == ascii::kEscape) {
         state_ = State::escape;
     } else if (b == avatar::kCommand) {
         state_ = State::avatarCommand;

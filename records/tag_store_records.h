@@ -4,10 +4,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "support/byte_image.h"
 
 namespace marq {
+
+// The store's two files in its directory, each a name and an extension:
+// ".bbs" for the store every node shares, ".$$$" for the work files a
+// store opened on them makes afresh.
+inline constexpr std::string_view kTagIndexName = "vxm_idx";
+inline constexpr std::string_view kTagDataName = "vxm_usr";
+inline constexpr std::string_view kTagStoreExtension = ".bbs";
+inline constexpr std::string_view kTagWorkExtension = ".$$$";
+
+// A file's name with its extension ("vxm_idx.bbs").
+inline std::string tagStoreFile(std::string_view name, std::string_view extension = kTagStoreExtension) {
+    std::string file(name);
+    file += extension;
+    return file;
+}
 
 class TagIndexEntry : public ByteImage<10> {
 public:

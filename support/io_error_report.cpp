@@ -6,6 +6,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "support/counted_string.h"
 #include "support/program_end.h"
@@ -15,12 +16,12 @@
 namespace marq {
 
 namespace {
-constexpr std::uint8_t kLightRed = 12;
+namespace colour = platform::colour;
 
 // "DOOR_DRIVE_C=/srv/bbs" when a DOS path's drive is mapped to something
 // that is no directory (a mistyped setting), else empty.
 std::string driveSettingWithoutDirectory(std::string_view path) {
-    if (path.size() < 2 || path[1] != ':' || platform::unmappedDrive(path) != 0) return {};
+    if (!platform::hasDriveLetter(path) || platform::unmappedDrive(path) != 0) return {};
     const std::string var = std::string("DOOR_DRIVE_") + asciiUpper(path[0]);
     const char* mapped = std::getenv(var.c_str());
     struct stat st {};
@@ -75,10 +76,20 @@ std::string ioErrorHint(std::string_view path, int errorCode) {
     return {};
 }
 
+std::string ioErrorWords(int errorCode) {
+    switch (errorCode) {
+        case platform::kDosFileNotFound: return "not found";
+        case platform::kDosPathNotFound: return "directory not found";
+        case platform::kDosTooManyOpenFiles: return "too many open files";
+        case platform::kDosAccessDenied: return "access denied";
+        default: return "DOS error " + std::to_string(errorCode);
+    }
+}
+
 void reportIoError(std::string_view path, int errorCode, int stopCode) {
     if (errorCode == 0) return;
     platform::LocalConsole& console = platform::localConsole();
-    console.setAttribute(kLightRed);
+    console.setAttribute(colour::kLightRed);
     console.writeStdout("! " + ioErrorText(path, errorCode) + "\r\n");
     if (const std::string hint = ioErrorHint(path, errorCode); !hint.empty()) console.writeStdout("! " + hint + "\r\n");
 

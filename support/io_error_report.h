@@ -26,4 +26,10 @@ void reportIoError(std::string_view path, int errorCode, int stopCode);
 std::string ioErrorText(std::string_view path, int errorCode);
 std::string ioErrorHint(std::string_view path, int errorCode);
 
+// A code in a few words, for a message that names the file before them
+// ("C:\RA\CONFIG.RA: directory not found"): "not found", "directory not
+// found", "too many open files", "access denied", any other code "DOS
+// error" and its number.
+std::string ioErrorWords(int errorCode);
+
 }  // namespace marq

@@ -128,7 +128,7 @@ int replaceFile(std::string_view dosPath, std::string_view bytes) {
             if (::realpath(hostPath.c_str(), resolved) != nullptr) hostPath = resolved;
         }
         if (::stat(hostPath.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) return 5;  // DOS will not make a file of a directory
+            if (S_ISDIR(st.st_mode)) return platform::kDosAccessDenied;  // DOS will not make a file of a directory
             mode = st.st_mode & 07777;
         }
     }

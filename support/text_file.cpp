@@ -6,7 +6,6 @@ namespace marq {
 
 namespace {
 constexpr char kCtrlZ = 0x1A;
-constexpr std::size_t kWriteChunk = 4096;
 }  // namespace
 
 bool TextReader::open(std::string_view path, int stopCode) {
@@ -52,42 +51,6 @@ void TextReader::close() {
     // Only read from: a failing close loses nothing.
     file_.host().close();
     pos_ = len_ = 0;
-}
-
-TextWriter::~TextWriter() {
-    // An early end (the program unwinding) still gets the lines written so
-    // far onto the disk, without a second error on the way out.
-    if (file_.isOpen() && !pending_.empty()) file_.host().write(pending_.data(), pending_.size());
-}
-
-bool TextWriter::create(std::string_view path) {
-    close();  // a file still open gets its lines first
-    return openFile(file_, path, 1, OpenMode::Create);
-}
-
-void TextWriter::write(std::string_view text) {
-    pending_.append(text);
-    if (pending_.size() >= kWriteChunk) flush();
-}
-
-void TextWriter::writeLine(std::string_view text) {
-    write(text);
-    write("\r\n");
-}
-
-void TextWriter::flush() {
-    if (pending_.empty()) return;
-    // Taken out first: after a failed write the destructor must not write
-    // the same bytes again.
-    std::string out;
-    out.swap(pending_);
-    file_.blockWrite(out.data(), static_cast<std::uint32_t>(out.size()));
-}
-
-void TextWriter::close() {
-    if (!file_.isOpen()) return;
-    flush();
-    file_.close();
 }
 
 }  // namespace marq

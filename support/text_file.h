@@ -1,13 +1,15 @@
-// Text files as the BBS's own tools read and write them.
+// Text files as the BBS's own tools write them, read line by line.
 //
-// Reading: a line ends at LF, a CR right in front of it belonging to the
-// line end (CR LF and LF files read alike; a CR elsewhere is a character of
-// the line). A line longer than 255 characters is cut to its first 255, the
+// A line ends at LF, a CR right in front of it belonging to the line end
+// (CR LF and LF files read alike; a CR elsewhere is a character of the
+// line). A line longer than 255 characters is cut to its first 255, the
 // rest of it skipped, and lineWasCut() tells so. A Ctrl-Z (1Ah) ends the
 // file, as DOS editors left one behind the last line. A failing read is
 // run-time error 100.
 //
-// Writing: every line ends in CR LF; a failing write is run-time error 101.
+// The text files the program writes are built in memory and written in one
+// piece (the drop files through support/replace_file.h), so there is no
+// line writer beside the reader.
 #pragma once
 
 #include <array>
@@ -44,26 +46,6 @@ private:
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool cut_ = false;
-};
-
-class TextWriter {
-public:
-    ~TextWriter();
-    // Creates the file, or empties it (openFile, mode Create); false after
-    // the failure has been reported.
-    bool create(std::string_view path);
-    bool isOpen() const { return file_.isOpen(); }
-    void write(std::string_view text);
-    // text followed by CR LF.
-    void writeLine(std::string_view text = {});
-    // Writes out what is buffered and closes the file.
-    void close();
-
-private:
-    void flush();
-
-    DosFile file_;
-    std::string pending_;
 };
 
 }  // namespace marq

@@ -6,8 +6,11 @@
 #include <iterator>
 #include <optional>
 
+#include "app/tag_editor_screen.h"
 #include "platform/dos_error.h"
+#include "records/tag_store_records.h"
 #include "support/file_access.h"
+#include "support/io_error_report.h"
 #include "support/region_lock.h"
 #include "support/shared_locks.h"
 #include "tagtool/host_output.h"
@@ -64,14 +67,18 @@ void notOpened(const ToolContext& ctx, Io& io, int lockResult, std::string_view 
                << " seconds; " << tail << "\n";
         return;
     }
-    io.err << ": the lock on vxm_usr.bbs could not be taken (" << dosErrorText(lockResult) << "); " << tail << "\n";
+    io.err << ": the lock on vxm_usr.bbs could not be taken (" << ioErrorWords(lockResult) << "); " << tail << "\n";
 }
 
 constexpr std::string_view kNothingRead = "nothing was read; run it again";
 constexpr std::string_view kNothingChanged = "nothing was changed; run it again";
 
-const char* missingFile(StorePresence p) { return p == StorePresence::IndexMissing ? "vxm_idx.bbs" : "vxm_usr.bbs"; }
-const char* presentFile(StorePresence p) { return p == StorePresence::IndexMissing ? "vxm_usr.bbs" : "vxm_idx.bbs"; }
+std::string missingFile(StorePresence p) {
+    return tagStoreFile(p == StorePresence::IndexMissing ? kTagIndexName : kTagDataName);
+}
+std::string presentFile(StorePresence p) {
+    return tagStoreFile(p == StorePresence::IndexMissing ? kTagDataName : kTagIndexName);
+}
 
 // A store that is neither whole nor absent, for the commands that read it:
 // a directory that is not there is a setting to fix; a store with one of
@@ -256,9 +263,9 @@ int setCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     }
     Target t;
     if (const int code = targetOf(ctx, cl.words.at(0), t, io); code != kDone) return code;
-    if (line.bytes.size() > kEditorLongest) {
-        line.bytes.resize(kEditorLongest);
-        io.err << kTool << "the line is cut to its first " << kEditorLongest
+    if (line.bytes.size() > kTagLineLongest) {
+        line.bytes.resize(kTagLineLongest);
+        io.err << kTool << "the line is cut to its first " << kTagLineLongest
                << " characters, as the door's editor cuts it\n";
     }
     int lockResult = 0;
@@ -401,7 +408,7 @@ int checkCommand(const ToolContext& ctx, const CommandLine& cl, Io& io) {
     const CheckReport r = checkStore(*files);
     for (const Finding& f : r.damage) {
         if (f.entry < 0) {
-            io.out << (f.dataFile ? "vxm_usr.bbs: " : "vxm_idx.bbs: ") << f.text << "\n";
+            io.out << tagStoreFile(f.dataFile ? kTagDataName : kTagIndexName) << ": " << f.text << "\n";
             continue;
         }
         io.out << "entry " << f.entry << " (" << keyForm(f.key);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/counted_string.h"
+
 namespace marq::tags {
 
 struct ToolContext {
@@ -44,9 +46,9 @@ int exportCommand(const ToolContext& ctx, const CommandLine& cl, Io& io);
 int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io);
 int checkCommand(const ToolContext& ctx, const CommandLine& cl, Io& io);
 
-// The longest line the door's editor lets a caller type; set cuts to it.
-inline constexpr std::size_t kEditorLongest = 65;
-// The most a tag line item holds for the door and the tagger.
-inline constexpr std::size_t kLineCapacity = 255;
+// The most a tag line item holds for the door and the tagger: the door's
+// text. (The longest line the door's editor lets a caller type, to which
+// set cuts, is app/tag_editor_screen.h's kTagLineLongest.)
+inline constexpr std::size_t kLineCapacity = Text::capacity;
 
 }  // namespace marq::tags

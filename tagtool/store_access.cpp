@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "records/tag_store_records.h"
 #include "support/file_access.h"
 #include "support/name_crc.h"
 #include "support/text_routines.h"
@@ -109,7 +110,7 @@ std::optional<UserTagStore::FileBytes> readStoreFiles(std::string_view directory
 
 StorePresence storePresence(std::string_view directory) {
     const std::string dir(directory);
-    const bool index = fileExists(dir + "vxm_idx.bbs"), data = fileExists(dir + "vxm_usr.bbs");
+    const bool index = fileExists(dir + tagStoreFile(kTagIndexName)), data = fileExists(dir + tagStoreFile(kTagDataName));
     if (index && data) return StorePresence::Whole;
     if (index || data) return index ? StorePresence::DataMissing : StorePresence::IndexMissing;
     // The directory itself (its path without the closing separator).

@@ -36,7 +36,7 @@ public:
     // read from the start.
     void catchUp(std::string_view directory) {
         DosFile index;
-        if (index.open(std::string(directory) + "vxm_idx.bbs", TagIndexEntry::size, OpenMode::ReadOnly) != 0) return;
+        if (index.open(std::string(directory) + tagStoreFile(kTagIndexName), TagIndexEntry::size, OpenMode::ReadOnly) != 0) return;
         const std::uint32_t size = index.size();
         if (size < covered_) *this = EntryTable();
         if (covered_ == 0) firstOfKey_ = KeyTable(size);

@@ -1,20 +1,18 @@
 #include "tagtool/tag_tool.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "door/runtime/door_state.h"
 #include "exec/environment.h"
-#include "platform/dos_path.h"
 #include "platform/plain_text_view.h"
 #include "platform/services.h"
 #include "platform/shared_file.h"
 #include "records/bbs_config.h"
 #include "support/directory_path.h"
 #include "support/dos_file.h"
+#include "support/io_error_report.h"
 #include "support/program_end.h"
 #include "support/text_routines.h"
 #include "tagtool/user_names.h"
@@ -128,34 +126,19 @@ std::string commandHelp(const std::string& name) {
     return "Usage: " + std::string(c->usage) + "\n\n" + c->help;
 }
 
-namespace {
-
-// Why a DOS path's drive leads nowhere: it is not mapped, or mapped to what
-// is no directory (a mistyped setting); else empty.
-std::string driveHint(const std::string& dosPath) {
-    if (dosPath.size() < 2 || dosPath[1] != ':') return {};
-    const char drive = asciiUpper(dosPath[0]);
-    const std::string var = std::string("DOOR_DRIVE_") + drive;
-    if (platform::unmappedDrive(dosPath) != 0)
-        return std::string("drive ") + drive + ": is not mapped: set " + var + " to its host directory";
-    const char* mapped = std::getenv(var.c_str());
-    struct stat st {};
-    if (mapped == nullptr || (stat(mapped, &st) == 0 && S_ISDIR(st.st_mode))) return {};
-    return std::string("drive ") + drive + ": is " + var + "=" + mapped + ", which is no directory";
-}
-
-}  // namespace
-
 Located locateStore() {
     const Text ra = normalizePath(getEnvironment("RA").view());
     if (ra.empty()) return {{}, "RA is not set: it names the BBS system directory, where CONFIG.RA is"};
     DosFile file;
     const std::string configPath = ra + "CONFIG.RA";
     if (const int error = file.open(configPath, BbsConfig::size, OpenMode::ReadOnly); error != 0) {
-        std::string text = configPath + ": " + dosErrorText(error);
-        // What a sysop on Linux must set for such a path to be found at all.
-        if (const std::string hint = driveHint(configPath); !hint.empty() && (error == 2 || error == 3))
+        std::string text = configPath + ": " + ioErrorWords(error);
+        // What a sysop on Linux must set for such a path to be found at all,
+        // in the door's words, as the second line of the tool's message.
+        if (std::string hint = ioErrorHint(configPath, error); !hint.empty()) {
+            hint[0] = 'd';  // "Drive C: ..."
             text += "\nmarq-tags: " + hint;
+        }
         return {{}, text};
     }
     BbsConfig config;

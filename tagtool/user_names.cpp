@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos_error.h"
 #include "support/dos_file.h"
+#include "support/io_error_report.h"
 #include "support/name_crc.h"
 #include "support/text_routines.h"
 #include "records/user_record.h"
@@ -21,21 +21,11 @@ std::string_view first35(std::string_view name) { return name.substr(0, std::min
 
 std::uint32_t storeKey(std::string_view name) { return nameCrc(first35(name)); }
 
-std::string dosErrorText(int code) {
-    switch (code) {
-        case platform::kDosFileNotFound: return "not found";
-        case platform::kDosPathNotFound: return "directory not found";
-        case platform::kDosTooManyOpenFiles: return "too many open files";
-        case platform::kDosAccessDenied: return "access denied";
-        default: return "DOS error " + std::to_string(code);
-    }
-}
-
 std::string UserNames::read(std::string_view usersPath) {
     *this = UserNames();
     DosFile file;
     if (const int error = file.open(usersPath, UserRecord::size, OpenMode::ReadOnly); error != 0)
-        return std::string(usersPath) + ": " + dosErrorText(error);
+        return std::string(usersPath) + ": " + ioErrorWords(error);
     users_.reserve(file.size());
     std::vector<std::uint8_t> block(UserRecord::size * kRecordsPerRead);
     // Only the two fields read here are copied into the record: the name

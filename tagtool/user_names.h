@@ -70,7 +70,4 @@ private:
 // 35 characters, as the door keys its caller.
 std::uint32_t storeKey(std::string_view name);
 
-// Text for a DOS error code of an open, for the tool's messages.
-std::string dosErrorText(int code);
-
 }  // namespace marq::tags

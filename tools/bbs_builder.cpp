@@ -200,8 +200,8 @@ Bytes userRecord(const UserFields& u) {
         b.mark(962, 4, 0x33);
         b.mark(968, 48, 0x34);
     }
-    b.text(0, 35, u.name);
-    b.text(36, 25, u.location);
+    b.text(offsets::kUserName, 35, u.name);
+    b.text(offsets::kUserLocation, 25, u.location);
     b.text(62, 50, u.organisation);
     b.text(266, 35, u.handle);
     b.text(302, 80, u.comment);
@@ -209,21 +209,21 @@ Bytes userRecord(const UserFields& u) {
     b.text(403, 15, u.homePhone);
     b.text(419, 5, u.lastTime);
     b.text(425, 8, u.lastDate);
-    b.u8(434, u.attributes1);
+    b.u8(offsets::kUserAttributes1, u.attributes1);
     b.u8(435, u.attributes2);
-    for (std::size_t i = 0; i < 4; ++i) b.u8(436 + i, u.flags[i]);
+    for (std::size_t i = 0; i < 4; ++i) b.u8(offsets::kUserFlags + i, u.flags[i]);
     b.u16(448, u.messagesPosted);
-    b.u16(450, u.level);
+    b.u16(offsets::kUserLevel, u.level);
     b.u32(456, static_cast<std::uint32_t>(u.callCount));
     b.u32(460, static_cast<std::uint32_t>(u.uploads));
     b.u32(464, static_cast<std::uint32_t>(u.downloads));
     b.u32(468, static_cast<std::uint32_t>(u.uploadsK));
     b.u32(472, static_cast<std::uint32_t>(u.downloadsK));
     b.u32(476, static_cast<std::uint32_t>(u.todayK));
-    b.u16(480, static_cast<std::uint16_t>(u.minutesUsedToday));
+    b.u16(offsets::kUserMinutesUsedToday, static_cast<std::uint16_t>(u.minutesUsedToday));
     b.u16(482, u.screenLength);
     b.text(887, 8, u.firstDate);
-    b.text(896, 8, u.birthDate);
+    b.text(offsets::kUserBirthDate, 8, u.birthDate);
     b.text(905, 8, u.subDate);
     b.u8(915, u.language);
     b.u8(957, static_cast<std::uint8_t>(u.protocol));
@@ -244,14 +244,14 @@ Bytes exitInfoBbs(const ExitInfoFields& f) {
     if (f.markUnnamedBytes) b.mark(0, 2363, 0x50);
     b.u16(0, f.connectSpeed);
     Bytes user = userRecord(f.user);
-    for (std::size_t k = 0; k < 1016; ++k) b.u8(241 + k, user.data()[k]);
+    for (std::size_t k = 0; k < 1016; ++k) b.u8(offsets::kExitInfoUser + k, user.data()[k]);
     b.text(1278, 5, f.loginTime);
-    b.u16(1293, f.timeLimit);
+    b.u16(offsets::kExitInfoTimeLimit, f.timeLimit);
     b.u16(1299, static_cast<std::uint16_t>(f.userRecordNumber));
     b.u16(1305, f.downloadLimit);
     b.u8(1317, f.wantsChat);
     b.u8(1971, f.errorFree);
-    b.u8(1972, f.sysopNext);
+    b.u8(offsets::kExitInfoSysopNext, f.sysopNext);
     b.u8(1973, f.iemsiCall);
     b.text(2097, 40, f.iemsiTerminal);
     b.text(2138, 40, f.iemsiSoftware);
@@ -266,6 +266,20 @@ Bytes modemRa(std::uint8_t port, std::uint32_t lockedSpeed) {
     b.mark(10, 1149, 0x60);
     b.u8(0, port);
     b.u32(6, lockedSpeed);
+    return b;
+}
+
+Bytes useronRecord(const UseronFields& f) {
+    Bytes b(214);
+    b.text(0, 35, f.name);
+    b.text(36, 35, f.handle);
+    b.u8(72, f.node);
+    b.u16(73, f.speed);
+    b.text(75, 25, f.location);
+    b.u8(101, 255);
+    b.u8(102, f.attributes);
+    b.text(103, 10, f.activity);
+    b.u16(212, f.callCount);
     return b;
 }
 

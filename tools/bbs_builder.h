@@ -17,6 +17,24 @@
 
 namespace marq::tools {
 
+// The fields the tests read back from what the program wrote, at the
+// offsets this builder writes them at (its own numbers, for the reason
+// above, never the program's names).
+namespace offsets {
+// A user record (USERS.BBS, and inside EXITINFO.BBS).
+inline constexpr std::size_t kUserName = 0;  // the length byte, the characters behind it
+inline constexpr std::size_t kUserLocation = 36;
+inline constexpr std::size_t kUserAttributes1 = 434;
+inline constexpr std::size_t kUserFlags = 436;  // flag set A, then B, C and D
+inline constexpr std::size_t kUserLevel = 450;
+inline constexpr std::size_t kUserMinutesUsedToday = 480;
+inline constexpr std::size_t kUserBirthDate = 896;
+// EXITINFO.BBS.
+inline constexpr std::size_t kExitInfoUser = 241;  // the caller's user record
+inline constexpr std::size_t kExitInfoTimeLimit = 1293;
+inline constexpr std::size_t kExitInfoSysopNext = 1972;
+}  // namespace offsets
+
 // A byte buffer with little-endian and counted-string writers.
 class Bytes {
 public:
@@ -174,6 +192,20 @@ std::string doorSysFile(int node, std::uint16_t connectSpeed, const UserFields& 
 
 // MODEM.RA: 1159 bytes.
 Bytes modemRa(std::uint8_t port, std::uint32_t lockedSpeed);
+
+struct UseronFields {
+    std::string name = "John Smith";
+    std::string handle;
+    std::uint8_t node = 1;
+    std::uint16_t speed = 2400;
+    std::string location = "Springfield";
+    std::uint8_t attributes = 0;  // bit 0 hidden, bit 1 wants to chat
+    std::string activity;         // at most ten characters
+    std::uint16_t callCount = 0;
+};
+// One 214-byte USERON.BBS record with its status 255 (the activity is the
+// text), as a door writes its node's.
+Bytes useronRecord(const UseronFields& f);
 
 struct FileEntry {
     std::string name;          // with extension, as in the index

@@ -1,5 +1,6 @@
 #include "usered/date_time_editor.h"
 
+#include "platform/ascii.h"
 #include "platform/pc_keys.h"
 
 namespace marq {
@@ -7,8 +8,8 @@ namespace marq {
 namespace {
 
 namespace keys = platform::keys;
+namespace ascii = platform::ascii;
 
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kBackspace = 8;
 constexpr int kDayOrMinute = 4, kMonthOrHour = 1, kYear = 7;
 
 bool isSeparator(char c) { return c == '-' || c == '.' || c == ':' || c == ','; }
@@ -75,7 +76,7 @@ EditResult DateTimeEditor::apply(std::uint16_t key) {
     const int length = static_cast<int>(text_.size());
     const auto ch = static_cast<char>(key & 0xFF);
     if (ch != 0) {
-        if (ch == kEnter) {
+        if (ch == ascii::kReturn) {
             CountedString<8> checked = text_;
             const int fault = dateTimeFault(checked, kind_);
             if (fault == 0) {
@@ -85,11 +86,11 @@ EditResult DateTimeEditor::apply(std::uint16_t key) {
             position_ = fault;
             return EditResult::Editing;
         }
-        if (ch == kEsc) {
+        if (ch == ascii::kEscape) {
             text_ = original_;
             return EditResult::Cancelled;
         }
-        if (ch == kBackspace) {
+        if (ch == ascii::kBackspace) {
             if (position_ <= 1) return EditResult::Editing;
             if (separatorAt(position_ - 1)) {
                 position_ -= 2;

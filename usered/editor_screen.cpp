@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "door/sysop/status_line.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "records/user_record.h"
 #include "support/text_routines.h"
@@ -12,13 +13,14 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint8_t kWhite = 15, kLightCyan = 11, kCyan = 3, kLightGrey = 7;
+namespace colour = platform::colour;
+
 constexpr std::uint8_t kBullet = 249, kDot = 250;
 constexpr int kBulletFirst = 10, kBulletFirstLow = 5, kBulletSecond = 41, kBulletThird = 70;
 constexpr int kDotColumn = 58;
 constexpr int kLastHighlightColumn = 79;
-constexpr std::uint8_t kBlueBackground = 16;
 constexpr std::uint8_t kForegroundBits = 15;
+constexpr std::uint8_t kBlueBackground = colour::on(colour::kBlack, colour::kBlue);
 
 void putImageCell(EditorImage& image, int x, int y, std::uint8_t ch, std::uint8_t attribute) {
     const std::size_t at = static_cast<std::size_t>((y - 1) * 160 + (x - 1) * 2);
@@ -32,7 +34,7 @@ void putLabel(EditorImage& image, const EditorField& field) {
     for (std::size_t i = 0; i < label.size(); ++i) {
         const char c = label[i];
         inWord = c == ' ' ? 0 : inWord + 1;
-        const std::uint8_t attribute = inWord == 1 ? kWhite : inWord == 2 ? kLightCyan : kCyan;
+        const std::uint8_t attribute = inWord == 1 ? colour::kWhite : inWord == 2 ? colour::kLightCyan : colour::kCyan;
         putImageCell(image, field.labelX + static_cast<int>(i), field.row, static_cast<std::uint8_t>(c), attribute);
     }
 }
@@ -49,13 +51,13 @@ int bulletColumn(const EditorField& field) {
 EditorImage buildImage() {
     EditorImage image{};
     for (int y = 1; y <= 25; ++y)
-        for (int x = 1; x <= 80; ++x) putImageCell(image, x, y, ' ', kLightGrey);
+        for (int x = 1; x <= 80; ++x) putImageCell(image, x, y, ' ', colour::kLightGrey);
     for (const EditorField& field : editorFields()) {
         putLabel(image, field);
         if (field.kind == FieldKind::Setting)
-            putImageCell(image, kDotColumn, field.row, kDot, kWhite);
+            putImageCell(image, kDotColumn, field.row, kDot, colour::kWhite);
         else
-            putImageCell(image, bulletColumn(field), field.row, kBullet, kWhite);
+            putImageCell(image, bulletColumn(field), field.row, kBullet, colour::kWhite);
     }
     return image;
 }
@@ -132,7 +134,7 @@ void drawEditorValues(const UserRecord& record, std::uint16_t timeLeft, const Ed
             x = std::min(x, 81 - static_cast<int>(value.size()));
         }
         for (std::size_t i = 0; i < value.size() && x + static_cast<int>(i) <= 80; ++i)
-            console.putCell(x + static_cast<int>(i), field.row, value.byte(i), kWhite);
+            console.putCell(x + static_cast<int>(i), field.row, value.byte(i), colour::kWhite);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "door/runtime/door_state.h"
 #include "door/sysop/hot_keys.h"
 #include "door/sysop/status_line.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/text_routines.h"
@@ -18,8 +19,7 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint8_t kWhiteOnBlack = 15;
-constexpr std::uint8_t kWhiteOnBlue = 31;
+namespace colour = platform::colour;
 constexpr int kBeepHertz = 1000;
 constexpr int kBeepFrames = 10;
 
@@ -149,7 +149,7 @@ void editSigned(std::int16_t& value) {
 
 void editDateTime(CountedString<8>& text, bool isTime) {
     const FieldStart at;
-    local().setAttribute(kWhiteOnBlack);
+    local().setAttribute(colour::kWhite);
     setUnderlineCursor();
     DateTimeEditor editor(text.view(), isTime ? DateTimeKind::Time : DateTimeKind::Date);
     EditResult result = EditResult::Editing;
@@ -165,7 +165,7 @@ void editDateTime(CountedString<8>& text, bool isTime) {
 
 void editFlagSet(std::uint8_t& flags) {
     const FieldStart at;
-    local().setAttribute(kWhiteOnBlue);
+    local().setAttribute(colour::on(colour::kWhite, colour::kBlue));
     FlagSetEditor editor(flags);
     EditResult result = EditResult::Editing;
     while (result == EditResult::Editing) {

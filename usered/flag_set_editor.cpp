@@ -1,19 +1,19 @@
 #include "usered/flag_set_editor.h"
 
+#include "platform/ascii.h"
 #include "platform/pc_keys.h"
 
 namespace marq {
 
 namespace {
 namespace keys = platform::keys;
-constexpr char kEnter = 13, kEsc = 27;
+namespace ascii = platform::ascii;
 }  // namespace
 
 void FlagSetEditor::move(int step) { cursor_ = (cursor_ - 1 + step + 8) % 8 + 1; }
 
 EditResult FlagSetEditor::apply(std::uint16_t key) {
-    char ch = static_cast<char>(key & 0xFF);
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    const char ch = platform::asciiUpper(static_cast<char>(key & 0xFF));
     const auto bit = [](int flag) { return static_cast<std::uint8_t>(1u << (flag - 1)); };
     if (ch >= '1' && ch <= '8') {
         flags_ ^= bit(ch - '0');
@@ -25,9 +25,9 @@ EditResult FlagSetEditor::apply(std::uint16_t key) {
         move(+1);
     } else if (ch == ' ') {
         flags_ ^= bit(cursor_);
-    } else if (ch == kEnter) {
+    } else if (ch == ascii::kReturn) {
         return EditResult::Accepted;
-    } else if (ch == kEsc) {
+    } else if (ch == ascii::kEscape) {
         return EditResult::Cancelled;
     } else if (key == keys::kRight) {
         move(+1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/pc_keys.h"
 
 namespace marq {
@@ -9,8 +10,7 @@ namespace marq {
 namespace {
 
 namespace keys = platform::keys;
-
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kTab = 9;
+namespace ascii = platform::ascii;
 
 }  // namespace
 
@@ -54,21 +54,21 @@ void LineEditor::removeAt(std::size_t index) {
 EditResult LineEditor::apply(std::uint16_t key) {
     const auto ch = static_cast<std::uint8_t>(key & 0xFF);
     switch (ch) {
-        case kEnter:
+        case ascii::kReturn:
             ended_ = true;
             return EditResult::Accepted;
-        case kEsc:
+        case ascii::kEscape:
             text_ = original_;
             length_ = originalLength_;
             ended_ = true;
             return EditResult::Cancelled;
-        case kBackspace:
+        case ascii::kBackspace:
             if (position_ > 1) {
                 removeAt(position_ - 2);
                 --position_;
             }
             return EditResult::Editing;
-        case kTab:
+        case ascii::kTab:
             return EditResult::Editing;
         case 0:
             break;

@@ -8,6 +8,8 @@
 #include "door/screen/language_text.h"
 #include "door/screen/output.h"
 #include "door/sysop/status_line.h"
+#include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "records/user_record.h"
@@ -25,11 +27,11 @@ namespace marq {
 namespace {
 
 namespace keys = platform::keys;
+namespace ascii = platform::ascii;
+namespace colour = platform::colour;
 
 constexpr std::uint16_t kEditorNoticeText = 72;
-constexpr std::uint8_t kWhite = 15, kLightGrey = 7;
 constexpr std::uint8_t kPasswordLength = 15;
-constexpr std::uint8_t kEsc = 27, kEnter = 13;
 constexpr int kImageBytes = 4000;
 
 platform::LocalConsole& local() { return platform::localConsole(); }
@@ -41,7 +43,7 @@ void localAt(int x, int y) {
 }
 
 void toValue(const EditorField& field) {
-    local().setAttribute(kWhite);
+    local().setAttribute(colour::kWhite);
     localAt(valueColumn(field), field.row);
 }
 
@@ -52,13 +54,13 @@ void tellCaller() {
     const platform::LocalConsole::Window w = local().window();
     if (w.bottom - w.top + 1 < st.callerRows) local().gotoXY(1, w.bottom - w.top + 1);
     st.textColor = 0;
-    setColor(kWhite);
+    setColor(colour::kWhite);
     writeText(languageText(kEditorNoticeText).view());
     clearToEol();
 }
 
 void showEditorScreen() {
-    local().setAttribute(kLightGrey);
+    local().setAttribute(colour::kLightGrey);
     local().clearWindow();
     std::copy_n(editorImage().data(), kImageBytes, local().memory());
     drawStatusLine();
@@ -77,7 +79,7 @@ void newPassword(const EditorField& field) {
     local().write("New pw (y/n)?");
     for (;;) {
         const char answer = asciiUpper(static_cast<char>(nextSysopKey() & 0xFF));
-        if (answer == 'N' || answer == kEsc) return;
+        if (answer == 'N' || answer == ascii::kEscape) return;
         if (answer == 'Y') break;
     }
     toValue(field);
@@ -184,8 +186,8 @@ void fieldLoop(const EditorLists& lists) {
         const std::uint16_t key = nextSysopKey();
         const auto ch = static_cast<std::uint8_t>(key & 0xFF);
         const EditorField& field = fields[static_cast<std::size_t>(current)];
-        if (ch == kEsc) return;
-        if (ch == kEnter || (ch == ' ' && field.kind == FieldKind::Setting)) {
+        if (ch == ascii::kEscape) return;
+        if (ch == ascii::kReturn || (ch == ' ' && field.kind == FieldKind::Setting)) {
             runField(field, lists);
             followEmulationSettings();
             drawEditorValues(st.callerRecord, st.timeLeft, lists);

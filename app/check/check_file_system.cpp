@@ -22,6 +22,7 @@
 #include "app/check/check_parts.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
+#include "platform/mount_facts.h"
 
 namespace marq::check {
 
@@ -29,7 +30,8 @@ namespace {
 
 constexpr std::uint64_t kWholeFile = 0xFFFFFFFFu;
 
-constexpr char kMountFix[] = "see \"Checking a mount\" in the README: try a lock and a size from two machines";
+constexpr char kMountFix[] =
+    "see \"Checking a mount\" in the sysop's guide (docs/nodes.md): try a lock and a size from two machines";
 
 bool isLocal(const std::string& type) {
     static const std::set<std::string> kLocal = {"ext2", "ext3", "ext4", "xfs", "btrfs", "tmpfs", "zfs",
@@ -40,12 +42,19 @@ bool isLocal(const std::string& type) {
 
 // What a client keeps in its caches that a forced size and the run's
 // dropped pages do not reach, where the check can tell: the place for each
-// network file system's caches.
+// network file system's caches. GlusterFS's quick-read and io-cache keep
+// file contents past another machine's writes, its md-cache answers even
+// a forced size; each loses a tag line now and then unless the volume
+// turns it off, which is a setting of the volume's, not of the mount.
 void checkClientCaches(Report& r, const std::string& thing, const platform::MountEntry& m) {
-    if (m.fsType == "fuse.glusterfs")
-        r.note(thing, "GlusterFS answers even a size read fresh from its client's metadata cache, unless the volume "
-                      "turns it off (which this check cannot see from here)",
-               "gluster volume set VOLUME performance.stat-prefetch off");
+    if (m.fsType != "fuse.glusterfs") return;
+    const std::string set = "gluster volume set " + platform::glusterVolumeName(m.source) + " ";
+    const std::string graph = m.mountPoint + (m.mountPoint == "/" ? "" : "/") + ".meta/graphs/active/";
+    r.note(thing, "GlusterFS's client caches quick-read, io-cache and md-cache answer from this machine what a run "
+                  "must read from the servers, unless the volume turns them off; ls " + graph +
+                  " shows none ending in -quick-read, -io-cache or -md-cache when they are off",
+           set + "performance.quick-read off, " + set + "performance.io-cache off and " + set +
+               "performance.stat-prefetch off");
 }
 
 }  // namespace

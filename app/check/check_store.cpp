@@ -16,10 +16,6 @@ namespace marq::check {
 
 namespace {
 
-// The store's two permanent files.
-constexpr char kIndexName[] = "vxm_idx.bbs";
-constexpr char kDataName[] = "vxm_usr.bbs";
-
 constexpr char kRepair[] =
     "marq-tags check tells what is left of it; marq-tags import brings back the lines of the last export";
 
@@ -54,8 +50,8 @@ void checkStore(Context& c) {
     const std::string dir(st.msgBasePath.view());
     const HostDirectory host = hostDirectory(dir);
     if (dir.empty() || host.dosError != 0) return;  // the CONFIG.RA part said so
-    const std::string index = dir + kIndexName;
-    const std::string data = dir + kDataName;
+    const std::string index = dir + tagStoreFile(kTagIndexName);
+    const std::string data = dir + tagStoreFile(kTagDataName);
     const bool hasIndex = fileExists(index);
     const bool hasData = fileExists(data);
     if (!hasIndex && !hasData) {
@@ -63,8 +59,9 @@ void checkStore(Context& c) {
         return;
     }
     if (hasIndex != hasData) {
-        r.fault("tag store", std::string(hasIndex ? kIndexName : kDataName) + " is there without " +
-                                 (hasIndex ? kDataName : kIndexName) + ": the callers' lines are lost or cannot be found",
+        r.fault("tag store", tagStoreFile(hasIndex ? kTagIndexName : kTagDataName) + " is there without " +
+                                 tagStoreFile(hasIndex ? kTagDataName : kTagIndexName) +
+                                 ": the callers' lines are lost or cannot be found",
                 kRepair);
         return;
     }
@@ -72,7 +69,7 @@ void checkStore(Context& c) {
     if (entries < 0 || openable(r, data, 1) < 0) return;
     UserTagStore store(dir, false);
     if (!store.open()) {
-        r.fault("tag store", "another node kept it locked through every attempt",
+        r.fault("tag store", "another node kept it locked through the whole wait of 9.5 s",
                 "check again; a node that keeps the store locked for long has hung: end it");
         return;
     }

@@ -1,13 +1,17 @@
 #include "door/chat/chat_frame.h"
 
+#include "platform/pc_colours.h"
+
 namespace marq {
 
 namespace {
+using platform::colour::kDarkGrey;
+using platform::colour::kLightGrey;
+using platform::colour::kWhite;
 
 constexpr char kLine = '\xc4';
 constexpr char kTopLeft = '\xda', kTopRight = '\xbf', kBottomLeft = '\xc0', kBottomRight = '\xd9';
 constexpr char kSquare = '\xfe';
-constexpr std::uint8_t kDarkGrey = 8, kLightGrey = 7, kWhite = 15;
 
 std::string lines(std::size_t n) { return std::string(n, kLine); }
 

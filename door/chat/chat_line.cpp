@@ -7,6 +7,8 @@
 #include "door/chat/chat_window.h"
 #include "door/input/key_input.h"
 #include "door/screen/output.h"
+#include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "support/timing.h"
 
@@ -14,8 +16,9 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint8_t kBell = 7, kBackspace = 8, kEnter = 13, kEsc = 27;
-constexpr std::uint8_t kYellow = 14, kCyan = 3;
+namespace ascii = platform::ascii;
+namespace colour = platform::colour;
+
 constexpr std::size_t kWidth = 80;
 constexpr int kBellHertz = 1000;
 constexpr int kClosingPauseTicks = 18;
@@ -34,19 +37,19 @@ bool wrapLine(CountedString<kWidth>& buffer) {
 
 void actOnKey(const KeyEvent& event, CountedString<kWidth>& buffer) {
     const std::uint8_t ch = event.character();
-    if (ch == kBell) {
+    if (ch == ascii::kBell) {
         sendRaw("\a");
         beepTicks(kBellHertz, 1);
     }
-    setForeground(event.fromLocal ? kYellow : kCyan);
-    if (ch == kBackspace && !buffer.empty()) {
+    setForeground(event.fromLocal ? colour::kYellow : colour::kCyan);
+    if (ch == ascii::kBackspace && !buffer.empty()) {
         buffer.popBack();
         writeRaw("\b \b");
     } else if (ch >= ' ' && ch <= '~' && buffer.size() < kWidth) {
         const char c = static_cast<char>(ch);
         buffer += c;
         if (buffer.size() < kWidth || !wrapLine(buffer)) writeRaw(std::string_view(&c, 1));
-    } else if (ch == kEnter) {
+    } else if (ch == ascii::kReturn) {
         writeRaw("\r\n");
         buffer.clear();
     }
@@ -68,7 +71,7 @@ void runLineChat() {
             continue;
         }
         actOnKey(event, buffer);
-        if (event.character() == kEsc && event.fromLocal) break;
+        if (event.character() == ascii::kEscape && event.fromLocal) break;
     }
     chatWrite(false, true, "\r\nSysop chat mode ended.");
     delayTicks(kClosingPauseTicks);

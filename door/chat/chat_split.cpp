@@ -13,6 +13,8 @@
 #include "door/sysop/hot_keys.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_shell.h"
+#include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "support/timing.h"
@@ -22,11 +24,12 @@ namespace marq {
 namespace {
 
 namespace keys = platform::keys;
+namespace ascii = platform::ascii;
+namespace colour = platform::colour;
 
 constexpr int kSysopFirstRow = 2;
 constexpr int kCallerFirstRow = 14;
-constexpr std::uint8_t kBell = 7, kBackspace = 8, kEnter = 13, kCtrlR = 18, kCtrlW = 23, kCtrlY = 25, kEsc = 27;
-constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kCtrlR = 18, kCtrlW = 23, kCtrlY = 25;
 constexpr int kBellHertz = 1000;
 
 platform::LocalConsole& local() { return platform::localConsole(); }
@@ -88,7 +91,7 @@ void toEndOfLine(const ChatWindow& w) {
 // screen's last row above the status line.
 void drawInFull(const SplitChat& chat) {
     platform::LocalConsole& console = local();
-    forceColor(kWhite);
+    forceColor(colour::kWhite);
     clearScreen();
     console.setWindow(1, 1, platform::LocalConsole::kColumns, console.lastRow());
     drawRunsBothSides(chatTopBorder());
@@ -112,7 +115,7 @@ void drawLocally(const SplitChat& chat) {
     platform::LocalConsole& console = local();
     const DoorState& st = doorState();
     console.setWindow(1, 1, platform::LocalConsole::kColumns, console.lastRow());
-    console.setAttribute(kWhite);
+    console.setAttribute(colour::kWhite);
     console.clearWindow();
     drawRunsLocally(shiftedLeft(chatTopBorder()));
     console.gotoXY(1, 11);
@@ -154,17 +157,17 @@ void sysopOnlyKeys(const KeyEvent& event, const SplitChat& chat) {
 
 void actOnKey(const KeyEvent& event, SplitChat& chat) {
     const std::uint8_t ch = event.character();
-    if (ch == kBell) {
+    if (ch == ascii::kBell) {
         sendRaw("\a");
         beepTicks(kBellHertz, 1);
     }
     if (event.fromLocal) sysopOnlyKeys(event, chat);
     ChatWindow& w = event.fromLocal ? chat.sysop : chat.caller;
-    if (doorState().textBackground != 0) setBackground(0);
+    if (doorState().textBackground != 0) setBackground(colour::kBlack);
     const int column = static_cast<int>(w.currentLine().size()) + 1;
     if (local().whereX() != column || local().whereY() != w.row()) toEndOfLine(w);
     switch (ch) {
-        case kBackspace: w.backspace(chat.screen); break;
+        case ascii::kBackspace: w.backspace(chat.screen); break;
         case kCtrlW: w.wipe(chat.screen); break;
         case kCtrlR:
             if (event.fromLocal)
@@ -173,7 +176,7 @@ void actOnKey(const KeyEvent& event, SplitChat& chat) {
                 drawInFull(chat);
             break;
         case kCtrlY: w.clearLine(chat.screen); break;
-        case kEnter: w.enter(chat.screen); break;
+        case ascii::kReturn: w.enter(chat.screen); break;
         default:
             if (ch >= ' ') w.type(static_cast<char>(ch), chat.screen);
             break;
@@ -184,7 +187,7 @@ void actOnKey(const KeyEvent& event, SplitChat& chat) {
 
 void runSplitChat() {
     SplitChat chat;
-    setBackground(0);
+    setBackground(colour::kBlack);
     gotoXY(1, kSysopFirstRow);
     drawInFull(chat);
     for (;;) {
@@ -197,7 +200,7 @@ void runSplitChat() {
             continue;
         }
         actOnKey(event, chat);
-        if (event.character() == kEsc && event.fromLocal) return;
+        if (event.character() == ascii::kEscape && event.fromLocal) return;
     }
 }
 

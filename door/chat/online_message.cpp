@@ -9,7 +9,6 @@
 
 #include "door/input/key_input.h"
 #include "door/runtime/door_state.h"
-#include "door/screen/macro_state.h"
 #include "door/screen/output.h"
 #include "door/screen/screen_save.h"
 #include "platform/cp437.h"
@@ -259,8 +258,8 @@ void showOnlineMessage() {
     const OnlineMessagesHeld held;
     // The box may come up between two texts of the door, one of which left
     // a code open; the box's own codes must neither complete it nor lose it.
-    const PendingCode openCode = pendingCode();
-    forgetPendingCode();
+    const CodeReader openCode = outputState().reader;
+    outputState().reader.forget();
     auto saved = std::make_unique<ScreenImage>();
     saveScreen(*saved);
     // A plain-text caller's box cannot be placed: it starts on a new line.
@@ -285,7 +284,7 @@ void showOnlineMessage() {
     auto current = std::make_unique<ScreenImage>();
     redrawDifferences(copyOfScreen(*current), *saved);
     restoreSavedColourAndCursor();
-    pendingCode() = openCode;
+    outputState().reader = openCode;
 }
 
 }  // namespace marq

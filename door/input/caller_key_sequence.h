@@ -18,12 +18,14 @@
 
 #include <cstdint>
 
+#include "platform/ascii.h"
+
 namespace marq {
 
 class CallerKeySequence {
 public:
     // The caller's ESC itself.
-    static constexpr std::uint16_t kEscape = 27;
+    static constexpr std::uint16_t kEscape = platform::ascii::kEscape;
     // Bytes after ESC [ that one sequence may take before it is given up
     // (dropped), so a caller sending digits without end cannot hold the poll.
     static constexpr int kLongestSequence = 32;

@@ -11,6 +11,8 @@
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
 #include "door/screen/output.h"
+#include "platform/ascii.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "platform/signals.h"
@@ -24,10 +26,9 @@ namespace marq {
 namespace {
 
 namespace keys = platform::keys;
+namespace ascii = platform::ascii;
+namespace colour = platform::colour;
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kGreyKeyPrefix = 0xE0;
-constexpr std::uint8_t kRemoteDelete = 0x7F;
 constexpr std::int32_t kSequenceWait = 50;   // centiseconds for the rest of a sequence
 constexpr std::int32_t kOneSecond = 100;
 constexpr std::int32_t kHousekeepingEvery = 90;
@@ -63,7 +64,7 @@ std::uint8_t nextCallerByte(std::int32_t centiseconds) {
 std::uint16_t readCallerKey() {
     const std::uint8_t ch = fossilReceive(doorState().comPort);
     if (ch == 0) return static_cast<std::uint16_t>(nextCallerByte(kSequenceWait) << 8);
-    if (ch == kEsc) {
+    if (ch == ascii::kEscape) {
         CallerKeySequence sequence;
         for (;;) {
             const std::uint8_t next = nextCallerByte(kSequenceWait);
@@ -74,7 +75,7 @@ std::uint16_t readCallerKey() {
             if (sequence.feed(next)) return sequence.key();
         }
     }
-    if (ch == kRemoteDelete) return keys::kDelete;
+    if (ch == ascii::kDelete) return keys::kDelete;
     return ch;
 }
 
@@ -110,7 +111,7 @@ void inactivityReset(const KeyEvent& event) {
     if (st.idleSecondsLeft < kWarningSeconds) {
         onWarningLine([] {
             toWarningLine();
-            setColor(0);
+            setColor(colour::kBlack);
             clearToEol();
         });
     }
@@ -162,7 +163,7 @@ void housekeeping(CallerScreen screen) {
 
 void showTimeWarning() {
     onWarningLine([] {
-        setColor(12);
+        setColor(colour::kLightRed);
         toWarningLine();
         writeText("\rTIME REMAINING: " + wordToText(doorState().timeLeft) + " min.!\a\a");
     });
@@ -250,8 +251,7 @@ void readKeyRaw(KeyEvent& event) {
     event = KeyEvent{};
     platform::LocalKeyboard* keyboard = platform::services().keyboard;
     if (keyboard != nullptr && keyboard->keyReady()) {
-        event.code = keyboard->readKey();
-        if ((event.code & 0xFF) == kGreyKeyPrefix) event.code &= 0xFF00;
+        event.code = keys::withoutGreyPrefix(keyboard->readKey());
         event.fromLocal = true;
     } else if (st.remoteActive) {
         if (fossilCharReady(st.comPort))

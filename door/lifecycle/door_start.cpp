@@ -9,7 +9,7 @@
 #include "door/runtime/caller_clock.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
-#include "door/screen/macro_state.h"
+#include "door/screen/output.h"
 #include "door/sysop/status_line.h"
 #include "exec/environment.h"
 #include "platform/dos_path.h"
@@ -142,7 +142,7 @@ void initDoorUnit() {
     // Start values, then the state cleared around them (see clearDoorState).
     clearDoorState();
     stampClockMinute();
-    forgetPendingCode();
+    resetOutputState();
     setUnderlineCursor();
 
     DoorState& st = doorState();

@@ -5,6 +5,7 @@
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
 #include "platform/host_file.h"
+#include "platform/pc_colours.h"
 #include "platform/program_path.h"
 #include "platform/services.h"
 #include "platform/signals.h"
@@ -18,7 +19,7 @@ namespace marq {
 
 namespace {
 
-constexpr std::uint8_t kLightRed = 12;
+namespace colour = platform::colour;
 
 // The exit procedure this one replaced, to hand on to: a link of the
 // program's exit procedure chain (support/program_end.h), process-wide as
@@ -92,7 +93,7 @@ void freeTheNode() {
 
 void showReport(const ProgramEnd& end) {
     platform::LocalConsole& console = platform::localConsole();
-    console.setAttribute(kLightRed);
+    console.setAttribute(colour::kLightRed);
     console.clearWindow();
     console.writeStdout(runErrorLine(end) + "\r\n");
     console.writeStdout("\r\nPlease call one of the Vexim! Reg or Distsites, upload the VXM!ERR.TXT\r\n");

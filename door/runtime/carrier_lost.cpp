@@ -2,6 +2,7 @@
 
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "support/program_end.h"
 
@@ -15,7 +16,7 @@ void carrierLost() {
     if (keyboard != nullptr)
         while (keyboard->keyReady()) keyboard->readKey();
     platform::LocalConsole& console = platform::localConsole();
-    console.setAttribute(15);
+    console.setAttribute(platform::colour::kWhite);
     console.clearWindow();
     console.writeStdout("\xfe Carrier lost!\r\n");
     endProgram(6, "carrier lost");

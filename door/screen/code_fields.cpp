@@ -6,9 +6,7 @@
 #include "door/bbs/drop_files.h"
 #include "door/bbs/event_schedule.h"
 #include "door/runtime/door_state.h"
-#include "door/runtime/fossil.h"
 #include "door/screen/language_text.h"
-#include "door/screen/output.h"
 #include "door/sysop/status_line.h"
 #include "records/area_records.h"
 #include "records/bbs_config.h"
@@ -30,7 +28,6 @@ namespace {
 
 constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-
 Text number(std::int32_t v) { return Text(longToText(v).view()); }
 Text word(std::uint16_t v) { return Text(wordToText(v).view()); }
 
@@ -48,6 +45,29 @@ Text recordName(std::string_view file, std::uint16_t number) {
     Record record;
     readRecord(doorState().raPath + file, record, static_cast<std::uint16_t>(number - 1));
     return Text(record.template text<40>(Record::kName).view());
+}
+
+// A letter that is no field shows as it came: the introducer, then the
+// letter.
+Text introducerText(std::uint8_t introducer, char code) {
+    Text t;
+    t += static_cast<char>(introducer);
+    t += code;
+    return t;
+}
+
+// A field value fitted to the width its code was written with: numbers
+// (other than 0) right-aligned, everything else cut or padded on the right.
+Text fitted(const Text& v, std::size_t width) {
+    Text out;
+    if (textToLong(v.view()) != 0) {
+        if (width > v.size()) out = Text(std::string(width - v.size(), ' '));
+        out += v.view().substr(0, width);
+    } else {
+        out = Text(v.view().substr(0, width));
+        while (out.size() < width) out += ' ';
+    }
+    return out;
 }
 
 Text userRecordCount() {
@@ -185,16 +205,13 @@ std::optional<Text> systemField(char code) {
     }
 }
 
-bool systemAction(char code) {
-    switch (code) {
-        case 'X':
-            if (doorState().remoteActive) hangUp();
-            return true;
-        case '/':
-            clearToEol();
-            return true;
-        default: return false;
-    }
+Text fieldText(CodeIntroducer fields, char letter, std::size_t width) {
+    const bool system = fields == CodeIntroducer::systemField;
+    const std::optional<Text> value = system ? systemField(letter) : callerField(letter);
+    Text v = value ? *value : introducerText(system ? kSystemFieldCode : kCallerFieldCode, letter);
+    // A letter that is no field is fitted like a value.
+    if (!v.empty() && width > 2) v = fitted(v, width);
+    return v;
 }
 
 }  // namespace marq

@@ -7,7 +7,6 @@
 #include "console/emulate_local.h"
 #include "door/input/key_input.h"
 #include "door/runtime/door_state.h"
-#include "door/screen/code_reader.h"
 #include "door/screen/output.h"
 #include "platform/dos_path.h"
 #include "platform/services.h"

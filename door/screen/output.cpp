@@ -5,9 +5,14 @@
 #include "console/emulate_local.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
-#include "door/screen/code_reader.h"
+#include "door/screen/code_fields.h"
+#include "door/screen/language_text.h"
 #include "platform/avatar.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
+#include "records/user_record.h"
+#include "support/text_routines.h"
+#include "support/timing.h"
 
 namespace marq {
 
@@ -37,7 +42,105 @@ void recordColour(std::uint8_t attribute) {
     st.textBackground = attribute >> 4;
 }
 
+// How deep texts brought in by codes (display files, language texts, the
+// animated prompt) may nest inside the text being written. A file or text
+// that brings in itself, directly or through another, would otherwise
+// recurse until the stack runs out; a code past the limit is dropped.
+constexpr int kNestingLimit = 4;
+
+OutputState gState;
+OutputHooks gHooks;
+
+void runHook(void (*hook)()) {
+    if (hook != nullptr) hook();
+}
+
+// Runs the nested writing of a code, one level deeper; nothing when the
+// depth or the display's allowance is reached.
+template <typename Show>
+void nested(Show show) {
+    const DisplayWork work;
+    if (gState.nestingDepth >= kNestingLimit || gState.textsLeft == 0) return;
+    --gState.textsLeft;
+    struct Level {
+        Level() { ++gState.nestingDepth; }
+        ~Level() { --gState.nestingDepth; }  // also when the program ends inside
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    } level;
+    show();
+}
+
+void setPagePausing(bool on) {
+    DoorState& st = doorState();
+    std::uint8_t bits = st.callerRecord.attributes1();
+    setBit(&bits, UserRecord::kAttr1PagePausing, on ? 1 : 0);
+    st.callerRecord.setAttributes1(bits);
+}
+
+void bell() {
+    if (doorState().remoteActive)
+        sendRaw("\a");
+    else
+        beepTicks(1200, 4);
+}
+
+void pause() {
+    delayTicks(18);
+    // A text of pauses is a long wait; the key poll's checks (the time
+    // limit, the carrier) go on, and what they would draw waits for the end
+    // of the text.
+    runHook(gHooks.checkTimeWhileDrawing);
+}
+
+void show(std::string_view text) {
+    if (text.empty()) return;
+    sendRaw(text);
+    emulateLocal(text);
+}
+
+void carryOut(const CodeRead& r) {
+    switch (r.act) {
+        case CodeAct::none: break;
+        case CodeAct::colour: setColor(r.colour); break;
+        case CodeAct::clearScreen: clearScreen(); break;
+        case CodeAct::clearToEol: clearToEol(); break;
+        case CodeAct::hangUp:
+            if (doorState().remoteActive) hangUp();
+            break;
+        case CodeAct::bell: bell(); break;
+        case CodeAct::pause: pause(); break;
+        case CodeAct::pagePausingOn: setPagePausing(true); break;
+        case CodeAct::pagePausingOff: setPagePausing(false); break;
+        case CodeAct::waitForEnter: runHook(gHooks.waitForEnter); break;
+        case CodeAct::field: show(fieldText(r.fields, r.letter, r.width)); break;
+        case CodeAct::languageText: nested([&] { writeText(languageText(r.number)); }); break;
+        case CodeAct::displayFile:
+            nested([&] {
+                if (gHooks.displayFile != nullptr) gHooks.displayFile(doorState().textPath + r.file);
+            });
+            break;
+        case CodeAct::prompt:
+            nested([&] {
+                if (gHooks.animatedPrompt != nullptr) gHooks.animatedPrompt(r.first, r.last);
+            });
+            break;
+    }
+    show(r.text);
+}
+
 }  // namespace
+
+OutputState& outputState() { return gState; }
+
+void resetOutputState() { gState = OutputState{}; }
+
+OutputHooks& outputHooks() { return gHooks; }
+
+DisplayWork::DisplayWork() {
+    if (gState.openDisplays++ == 0) gState.textsLeft = kTexts;
+}
+DisplayWork::~DisplayWork() { --gState.openDisplays; }
 
 // ANSI has no code that clears intensity or blink alone: only a reset does.
 std::string ansiColourSequence(std::uint8_t from, std::uint8_t to) {
@@ -66,10 +169,7 @@ void writeText(std::string_view text) {
         // One byte at a time: a code may act (set a colour, show a file) in
         // the middle of the text, and the reader asks the emulator whether
         // the bytes before have left it inside a sequence.
-        Text out = expandChar(static_cast<std::uint8_t>(c), emulationBusy());
-        if (out.empty()) continue;
-        sendRaw(out);
-        emulateLocal(out);
+        carryOut(gState.reader.read(static_cast<std::uint8_t>(c), emulationBusy()));
     }
 }
 
@@ -129,8 +229,8 @@ void clearScreen() {
         // An AVATAR terminal takes attribute 3 after a clear. The local
         // console takes it as well, or text written next would show in
         // another colour locally than on the caller's screen.
-        recordColour(3);
-        if (!st.localMuted) local().setAttribute(3);
+        recordColour(platform::colour::kCyan);
+        if (!st.localMuted) local().setAttribute(platform::colour::kCyan);
     } else {
         // ANSI.SYS and the BBS terminals home the cursor with the clear, as
         // the local console does; xterm, PuTTY and their kind keep it where

@@ -7,6 +7,7 @@
 #include "door/sysop/paging_override.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_command.h"
+#include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
 #include "records/bbs_config.h"
@@ -17,10 +18,10 @@ namespace marq {
 
 namespace {
 
+namespace colour = platform::colour;
 namespace keys = platform::keys;
 
 constexpr std::uint16_t kMostMinutes = 32000;
-constexpr std::uint8_t kLightGrey = 7;
 
 bool callerLoaded() { return !doorState().callerRecord.name().empty(); }
 
@@ -43,7 +44,7 @@ void changeTime(int minutes) {
 void restoreStartUpScreen() {
     platform::LocalConsole& console = platform::localConsole();
     console.setWindow(1, 1, platform::LocalConsole::kColumns, console.lastRow() + 1);
-    console.setAttribute(kLightGrey);
+    console.setAttribute(colour::kLightGrey);
     console.clearWindow();
 }
 

@@ -6,6 +6,7 @@
 #include "door/screen/display_file.h"
 #include "door/screen/language_text.h"
 #include "door/screen/output.h"
+#include "platform/pc_colours.h"
 #include "records/bbs_config.h"
 #include "support/file_access.h"
 #include "support/program_end.h"
@@ -14,7 +15,7 @@
 namespace marq {
 
 namespace {
-constexpr std::uint8_t kLightRed = 12;
+namespace colour = platform::colour;
 constexpr int kLockedOut = 5;
 constexpr int kPauseTicks = 25;
 constexpr std::uint16_t kLockedOutText = 74;
@@ -34,7 +35,7 @@ void lockOut() {
         displayFile(textDir + "lockout", CharSet{}, CharSet{});
     } else {
         clearScreen();
-        setColor(kLightRed);
+        setColor(colour::kLightRed);
         writeLine(languageText(kLockedOutText).view());
         writeLine(languageText(kContactSysopText).view());
     }

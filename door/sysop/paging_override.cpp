@@ -18,7 +18,6 @@ namespace {
 
 namespace keys = platform::keys;
 
-constexpr std::uint8_t kGreyKeyPrefix = 0xE0;
 constexpr const char* kItems[3] = {" PAGE HOURS ", " PAGE OFF ", " PAGE ON "};
 
 std::uint8_t colourOf(std::size_t foreground, std::size_t background) {
@@ -45,9 +44,7 @@ std::uint16_t nextLocalKey(const platform::LocalConsole::Window& doorWindow, int
     platform::LocalKeyboard* keyboard = platform::services().keyboard;
     for (;;) {
         if (keyboard != nullptr && keyboard->keyReady()) {
-            std::uint16_t code = keyboard->readKey();
-            if ((code & 0xFF) == kGreyKeyPrefix) code &= 0xFF00;
-            return code;
+            return keys::withoutGreyPrefix(keyboard->readKey());
         }
         if (sysopKeyboardGone()) return keys::kEscape;
         const platform::LocalConsole::Window bar = local.window();

@@ -5,6 +5,7 @@
 
 #include "door/bbs/event_schedule.h"
 #include "door/runtime/door_state.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "records/bbs_config.h"
 #include "records/event_record.h"
@@ -20,10 +21,10 @@ namespace marq {
 
 namespace {
 
+namespace colour = platform::colour;
 constexpr int kColumns = platform::LocalConsole::kColumns;
-constexpr std::uint8_t kLightGreyOnBlack = 7;
-constexpr std::uint8_t kWhiteOnRed = 0x4F;
-constexpr std::uint8_t kBlinkingWhiteOnRed = 0xCF;
+constexpr std::uint8_t kWhiteOnRed = colour::on(colour::kWhite, colour::kRed);
+constexpr std::uint8_t kBlinkingWhiteOnRed = kWhiteOnRed | colour::kBlink;
 constexpr int kDayMinutes = 1440;
 
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -285,7 +286,7 @@ void hideStatusLine() {
     platform::LocalConsole& console = local();
     const int r = console.lastRow();
     for (int y = r; y <= r + 1; ++y)
-        for (int x = 1; x <= kColumns; ++x) console.putCell(x, y, ' ', kLightGreyOnBlack);
+        for (int x = 1; x <= kColumns; ++x) console.putCell(x, y, ' ', colour::kLightGrey);
     const platform::LocalConsole::Window window = console.window();
     setWindowKeepingCursor(window.left, window.top, window.right, r + 1);
 }

@@ -4,6 +4,7 @@
 #include "door/runtime/door_state.h"
 #include "door/screen/output.h"
 #include "exec/run_program.h"
+#include "platform/pc_colours.h"
 #include "platform/services.h"
 #include "support/erase_file.h"
 #include "support/file_access.h"
@@ -11,8 +12,7 @@
 namespace marq {
 
 namespace {
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kLightGrey = 7;
+namespace colour = platform::colour;
 constexpr const char* kExitInfoName = "EXITINFO.BBS";
 
 // The caller's last row and the local window's last row get the notice.
@@ -22,17 +22,17 @@ void tellTheCaller() {
     const platform::LocalConsole::Window w = local.window();
     gotoXY(1, static_cast<std::uint8_t>(st.callerRows));
     local.gotoXY(1, w.bottom - w.top + 1);
-    setColor(kWhite);
+    setColor(colour::kWhite);
     writeText("Sysop shelled to DOS, please wait...");
     clearToEol();
-    local.setAttribute(kLightGrey);
+    local.setAttribute(colour::kLightGrey);
 }
 }  // namespace
 
 std::uint16_t sysopShell() {
     DoorState& st = doorState();
     platform::LocalConsole& local = platform::localConsole();
-    setColor(kWhite);
+    setColor(colour::kWhite);
     const platform::LocalConsole::Window window = local.window();
     if (st.remoteActive) tellTheCaller();
 

@@ -126,6 +126,9 @@ TEST_F(TaggingMode, ACommandThatCouldNotRunEndsWithOneCodeAndAMessage) {
         {"/bin/true --no-summary", 127,
          "(0200h): not found: EXECUTE names one program, without options; put the options into a wrapper script"},
         {"R:\\SCAN", 127, "(0201h): drive R: is not mapped (set DOOR_DRIVE_R)"},
+        // DOS takes the six characters after Z for drives too; no setting
+        // can map one, so none is named.
+        {"`:\\SCAN", 127, "(0201h): its drive is not mapped"},
         {root() + "DOOR/garbage", 127, "(030Bh): not a program (no format this system can run)"},
         {passThrough("sh", "kill -HUP $$"), 1, ""},
         {passThrough("", "exit 11"), 11, ""},

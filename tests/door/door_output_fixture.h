@@ -1,6 +1,7 @@
 // A door with a caller on a scripted line and the sysop's side on fakes:
 // the run starts clean (resetRun), the local emulator records into the
-// door state, and no hook is installed.
+// door state, and of the hooks only the output layer's are installed (a
+// code's wait for Enter, a nested display file, the prompt).
 #pragma once
 
 #include <initializer_list>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "console/emulate_local.h"
+#include "door/door_wiring.h"
 #include "door/run_reset.h"
 #include "door/runtime/door_state.h"
 #include "fakes/byte_spelling.h"
@@ -36,6 +38,7 @@ protected:
     DoorOutputTest() : line(clock), installed_(platform::Services{&clock, &keyboard, &view, &speaker, &line}) {
         resetRun();
         bindEmulator(&doorStateSink());
+        wireOutputHooks();
         DoorState& st = doorState();
         st.textColor = 7;
         st.callerRows = 24;

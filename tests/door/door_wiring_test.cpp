@@ -5,8 +5,10 @@
 #include "door/bbs/drop_files.h"
 #include "door/bbs/node_presence.h"
 #include "door/chat/online_message.h"
+#include "door/input/key_input.h"
 #include "door/run_reset.h"
 #include "door/runtime/door_hooks.h"
+#include "door/screen/output.h"
 #include "door/sysop/hot_keys.h"
 #include "door/sysop/hot_keys_second.h"
 #include "door/sysop/status_line.h"
@@ -28,6 +30,19 @@ TEST(DoorWiring, InstallsTheDoorsOwnHooksAndLeavesTheEditorsAlone) {
     EXPECT_EQ(hooks.userEditor, nullptr);
     EXPECT_EQ(hooks.changeSecurity, nullptr);
     testing::resetRun();
+}
+
+// Without them a display's Ctrl-A would not wait, nor a file it brings in
+// show: the output layer's hooks come with the door's.
+TEST(DoorWiring, InstallsTheOutputLayersHooksWithTheDoors) {
+    outputHooks() = OutputHooks{};
+    wireDoorHooks();
+    const OutputHooks& hooks = outputHooks();
+    EXPECT_EQ(hooks.waitForEnter, &waitForEnter);
+    EXPECT_EQ(hooks.checkTimeWhileDrawing, &checkTimeWhileDrawing);
+    EXPECT_NE(hooks.displayFile, nullptr);
+    EXPECT_NE(hooks.animatedPrompt, nullptr);
+    doorHooks() = DoorHooks{};
 }
 
 }  // namespace

@@ -104,20 +104,11 @@ TEST_F(DoorCallTest, ARemoteCallAnnouncesTheNodeAndFreesItAtTheEnd) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.out;
 
-    std::string record(214, '\0');
-    auto text = [&](std::size_t at, const std::string& s) {
-        record[at] = static_cast<char>(s.size());
-        record.replace(at + 1, s.size(), s);
-    };
-    text(0, "John Smith");
-    record[72] = 1;                                 // node
-    record[73] = static_cast<char>(2400 & 0xFF);    // speed
-    record[74] = static_cast<char>(2400 >> 8);
-    text(75, "Springfield");
-    record[101] = static_cast<char>(255);
-    text(103, "VXM!MARQ");
-    record[212] = 42;                               // calls
-    EXPECT_EQ(dir.read("RA/USERON.BBS"), record);
+    tools::UseronFields node1;
+    node1.activity = "VXM!MARQ";
+    node1.callCount = 42;
+    const tools::Bytes record = tools::useronRecord(node1);
+    EXPECT_EQ(dir.read("RA/USERON.BBS"), std::string(record.data().begin(), record.data().end()));
 
     EXPECT_EQ(dir.read("SEM/KEPT"), "Editing the upload tag\r\n");
     EXPECT_FALSE(fs::exists(inst.root / "SEM/USERDOES.1"));

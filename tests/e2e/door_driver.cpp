@@ -10,12 +10,12 @@
 
 #include "app/platform_startup.h"
 #include "console/emulate_local.h"
+#include "door/door_wiring.h"
 #include "door/input/key_input.h"
 #include "door/runtime/caller_clock.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
 #include "door/screen/display_file.h"
-#include "door/screen/macro_state.h"
 #include "door/screen/output.h"
 #include "platform/services.h"
 #include "support/program_end.h"
@@ -35,7 +35,8 @@ void setEmulation(const char* name) {
 void run(RunningPlatform& running, const char* emulation, const char* displayName) {
     startPlatform(running);
     resetEmulation();
-    forgetPendingCode();
+    resetOutputState();
+    wireOutputHooks();
 
     DoorState& st = doorState();
     st.textColor = 7;

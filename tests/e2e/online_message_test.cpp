@@ -120,7 +120,7 @@ TEST(OnlineMessageDoor, AHostileMessageIsOnlyText) {
     const fs::path message = inst.root / "SEM/NODE1.RA";
     tools::writeFile(inst.root / "TEXT/NEWS.ASC", "THE NEWS FILE");
     const std::string exitInfoBefore = dir.read("NODE1/EXITINFO.BBS");
-    constexpr std::size_t kAttributes1 = 241 + 434;
+    constexpr std::size_t kAttributes1 = tools::offsets::kExitInfoUser + tools::offsets::kUserAttributes1;
     ASSERT_GT(exitInfoBefore.size(), kAttributes1);
 
     Invocation inv = doorInvocation(inst);

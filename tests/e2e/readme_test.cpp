@@ -208,6 +208,10 @@ TEST(Readme, TheWalkThroughsRunAsPastedOnAFreshClone) {
     EXPECT_TRUE(fs::is_directory(tmp / "marq-demo/LOCAL"));
     EXPECT_NE(r.out.find("DOOR_DRIVE_C='" + (tmp / "marq-demo").string() + "'\nRA='C:\\RA'\n"), std::string::npos)
         << r.out;
+    // The setup check on that sample, with -L as the upload processor
+    // runs: nothing a run needs is missing there.
+    EXPECT_NE(r.out.find("marq --check: 0 faults, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(": a run here has what it needs\n"), std::string::npos) << r.out;
     // The install, and the sample BBS wired to it.
     EXPECT_TRUE(fs::exists(prefix / "bin/marq"));
     EXPECT_TRUE(fs::exists(prefix / "share/man/man1/marq.1.gz"));

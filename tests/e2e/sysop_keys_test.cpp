@@ -35,7 +35,8 @@ constexpr const char* kAltJ = "\x1b" "j";
 constexpr const char* kAltX = "\x1b" "x";
 constexpr const char* kAltF2 = "\x1b[1;3Q";
 constexpr const char* kRight = "\x1b[C";
-constexpr std::size_t kLevelInExitInfo = 241 + 450;
+constexpr std::size_t kLevelInExitInfo = tools::offsets::kExitInfoUser + tools::offsets::kUserLevel;
+constexpr std::size_t kNameInExitInfo = tools::offsets::kExitInfoUser + tools::offsets::kUserName + 1;  // its characters
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -359,7 +360,7 @@ TEST_F(SysopAtTheKeyboard, AfterTheShellEveryEndLeavesTheDropFile) {
         EXPECT_EQ(run->waitForExit(), e.code);
         const std::string exitInfo = file("NODE1/EXITINFO.BBS");
         ASSERT_EQ(exitInfo.size(), 2363u);
-        EXPECT_EQ(exitInfo.substr(242, 10), "John Smith");
+        EXPECT_EQ(exitInfo.substr(kNameInExitInfo, 10), "John Smith");
         EXPECT_EQ(static_cast<std::uint8_t>(exitInfo[kLevelInExitInfo]), 507 & 0xFF);
         EXPECT_EQ(static_cast<std::uint8_t>(exitInfo[kLevelInExitInfo + 1]), 507 >> 8);
         fs::remove(dir.path() + "/seen.txt");
@@ -395,7 +396,7 @@ TEST_F(SysopAtTheKeyboard, LockOutEndsWithFiveAndLevelZeroInTheDropFile) {
     EXPECT_EQ(exitInfo[kLevelInExitInfo], 0);
     EXPECT_EQ(exitInfo[kLevelInExitInfo + 1], 0);
     // The rest of the caller's record as the BBS wrote it: the name.
-    EXPECT_EQ(exitInfo.substr(242, 10), "John Smith");
+    EXPECT_EQ(exitInfo.substr(kNameInExitInfo, 10), "John Smith");
     // The node is free again.
     EXPECT_FALSE(fs::exists(inst.root / "SEM/USERDOES.1"));
 }

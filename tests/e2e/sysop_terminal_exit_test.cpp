@@ -43,25 +43,33 @@ struct WayOut {
 
 void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
 
+// A sample installation with the built program in its door directory, and
+// the door's command line there: "/U" in the node's directory.
+struct DoorInstallation {
+    explicit DoorInstallation(const tools::SampleOptions& options = tools::SampleOptions{})
+        : inst(tools::buildSampleInstallation(dir.path(), options)), inv(doorInvocation(inst)) {
+        fs::copy_file(builtProgram(), program(), fs::copy_options::overwrite_existing);
+        fs::permissions(program(), fs::perms::owner_all);
+    }
+    fs::path program() const { return inst.doorDir / "marq"; }
+
+    testing::TempDir dir;
+    tools::SampleInstallation inst;
+    Invocation inv;
+};
+
 void noChange(tools::ExitInfoFields&) {}
 
 class SysopTerminalExitTest : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(SysopTerminalExitTest, LeavesTheTerminalAsItWasWithTheEndMessagesReadable) {
     const WayOut& way = GetParam();
-    testing::TempDir dir;
     tools::SampleOptions options;
     way.callerFields(options.exitInfo);
-    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path(), options);
-    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
-    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
-    Invocation inv;
-    inv.args = {"/U"};
-    inv.cwd = inst.nodeDir;
-    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
+    DoorInstallation door(options);
     // A start that takes longer than that only waits for the next minute.
-    if (way.nearAMinute) inv.env["TZ"] = zoneBeforeAMinute(6s);
-    SysopTerminalRun run(inv, inst.doorDir / "marq", way.fileSizeLimit);
+    if (way.nearAMinute) door.inv.env["TZ"] = zoneBeforeAMinute(6s);
+    SysopTerminalRun run(door.inv, door.program(), way.fileSizeLimit);
 
     // The door is up: the caller has the light bar, the sysop the status line.
     ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ")) << ::testing::PrintToString(run.caller().received());
@@ -117,15 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // After a crash the report's beeps ring on the normal screen as well.
 TEST(SysopTerminalCrash, TheReportBeepsAfterTheTerminalIsGivenBack) {
-    testing::TempDir dir;
-    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
-    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
-    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
-    Invocation inv;
-    inv.args = {"/U"};
-    inv.cwd = inst.nodeDir;
-    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
-    SysopTerminalRun run(inv, inst.doorDir / "marq");
+    DoorInstallation door;
+    SysopTerminalRun run(door.inv, door.program());
     ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS "));
     kill(run.pid(), SIGSEGV);
     ASSERT_EQ(run.waitForExit(), 216);
@@ -141,15 +142,8 @@ TEST(SysopTerminalCrash, TheReportBeepsAfterTheTerminalIsGivenBack) {
 // top row and the status line keeps both of its rows at the bottom; the
 // sysop is told once, on the normal screen, what size the view needs.
 TEST(SysopTerminalSize, OnAn80x24TerminalTheStatusLineStaysWhole) {
-    testing::TempDir dir;
-    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
-    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
-    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
-    Invocation inv;
-    inv.args = {"/U"};
-    inv.cwd = inst.nodeDir;
-    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
-    SysopTerminalRun run(inv, inst.doorDir / "marq", 0, SysopTerminalShape{24, 80, false});
+    DoorInstallation door;
+    SysopTerminalRun run(door.inv, door.program(), 0, SysopTerminalShape{24, 80, false});
     ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS "));
     // The status line: its first row names the node, its second the
     // caller's time; both end at the terminal's last row.
@@ -180,15 +174,8 @@ TEST(SysopTerminalSize, OnAn80x24TerminalTheStatusLineStaysWhole) {
 // keys (an Alt-X typed there is the shell's), and the caller is served.
 // Given the terminal ("fg"), it shows the view and takes the keys.
 TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAViewUntilItIsInTheForeground) {
-    testing::TempDir dir;
-    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
-    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
-    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
-    Invocation inv;
-    inv.args = {"/U"};
-    inv.cwd = inst.nodeDir;
-    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}};
-    SysopTerminalRun run(inv, inst.doorDir / "marq", 0, SysopTerminalShape{25, 80, true});
+    DoorInstallation door;
+    SysopTerminalRun run(door.inv, door.program(), 0, SysopTerminalShape{25, 80, true});
     termios background = run.modeBefore();
     background.c_lflag |= TOSTOP;
     ASSERT_TRUE(run.caller().waitFor(" BaCK 2 BBS ")) << ::testing::PrintToString(run.caller().received());
@@ -218,15 +205,9 @@ TEST(SysopTerminalBackground, ADoorStartedAsABackgroundJobRunsWithoutAViewUntilI
 // ends in bold white in the middle of a row, the terminal gets its colours
 // back and the shell's prompt a line of its own, in the terminal's mode.
 TEST(SysopTerminalStdio, TheStdioDoorLeavesTheTerminalInItsColoursWithThePromptOnALineOfItsOwn) {
-    testing::TempDir dir;
-    const tools::SampleInstallation inst = tools::buildSampleInstallation(dir.path());
-    fs::copy_file(builtProgram(), inst.doorDir / "marq", fs::copy_options::overwrite_existing);
-    fs::permissions(inst.doorDir / "marq", fs::perms::owner_all);
-    Invocation inv;
-    inv.args = {"/U"};
-    inv.cwd = inst.nodeDir;
-    inv.env = {{"DOOR_DRIVE_C", inst.root.string()}, {"RA", inst.raPath}, {"DOOR_COM1", "stdio"}};
-    SysopTerminalRun run(inv, inst.doorDir / "marq");
+    DoorInstallation door;
+    door.inv.env["DOOR_COM1"] = "stdio";
+    SysopTerminalRun run(door.inv, door.program());
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (run.written().find(" BaCK 2 BBS ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);

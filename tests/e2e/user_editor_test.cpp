@@ -23,9 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Offsets in EXITINFO.BBS: the user record starts at 241.
-constexpr std::size_t kRecord = 241;
-constexpr std::size_t kTimeLimit = 1293;
+namespace offsets = tools::offsets;
+// Where EXITINFO.BBS holds the caller's user record and the time limit.
+constexpr std::size_t kRecord = offsets::kExitInfoUser;
+constexpr std::size_t kTimeLimit = offsets::kExitInfoTimeLimit;
+// The fields of the caller's record the sysop changes.
+constexpr std::size_t kName = kRecord + offsets::kUserName + 1;  // its characters
+constexpr std::size_t kLevel = kRecord + offsets::kUserLevel;
+constexpr std::size_t kFlagsA = kRecord + offsets::kUserFlags;
+constexpr std::size_t kBirthDate = kRecord + offsets::kUserBirthDate + 1;
+constexpr std::size_t kAttributes1 = kRecord + offsets::kUserAttributes1;
+constexpr std::size_t kMinutesUsed = kRecord + offsets::kUserMinutesUsedToday;
 
 const std::string kDown = "\x1b[B", kRight = "\x1b[C", kLeft = "\x1b[D", kBs = "\x7f";
 
@@ -112,27 +120,27 @@ TEST_F(UserEditorEndToEnd, TheSysopsChangesReachExitInfoByteForByte) {
     const int timeLimit = byte(kTimeLimit) | (byte(kTimeLimit + 1) << 8);
     const int creditedMinutes = timeLimit - 30;
     EXPECT_TRUE(creditedMinutes == 45 - timeLeftShown || creditedMinutes == 46 - timeLeftShown) << creditedMinutes;
-    const auto minutesUsed = static_cast<std::int16_t>(byte(kRecord + 480) | (byte(kRecord + 481) << 8));
+    const auto minutesUsed = static_cast<std::int16_t>(byte(kMinutesUsed) | (byte(kMinutesUsed + 1) << 8));
     EXPECT_EQ(minutesUsed, 10 - creditedMinutes);
 
-    EXPECT_EQ(after.substr(kRecord + 1, 10), "John Jones");
-    EXPECT_EQ(byte(kRecord + 450), 99);
-    EXPECT_EQ(byte(kRecord + 436), 0x03);
-    EXPECT_EQ(after.substr(kRecord + 897, 8), "07-11-80");
-    EXPECT_EQ(byte(kRecord + 434), 0x0A);
+    EXPECT_EQ(after.substr(kName, 10), "John Jones");
+    EXPECT_EQ(byte(kLevel), 99);
+    EXPECT_EQ(byte(kFlagsA), 0x03);
+    EXPECT_EQ(after.substr(kBirthDate, 8), "07-11-80");
+    EXPECT_EQ(byte(kAttributes1), 0x0A);
 
-    std::set<std::size_t> expected{kRecord + 6, kRecord + 7, kRecord + 8, kRecord + 9, kRecord + 10,  // name
-                                   kRecord + 450,                                                     // level
-                                   kRecord + 436,                                                     // flags A
-                                   kRecord + 898, kRecord + 901, kRecord + 903,                       // birth date
-                                   kRecord + 434,                                                     // Clear Screen
-                                   kTimeLimit, kRecord + 480, kRecord + 481};                         // the time
+    std::set<std::size_t> expected{kName + 5, kName + 6, kName + 7, kName + 8, kName + 9,  // "Jones"
+                                   kLevel,
+                                   kFlagsA,
+                                   kBirthDate + 1, kBirthDate + 4, kBirthDate + 6,  // "07-11-80" from "03-15-70"
+                                   kAttributes1,                                    // Clear Screen
+                                   kTimeLimit, kMinutesUsed, kMinutesUsed + 1};     // the time
     std::set<std::size_t> changed;
     for (std::size_t i = 0; i < before.size(); ++i)
         if (before[i] != after[i]) changed.insert(i);
     // The time limit's high byte and the minutes' bytes change only with
     // values that need them.
-    for (std::size_t maybe : {kTimeLimit, kRecord + 480, kRecord + 481})
+    for (std::size_t maybe : {kTimeLimit, kMinutesUsed, kMinutesUsed + 1})
         if (!changed.count(maybe)) expected.erase(maybe);
     EXPECT_EQ(changed, expected);
     EXPECT_EQ(run.caller().received().find("John Jones"), std::string::npos) << "the caller saw nothing of the editor";

@@ -106,8 +106,9 @@ TEST_F(ResolveProgram, WildcardsOrNoFileNameGiveMinusThree) {
         EXPECT_EQ(resolve(name), static_cast<ProgramKind>(nameerror::kBadName)) << name;
 }
 
-TEST_F(ResolveProgram, AnEmptyNameNeedsTheInterpreter) {
-    EXPECT_EQ(resolve(""), kNoInterpreter);
+TEST_F(ResolveProgram, AnEmptyNameIsTheInterpreterItself) {
+    // Whether there is one is the runner's question (findProgramToRun).
+    EXPECT_EQ(resolve(""), kInterpreterOnly);
     resolveInterpreter();
     ASSERT_FALSE(interpreterPath().empty());
     EXPECT_EQ(resolve(""), kInterpreterOnly);

@@ -100,47 +100,5 @@ TEST_F(TextFileTest, OpenFailuresAreReported) {
     EXPECT_EQ(fake.view.plain, "! ERROR 005 : ACCESS TO C:\\MARQ!.CTL DENIED\r\n");
 }
 
-TEST_F(TextFileTest, WriterEndsLinesWithCrLf) {
-    dir.write("DORINFO1.DEF", "old and longer contents");
-    TextWriter w;
-    ASSERT_TRUE(w.create("c:\\dorinfo1.def"));
-    w.writeLine("BBS NAME");
-    w.write("PART");
-    w.writeLine(" ONE");
-    w.writeLine();
-    w.close();
-    EXPECT_EQ(dir.read("DORINFO1.DEF"), "BBS NAME\r\nPART ONE\r\n\r\n");
-    EXPECT_FALSE(dir.exists("dorinfo1.def"));
-
-    std::string big;
-    ASSERT_TRUE(w.create("C:\\BIG.TXT"));
-    for (int i = 0; i < 2000; ++i) {
-        w.writeLine("line " + std::to_string(i));
-        big += "line " + std::to_string(i) + "\r\n";
-    }
-    w.close();
-    EXPECT_EQ(dir.read("BIG.TXT"), big);
-    EXPECT_EQ(fake.view.plain, "");
-}
-
-TEST_F(TextFileTest, WriterOnAFullDiskIsAWriteError) {
-    TextWriter w;
-    ASSERT_TRUE(w.create("/dev/full"));
-    w.writeLine("x");
-    try {
-        w.close();
-        FAIL() << "the program did not end";
-    } catch (const ProgramEnd& e) {
-        EXPECT_TRUE(e.runtimeError);
-        EXPECT_EQ(e.exitCode, 101);
-    }
-}
-
-TEST_F(TextFileTest, WriterCreateFailureIsReported) {
-    TextWriter w;
-    EXPECT_FALSE(w.create("C:\\NODIR\\DOOR.SYS"));
-    EXPECT_EQ(fake.view.plain, "! ERROR 003 : PATH C:\\NODIR\\ NOT FOUND\r\n");
-}
-
 }  // namespace
 }  // namespace marq

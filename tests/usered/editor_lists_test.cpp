@@ -29,10 +29,11 @@ class LanguageListTest : public EditorTest {};
 
 TEST_F(LanguageListTest, NamedRecordsInOrderAnEmptyNameAndAPartRecordAreNone) {
     tools::Bytes file = tools::languageRa({{"English", ""}, {"", ""}, {"Deutsch und mehr als", ""}, {"Nederlands", ""}});
-    // A part record at the end.
+    // A part record at the end, with a name's length byte.
     std::vector<std::uint8_t> bytes = file.data();
-    bytes.resize(bytes.size() + 100, 5);
-    bytes[466 * 4] = 3;
+    const std::size_t partRecord = bytes.size();
+    bytes.resize(partRecord + 100, 5);
+    bytes[partRecord] = 3;
     dir.write("LANGUAGE.RA", std::string(bytes.begin(), bytes.end()));
     const LanguageList list = loadLanguageList();
     EXPECT_EQ(names(list), "English|Deutsch und mehr als|Nederlands|");

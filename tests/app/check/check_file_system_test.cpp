@@ -1,6 +1,6 @@
 // What the setup check makes of a mount: locks that stay on the machine
 // are faults, locks that reach a server are right, a file system it does
-// not know is a note, and a GlusterFS mount gets a word on its cache.
+// not know is a note, and a GlusterFS mount gets a word on its caches.
 #include "app/check/check_file_system.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ TEST(CheckMount, LocksThatStayOnThisMachineAreFaultsAndOnesThatReachAServerAreRi
         {"1 0 0:1 / /srv rw - cifs //nas/bbs rw", "ok    file system /srv: cifs from //nas/bbs: byte-range locks reach"},
         {"1 0 0:1 / /srv rw - fuse.glusterfs host:/bbs rw",
          "ok    file system /srv: GlusterFS host:/bbs through FUSE: locks reach the servers\n"
-         "note  file system /srv: GlusterFS answers even a size read fresh from its client's metadata cache"},
+         "note  file system /srv: GlusterFS's client caches quick-read, io-cache and md-cache answer from this "
+         "machine what a run must read from the servers"},
         {"1 0 0:1 / /srv rw - fuse.sshfs me@host:/bbs rw",
          "note  file system /srv: fuse.sshfs from me@host:/bbs: whether its locks and sizes reach the other machines is "
          "not known here; fix: see \"Checking a mount\""},
@@ -52,6 +53,24 @@ TEST(CheckMount, LocksThatStayOnThisMachineAreFaultsAndOnesThatReachAServerAreRi
 TEST(CheckMount, AnNfsMountWithoutCloseToOpenIsANoteBesideItsLocks) {
     const std::string out = reported("1 0 0:1 / /srv rw - nfs4 nas:/bbs rw,nocto");
     EXPECT_NE(out.find("\nnote  file system /srv: mounted nocto: "), std::string::npos) << out;
+}
+
+// Measured on GlusterFS 10.3: with stat-prefetch off alone a tag line was
+// still lost now and then; quick-read and io-cache keep file contents past
+// another machine's writes. The fix names all three, for the volume of
+// the mount, and where a sysop sees which are on.
+TEST(CheckMount, AGlusterFsMountNamesEveryClientCacheThatMustBeOff) {
+    const std::string out = reported("1 0 0:1 / /srv rw - fuse.glusterfs host:/bbs rw");
+    for (const char* option : {"performance.quick-read off", "performance.io-cache off", "performance.stat-prefetch off"})
+        EXPECT_NE(out.find(option), std::string::npos) << option << "\n" << out;
+    EXPECT_NE(out.find("gluster volume set bbs "), std::string::npos) << out;
+    EXPECT_NE(out.find("/srv/.meta/graphs/active/"), std::string::npos) << out;
+}
+
+// A fix that sends the sysop to a mount's trial names where it is now.
+TEST(CheckMount, AMountOfUnknownKindPointsAtTheGuidesPageOnMounts) {
+    const std::string out = reported("1 0 0:1 / /srv rw - fuse.sshfs me@host:/bbs rw");
+    EXPECT_NE(out.find("\"Checking a mount\" in the sysop's guide (docs/nodes.md)"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <set>
 
 #include "door/door_test_support.h"
@@ -14,6 +13,8 @@
 
 namespace marq {
 namespace {
+
+namespace offsets = tools::offsets;
 
 using testing::DoorInstallationTest;
 using testing::endOf;
@@ -91,7 +92,7 @@ TEST_F(DropFilesTest, TheBbsDropFileGivesTheCallerAndTheCall) {
     const std::string image = file("NODE1/EXITINFO.BBS");
     EXPECT_EQ(std::string(st.exitInfo.bytes().begin(), st.exitInfo.bytes().end()), image);
     UserRecord expected;
-    std::copy_n(image.data() + 241, 1016, reinterpret_cast<char*>(expected.data()));
+    std::copy_n(image.data() + offsets::kExitInfoUser, 1016, reinterpret_cast<char*>(expected.data()));
     expected.setLanguage(1);  // language 0 is taken as the first
     EXPECT_EQ(st.callerRecord, expected);
     EXPECT_FALSE(st.localMode);
@@ -127,20 +128,6 @@ TEST_F(DropFilesTest, TheDownloadLimitFollowsTheConnectSpeed) {
         readWith(f, c.words);
         EXPECT_EQ(doorState().downloadLimitK, c.limit) << c.speed;
     }
-}
-
-// Each speed LIMITS.RA has a field for reads that field, as the installation
-// builder lays the record out on its own; a speed without one reads 14400's.
-TEST(LimitsRecordTest, EachConnectSpeedReadsItsOwnDownloadLimit) {
-    const std::uint16_t speeds[] = {0,     300,   1200,  2400,  4800,  7200,  9600,  12000, 14400,
-                                    16800, 19200, 21600, 24000, 26400, 28800, 38400, 57600, 64000};
-    tools::Limits limits;
-    for (std::size_t i = 0; i < std::size(speeds); ++i) limits.downloadK[speeds[i]] = static_cast<std::uint16_t>(100 + i);
-    const tools::Bytes file = tools::limitsRa({limits});
-    LimitsRecord record;
-    std::copy_n(file.data().begin(), LimitsRecord::size, record.data());
-    for (std::size_t i = 0; i < std::size(speeds); ++i) EXPECT_EQ(record.downloadLimit(speeds[i]), 100 + i) << speeds[i];
-    EXPECT_EQ(record.downloadLimit(33600), limits.downloadK[14400]);
 }
 
 TEST_F(DropFilesTest, NoLimitsRecordGivesNoDownloadLimit) {
@@ -220,8 +207,8 @@ TEST_F(DropFilesTest, WriteBackChangesOnlyTheCreditedTimeAndTheSpeed) {
         expected[at + 1] = static_cast<char>(v >> 8);
     };
     putWord(0, 0);                // -L: connect speed 0
-    putWord(241 + 480, 10 - 3);   // minutes used today
-    putWord(1293, 30 + 3);        // time limit
+    putWord(offsets::kExitInfoUser + offsets::kUserMinutesUsedToday, 10 - 3);
+    putWord(offsets::kExitInfoTimeLimit, 30 + 3);
     EXPECT_EQ(after, expected);
 
     // Written again (before a child program, then at the end): the same.
@@ -244,8 +231,8 @@ TEST_F(DropFilesTest, ACreditWiderThanSixteenBitsIsWrittenWithinTheFields) {
         return static_cast<std::uint16_t>(static_cast<std::uint8_t>(after[at]) |
                                           static_cast<std::uint8_t>(after[at + 1]) << 8);
     };
-    EXPECT_EQ(word(1293), 100);
-    EXPECT_EQ(word(241 + 480), 32767);
+    EXPECT_EQ(word(offsets::kExitInfoTimeLimit), 100);
+    EXPECT_EQ(word(offsets::kExitInfoUser + offsets::kUserMinutesUsedToday), 32767);
 }
 
 // The sysop's shell deletes the drop file; the one written afterwards (at a
@@ -379,7 +366,7 @@ TEST_F(DoorSysTest, ControlBytesInATextNeverEndItsLine) {
     EXPECT_EQ(dorinfo[6], "A   B");
     // EXITINFO.BBS is the record's bytes.
     writeExitInfo();
-    EXPECT_EQ(file("NODE1/EXITINFO.BBS").substr(241 + 36, 18), std::string("\x11Town\r\n\r\n\r\n\r\n32000"));
+    EXPECT_EQ(file("NODE1/EXITINFO.BBS").substr(offsets::kExitInfoUser + offsets::kUserLocation, 18), std::string("\x11Town\r\n\r\n\r\n\r\n32000"));
 }
 
 TEST_F(DoorSysTest, DorinfoGivesTheBbsNameAsLongAsTheRecordStoresIt) {

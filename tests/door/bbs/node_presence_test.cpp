@@ -6,6 +6,7 @@
 #include "door/door_test_support.h"
 #include "door/lifecycle/door_start.h"
 #include "fakes/process_crowd.h"
+#include "tools/bbs_builder.h"
 
 namespace marq {
 namespace {
@@ -37,25 +38,16 @@ protected:
     }
 };
 
-// Node 5's record, laid out here by offset.
+// Node 5's record, laid out by the builder.
 std::string expectedRecord(const std::string& activity) {
-    std::string r(214, '\0');
-    auto text = [&](std::size_t at, const std::string& s) {
-        r[at] = static_cast<char>(s.size());
-        r.replace(at + 1, s.size(), s);
-    };
-    text(0, "John Smith");
-    text(36, "Smithy");
-    r[72] = 5;
-    r[73] = static_cast<char>(2400 & 0xFF);
-    r[74] = static_cast<char>(2400 >> 8);
-    text(75, "Springfield");
-    r[101] = static_cast<char>(255);
-    r[102] = 0x03;  // hidden, wants to chat
-    text(103, activity);
-    r[212] = static_cast<char>(0xFF);  // 70000 calls: the most a word holds
-    r[213] = static_cast<char>(0xFF);
-    return r;
+    tools::UseronFields f;
+    f.handle = "Smithy";
+    f.node = 5;
+    f.attributes = 0x03;  // hidden, wants to chat
+    f.activity = activity;
+    f.callCount = 0xFFFF;  // 70000 calls: the most a word holds
+    const tools::Bytes b = tools::useronRecord(f);
+    return std::string(b.data().begin(), b.data().end());
 }
 
 TEST_F(NodePresenceTest, WriteUseronExtendsTheFileUpToTheNode) {

@@ -172,12 +172,12 @@ TEST_F(ErrorReportTest, AFatalSignalEndsThroughTheExitProcedure) {
 // the caller back with: a run-time error's end writes it, and so does a
 // crash, from its signal handler, with what the door changed.
 TEST_F(ErrorReportTest, AfterTheShellARunTimeErrorAndACrashWriteTheDropFileBack) {
-    constexpr std::size_t kLevelInExitInfo = 241 + 450;
+    namespace offsets = tools::offsets;
     const auto expectDropFileWithLevel = [&](int level) {
         const std::string exitInfo = file("NODE1/EXITINFO.BBS");
         ASSERT_EQ(exitInfo.size(), 2363u);
-        EXPECT_EQ(exitInfo.substr(242, 10), "John Smith");
-        EXPECT_EQ(static_cast<std::uint8_t>(exitInfo[kLevelInExitInfo]), level);
+        EXPECT_EQ(exitInfo.substr(offsets::kExitInfoUser + offsets::kUserName + 1, 10), "John Smith");
+        EXPECT_EQ(static_cast<std::uint8_t>(exitInfo[offsets::kExitInfoUser + offsets::kUserLevel]), level);
     };
     std::filesystem::remove(inst.nodeDir / "EXITINFO.BBS");
     noteExitInfoGone();

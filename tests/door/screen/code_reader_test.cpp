@@ -70,7 +70,7 @@ TEST_F(CodeReaderTest, AtCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        forgetPendingCode();
+        resetOutputState();
         doorState().textColor = 7;
         doorState().textBackground = 0;
         EXPECT_EQ(expanded(c.in), c.out);
@@ -218,6 +218,73 @@ TEST_F(CodeReaderTest, CtrlKXHangsUpARemoteCall) {
     line.setCarrierFollowsDtr(true);
     expanded("\x0bX");
     EXPECT_EQ(line.eventNames().front(), "dtr low");
+}
+
+// The reader only reads: each code comes back as its act with the operands,
+// and nothing is shown, waited for or changed until the output layer
+// carries it out.
+TEST_F(CodeReaderTest, TheReaderReportsEachActAndCarriesNoneOut) {
+    struct Case {
+        std::string in;
+        CodeAct act;
+        void (*check)(const CodeRead&);
+    };
+    const std::vector<Case> cases = {
+        {"@X1E", CodeAct::colour, [](const CodeRead& r) { EXPECT_EQ(r.colour, 0x1E); }},
+        {"\x0b[8F", CodeAct::colour, [](const CodeRead& r) { EXPECT_EQ(r.colour, 0x8F); }},
+        {"@CLS@", CodeAct::clearScreen, nullptr},
+        {"\x0b/", CodeAct::clearToEol, nullptr},
+        {"\x0bX", CodeAct::hangUp, nullptr},
+        {"\x07", CodeAct::bell, nullptr},
+        {"\x17", CodeAct::pause, nullptr},
+        {"\x04", CodeAct::pagePausingOn, nullptr},
+        {"\x05", CodeAct::pagePausingOff, nullptr},
+        {"\x01", CodeAct::waitForEnter, nullptr},
+        {"\x06..A", CodeAct::field,
+         [](const CodeRead& r) {
+             EXPECT_EQ(r.fields, CodeIntroducer::callerField);
+             EXPECT_EQ(r.letter, 'A');
+             EXPECT_EQ(r.width, 4);
+         }},
+        {"\x0bW", CodeAct::field,
+         [](const CodeRead& r) {
+             EXPECT_EQ(r.fields, CodeIntroducer::systemField);
+             EXPECT_EQ(r.width, 2);
+         }},
+        {"\x0b]017", CodeAct::languageText, [](const CodeRead& r) { EXPECT_EQ(r.number, 17); }},
+        {"\x0b!NEWS.ANS|", CodeAct::displayFile, [](const CodeRead& r) { EXPECT_EQ(r.file, "NEWS.ANS"); }},
+        {"\x0b!AVERYLONGNAME.TXT|", CodeAct::displayFile, [](const CodeRead& r) { EXPECT_EQ(r.file, "AVERYLONGNAM"); }},
+        {"@Y002-300", CodeAct::prompt,
+         [](const CodeRead& r) {
+             EXPECT_EQ(r.first, 2);
+             EXPECT_EQ(r.last, 255);
+             EXPECT_EQ(r.text, "");
+         }},
+        // A seventh character that is no digit still completes the code,
+        // and shows "@Y" behind the prompt.
+        {"@Y002-00x", CodeAct::prompt, [](const CodeRead& r) { EXPECT_EQ(r.text, "@Y"); }},
+    };
+    line.type("\r");
+    const std::uint8_t attributes = doorState().callerRecord.attributes1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        CodeReader reader;
+        for (std::size_t i = 0; i + 1 < c.in.size(); ++i) {
+            const CodeRead r = reader.read(static_cast<std::uint8_t>(c.in[i]), false);
+            EXPECT_EQ(r.act, CodeAct::none);
+            EXPECT_EQ(r.text, "");
+        }
+        const CodeRead last = reader.read(static_cast<std::uint8_t>(c.in.back()), false);
+        EXPECT_EQ(last.act, c.act);
+        if (c.check != nullptr) c.check(last);
+        // The code is over: the next byte is text again.
+        EXPECT_EQ(reader.read('z', false).text, "z");
+    }
+    EXPECT_EQ(sent(), "");
+    EXPECT_EQ(line.pendingInput(), "\r");
+    EXPECT_EQ(doorState().callerRecord.attributes1(), attributes);
+    EXPECT_EQ(clock.sleptMs(), 0);
+    EXPECT_EQ(localRow(1), "");
 }
 
 TEST_F(CodeReaderTest, BrokenPromptCodeShowsWhatWasCollected) {

@@ -23,9 +23,6 @@ namespace {
 using testing::DoorOutputTest;
 namespace keys = platform::keys;
 
-constexpr std::uint16_t kAltH = 0x2300, kAltN = 0x3100, kAltP = 0x1900, kAltX = 0x2D00;
-constexpr std::size_t kSysopNextOffset = 1972;
-
 int gDropFileWrites = 0;
 
 // A remote call on a scripted line with the status line up, the hot keys and the
@@ -98,10 +95,10 @@ TEST_F(HotKeysTest, KeysFromTheCallerAreOrdinaryInput) {
         {"F5", std::string("\0\x3f", 2), 0x3F00},
         {"F10", std::string("\0\x44", 2), 0x4400},
         {"Ctrl-Up", std::string("\0\x8d", 2), 0x8D00},
-        {"Alt-N", std::string("\0\x31", 2), kAltN},
-        {"Alt-P", std::string("\0\x19", 2), kAltP},
-        {"Alt-H", std::string("\0\x23", 2), kAltH},
-        {"Alt-X", std::string("\0\x2d", 2), kAltX},
+        {"Alt-N", std::string("\0\x31", 2), 0x3100},
+        {"Alt-P", std::string("\0\x19", 2), 0x1900},
+        {"Alt-H", std::string("\0\x23", 2), 0x2300},
+        {"Alt-X", std::string("\0\x2d", 2), 0x2D00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +109,7 @@ TEST_F(HotKeysTest, KeysFromTheCallerAreOrdinaryInput) {
     EXPECT_EQ(st.statusPage(), 1);
     EXPECT_EQ(st.timeLeft, 30);
     EXPECT_EQ(st.creditedMinutes, 0);
-    EXPECT_EQ(st.exitInfo.u8(kSysopNextOffset), 0);
+    EXPECT_EQ(st.exitInfo.u8(tools::offsets::kExitInfoSysopNext), 0);
     EXPECT_FALSE(st.showPassword);
     EXPECT_EQ(line.eventNames(), std::vector<std::string>{});
 }
@@ -171,19 +168,19 @@ TEST_F(HotKeysTest, TimeKeysStopAtTheirLimitsAndNeedACaller) {
 
 TEST_F(HotKeysTest, AltNTogglesSysopNextInTheDropFileImage) {
     DoorState& st = doorState();
-    sysopKey(kAltN);
-    EXPECT_EQ(st.exitInfo.u8(kSysopNextOffset), 1);
+    sysopKey(keys::kAltN);
+    EXPECT_EQ(st.exitInfo.u8(tools::offsets::kExitInfoSysopNext), 1);
     EXPECT_EQ(lower().substr(52, 4), "(SN)");
-    sysopKey(kAltN);
-    EXPECT_EQ(st.exitInfo.u8(kSysopNextOffset), 0);
+    sysopKey(keys::kAltN);
+    EXPECT_EQ(st.exitInfo.u8(tools::offsets::kExitInfoSysopNext), 0);
     EXPECT_EQ(lower().substr(52, 4), "    ");
 }
 
 TEST_F(HotKeysTest, AltPTogglesThePasswordView) {
-    sysopKey(kAltP);
+    sysopKey(keys::kAltP);
     EXPECT_TRUE(doorState().showPassword);
     EXPECT_EQ(lower().substr(59), "VXM!LOGIN REQUiRED!  ");
-    sysopKey(kAltP);
+    sysopKey(keys::kAltP);
     EXPECT_FALSE(doorState().showPassword);
     EXPECT_EQ(lower().substr(59), "          (F9)=Help  ");
 }
@@ -191,7 +188,7 @@ TEST_F(HotKeysTest, AltPTogglesThePasswordView) {
 TEST_F(HotKeysTest, AltHDropsTheLineAndEndsWithoutDropFiles) {
     line.setCarrierFollowsDtr(true);
     screen().write("caller's screen");
-    EXPECT_EQ(endOfSysopKey(kAltH), 0);
+    EXPECT_EQ(endOfSysopKey(keys::kAltH), 0);
     EXPECT_EQ(line.eventNames(), (std::vector<std::string>{"dtr low", "dtr high"}));
     EXPECT_EQ(gDropFileWrites, 0);
     EXPECT_EQ(screen().rowText(1), std::string(80, ' '));
@@ -201,7 +198,7 @@ TEST_F(HotKeysTest, AltHDropsTheLineAndEndsWithoutDropFiles) {
 TEST_F(HotKeysTest, AltHInALocalSessionLeavesTheLineAlone) {
     doorState().remoteActive = false;
     doorState().localMode = true;
-    EXPECT_EQ(endOfSysopKey(kAltH), 0);
+    EXPECT_EQ(endOfSysopKey(keys::kAltH), 0);
     EXPECT_EQ(line.eventNames(), std::vector<std::string>{});
     EXPECT_EQ(gDropFileWrites, 0);
 }
@@ -210,7 +207,7 @@ TEST_F(HotKeysTest, AltXClearsTheScreenAndSaysSoOnStandardOutput) {
     screen().setAttribute(0x1E);
     screen().write("caller's screen");
     clearSent();
-    EXPECT_EQ(endOfSysopKey(kAltX), 0);
+    EXPECT_EQ(endOfSysopKey(keys::kAltX), 0);
     EXPECT_EQ(view.plain, "\xfe EXITING...\r\n");
     EXPECT_EQ(screen().rowText(1), "\xfe EXITING..." + std::string(68, ' '));
     EXPECT_EQ(screen().attributeAt(1, 1), 7);
@@ -228,8 +225,8 @@ TEST_F(HotKeysTest, AltXClearsTheScreenAndSaysSoOnStandardOutput) {
 std::string reasonOfEnd(const std::function<void()>& act) { return testing::reasonOf(act); }
 
 TEST_F(HotKeysTest, TheSysopsEndsSayWhich) {
-    EXPECT_EQ(reasonOfEnd([&] { sysopKey(kAltX); }), "sysop exit (Alt-X)");
-    EXPECT_EQ(reasonOfEnd([&] { sysopKey(kAltH); }), "sysop hang-up (Alt-H)");
+    EXPECT_EQ(reasonOfEnd([&] { sysopKey(keys::kAltX); }), "sysop exit (Alt-X)");
+    EXPECT_EQ(reasonOfEnd([&] { sysopKey(keys::kAltH); }), "sysop hang-up (Alt-H)");
 }
 
 TEST_F(HotKeysTest, AnIdleCallerThrownOutIsInactivity) {

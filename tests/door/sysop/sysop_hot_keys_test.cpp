@@ -31,8 +31,7 @@ using testing::endOf;
 using testing::ScopedEnv;
 namespace keys = platform::keys;
 
-constexpr std::uint16_t kAltC = 0x2E00, kAltE = 0x1200, kAltJ = 0x2400, kAltL = 0x2600, kAltO = 0x1800, kAltS = 0x1F00;
-constexpr std::size_t kLevelInExitInfo = 241 + 450;
+constexpr std::size_t kLevelInExitInfo = tools::offsets::kExitInfoUser + tools::offsets::kUserLevel;
 
 int gHookCalls = 0;
 
@@ -139,7 +138,7 @@ TEST_F(SysopHotKeysTest, AltOWritesTheChosenPagingIntoPagestat) {
         platform::LocalConsole& local = platform::localConsole();
         local.gotoXY(7, 5);
         local.setAttribute(0x1E);
-        keyboard.push(kAltO);
+        keyboard.push(keys::kAltO);
         for (std::uint16_t k : c.keys) keyboard.push(k);
         KeyEvent e;
         pollKey(e);
@@ -177,7 +176,7 @@ TEST_F(SysopHotKeysTest, TheOverrideBarShowsTheSelectionInTheHighlightColour) {
     } peeking;
     platform::services().keyboard = &peeking;
     KeyEvent e;
-    e.code = kAltO;
+    e.code = keys::kAltO;
     e.fromLocal = true;
     doorHooks().actOnHotKeysFirst(e);
     platform::services().keyboard = &keyboard;
@@ -205,7 +204,7 @@ TEST_F(SysopHotKeysTest, TheOverrideBarStaysWhileHousekeepingPassesGoBy) {
     };
     KeyEvent e;
     pollKey(e);  // the first housekeeping pass
-    sysopKey(kAltO);
+    sysopKey(keys::kAltO);
     fake.clock.onWait = nullptr;
     EXPECT_GE(waits, 2);
     EXPECT_EQ(barRows, "  PAGE HOURS  PAGE OFF  PAGE ON  " + std::string(80 - 33 + 80, ' '));
@@ -227,7 +226,7 @@ TEST_F(SysopHotKeysTest, TheOverrideBarKeepsTheWatchdogsAndEndsWhenTheSysopsTerm
     const std::int64_t start = fake.clock.elapsedMs();
 
     line.setCarrier(false);
-    std::optional<ProgramEnd> end = endOfSysopKey(kAltO);
+    std::optional<ProgramEnd> end = endOfSysopKey(keys::kAltO);
     ASSERT_TRUE(end) << "a hang-up under the bar";
     EXPECT_EQ(end->exitCode, 6);
     EXPECT_LE(fake.clock.elapsedMs() - start, 1000) << "within a housekeeping pass";
@@ -236,7 +235,7 @@ TEST_F(SysopHotKeysTest, TheOverrideBarKeepsTheWatchdogsAndEndsWhenTheSysopsTerm
     st.lastHousekeeping = hundredthsInHour();
     st.timeLeft = 1;
     stampClockMinute();
-    end = endOfSysopKey(kAltO);
+    end = endOfSysopKey(keys::kAltO);
     ASSERT_TRUE(end) << "the time limit under the bar";
     EXPECT_EQ(end->exitCode, 0);
     EXPECT_EQ(std::string(end->reason), "time limit");
@@ -246,7 +245,7 @@ TEST_F(SysopHotKeysTest, TheOverrideBarKeepsTheWatchdogsAndEndsWhenTheSysopsTerm
     st.pageStatus = "1";
     std::remove(dir.at("RA/PAGESTAT.RA").c_str());
     platform::localConsole().gotoXY(7, 5);
-    keyboard.push({kAltO, keys::kRight});
+    keyboard.push({keys::kAltO, keys::kRight});
     keyboard.goneAfterKeys();
     EXPECT_FALSE(endOf([&] { pollKey(e); }));
     EXPECT_EQ(st.pageStatus, "1") << "as Esc: the paging stays";
@@ -258,7 +257,7 @@ TEST_F(SysopHotKeysTest, TheOverrideBarKeepsTheWatchdogsAndEndsWhenTheSysopsTerm
 
 TEST_F(SysopHotKeysTest, LockOutWritesLevelZeroTellsTheCallerHangsUpAndEndsWithFive) {
     line.setCarrierFollowsDtr(true);
-    const std::optional<ProgramEnd> end = endOfSysopKey(kAltL);
+    const std::optional<ProgramEnd> end = endOfSysopKey(keys::kAltL);
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitCode, 5);
     const std::string exitInfo = file("NODE1/EXITINFO.BBS");
@@ -278,7 +277,7 @@ TEST_F(SysopHotKeysTest, LockOutWritesLevelZeroTellsTheCallerHangsUpAndEndsWithF
 
 TEST_F(SysopHotKeysTest, LockOutShowsTheLockoutFileWhenThereIsOne) {
     put("TEXT/LOCKOUT.ASC", "Go away.\r\n");
-    EXPECT_EQ(endOfSysopKey(kAltL)->exitCode, 5);
+    EXPECT_EQ(endOfSysopKey(keys::kAltL)->exitCode, 5);
     EXPECT_NE(sent().find("Go away."), std::string::npos);
     EXPECT_EQ(sent().find("You have been locked out"), std::string::npos);
 }
@@ -286,8 +285,8 @@ TEST_F(SysopHotKeysTest, LockOutShowsTheLockoutFileWhenThereIsOne) {
 TEST_F(SysopHotKeysTest, LockOutAndTheUserEditorDoNothingInLocalMode) {
     doorHooks().userEditor = [] { ++gHookCalls; };
     doorState().localMode = true;
-    EXPECT_FALSE(endOfSysopKey(kAltL));
-    sysopKey(kAltE);
+    EXPECT_FALSE(endOfSysopKey(keys::kAltL));
+    sysopKey(keys::kAltE);
     EXPECT_EQ(gHookCalls, 0);
     EXPECT_EQ(sent(), "");
 }
@@ -300,16 +299,16 @@ TEST_F(SysopHotKeysTest, AltSAndAltEReachTheirHooks) {
     };
     platform::localConsole().gotoXY(1, 3);
     platform::localConsole().write("caller's screen");
-    sysopKey(kAltS);
+    sysopKey(keys::kAltS);
     EXPECT_EQ(gHookCalls, 1);
-    sysopKey(kAltE);
+    sysopKey(keys::kAltE);
     EXPECT_EQ(gHookCalls, 11);
     EXPECT_EQ(row(3).substr(0, 15), "caller's screen") << "the screen is drawn again after the editor";
     // Without hooks the keys do nothing.
     doorHooks().changeSecurity = nullptr;
     doorHooks().userEditor = nullptr;
-    sysopKey(kAltS);
-    sysopKey(kAltE);
+    sysopKey(keys::kAltS);
+    sysopKey(keys::kAltE);
     EXPECT_EQ(gHookCalls, 11);
 }
 
@@ -319,7 +318,7 @@ TEST_F(SysopHotKeysTest, AltJShellsOutAndDrawsTheScreenAndTheStatusLineAgain) {
     ScopedEnv shell("SHELL", dir.at("seer").c_str());
     platform::localConsole().gotoXY(1, 3);
     platform::localConsole().write("caller's screen");
-    sysopKey(kAltJ);
+    sysopKey(keys::kAltJ);
     EXPECT_EQ(file("seen.txt"), "[]");
     EXPECT_FALSE(dir.exists("NODE1/EXITINFO.BBS"));
     EXPECT_EQ(row(3).substr(0, 15), "caller's screen");
@@ -329,7 +328,7 @@ TEST_F(SysopHotKeysTest, AltJShellsOutAndDrawsTheScreenAndTheStatusLineAgain) {
     line.type(std::string("\0\x24", 2));
     KeyEvent e;
     for (int i = 0; i < 50 && e.code == 0; ++i) pollKey(e);
-    EXPECT_EQ(e.code, kAltJ);
+    EXPECT_EQ(e.code, keys::kAltJ);
     EXPECT_EQ(fake.view.suspends, 1);
 }
 
@@ -356,7 +355,7 @@ TEST_F(SysopHotKeysTest, AltCChatsBetweenTheStartAndEndFilesWithTheClockStoppedA
     doorState().exitInfo.setU8(ExitInfo::kWantsChat, 1);
     platform::localConsole().gotoXY(1, 3);
     platform::localConsole().write("caller's screen");
-    ClockWatchingKeyboard chatKeys{kAltC, keys::kEscape};
+    ClockWatchingKeyboard chatKeys{keys::kAltC, keys::kEscape};
     platform::services().keyboard = &chatKeys;
     KeyEvent e;
     pollKey(e);
@@ -394,7 +393,7 @@ TEST_F(SysopHotKeysTest, AChatEndsAsByEscWhenTheSysopsTerminalGoes) {
         st.yieldWhenIdle = true;
         platform::localConsole().gotoXY(1, 3);
         platform::localConsole().write("caller's screen");
-        keyboard.push(kAltC);
+        keyboard.push(keys::kAltC);
         keyboard.goneAfterKeys();
         KeyEvent e;
         EXPECT_FALSE(endOf([&] { pollKey(e); }));
@@ -415,7 +414,7 @@ TEST_F(SysopHotKeysTest, AChatEndsAsByEscWhenTheSysopsTerminalGoes) {
 
 TEST_F(SysopHotKeysTest, AChatKeyInsideTheLineChatStartsNoSecondChat) {
     doorState().ansiOn = false;
-    ClockWatchingKeyboard chatKeys{kAltC, kAltC, keys::kEscape};
+    ClockWatchingKeyboard chatKeys{keys::kAltC, keys::kAltC, keys::kEscape};
     platform::services().keyboard = &chatKeys;
     KeyEvent e;
     pollKey(e);
@@ -430,7 +429,7 @@ TEST_F(SysopHotKeysTest, AChatKeyInsideTheLineChatStartsNoSecondChat) {
 TEST_F(SysopHotKeysTest, AltCRunsTheExternalChatProgramInsteadWhenOneIsConfigured) {
     writeConfig([](tools::ConfigFields& c) { c.externalChat = " C:\\SEER  *N *B "; });
     put("TEXT/ENDCHT.ASC", "Chat is over.\r\n");
-    ClockWatchingKeyboard chatKeys{kAltC};
+    ClockWatchingKeyboard chatKeys{keys::kAltC};
     platform::services().keyboard = &chatKeys;
     KeyEvent e;
     pollKey(e);

@@ -22,6 +22,8 @@
 namespace marq {
 namespace {
 
+namespace offsets = tools::offsets;
+
 using testing::DoorInstallationTest;
 using testing::endOf;
 using testing::ScopedEnv;
@@ -93,7 +95,8 @@ protected:
             "  for f in EXITINFO.BBS DOOR.SYS DORINFO1.DEF ../SEM/USERDOES.1; do [ -e \"$f\" ] && echo \"$f\"; done\n"
             "} > \"$(dirname \"$0\")/seen.txt\"\n"
             // The BBS's own programs change the drop file: 45 minutes left.
-            "printf '\\055' | dd of=EXITINFO.BBS bs=1 seek=1293 conv=notrunc 2>/dev/null\n"
+            "printf '\\055' | dd of=EXITINFO.BBS bs=1 seek=" + std::to_string(offsets::kExitInfoTimeLimit) +
+                " conv=notrunc 2>/dev/null\n"
             "cd /\n");
         chmod(script_.c_str(), 0755);
     }
@@ -171,8 +174,8 @@ TEST_F(SysopProgramsTest, AfterTheShellEveryEndWritesTheDropFileAgain) {
         EXPECT_EQ(runExitProcedures(ProgramEnd{code, false, 0, "sysop exit (Alt-X)"}), code);
         const std::string written = file("NODE1/EXITINFO.BBS");
         ASSERT_EQ(written.size(), 2363u);
-        EXPECT_EQ(written.substr(241, 11), "\x0aJohn Smith");
-        EXPECT_EQ(static_cast<std::uint8_t>(written[241 + 450]), 77);
+        EXPECT_EQ(written.substr(offsets::kExitInfoUser + offsets::kUserName, 11), "\x0aJohn Smith");
+        EXPECT_EQ(static_cast<std::uint8_t>(written[offsets::kExitInfoUser + offsets::kUserLevel]), 77);
     }
 }
 
@@ -246,8 +249,8 @@ TEST_F(ExternalChatTest, AChatThatLosesTheDropFileLeavesTheCallAsItWas) {
         runExitProcedures(ProgramEnd{0, false, 0, "sysop exit (Alt-X)"});
         const std::string written = file("NODE1/EXITINFO.BBS");
         ASSERT_EQ(written.size(), 2363u);
-        EXPECT_EQ(written.substr(241, 11), "\x0aJohn Smith");
-        EXPECT_EQ(static_cast<std::uint8_t>(written[241 + 450]), 77);
+        EXPECT_EQ(written.substr(offsets::kExitInfoUser + offsets::kUserName, 11), "\x0aJohn Smith");
+        EXPECT_EQ(static_cast<std::uint8_t>(written[offsets::kExitInfoUser + offsets::kUserLevel]), 77);
     }
 }
 
@@ -272,8 +275,8 @@ TEST_F(ExternalChatTest, WithTheStopClockTheChatsMinutesAreNotCharged) {
     EXPECT_TRUE(st.clockRunning);
     EXPECT_EQ(st.creditedMinutes, 2);
     writeExitInfo();
-    EXPECT_EQ(writtenWord(1293), 32);
-    EXPECT_EQ(writtenWord(241 + 480), 8);
+    EXPECT_EQ(writtenWord(offsets::kExitInfoTimeLimit), 32);
+    EXPECT_EQ(writtenWord(offsets::kExitInfoUser + offsets::kUserMinutesUsedToday), 8);
 }
 
 TEST_F(SysopProgramsTest, TheShellOfALocalSessionSendsTheCallerNothing) {

@@ -13,28 +13,22 @@
 // Goal: at most 1.5.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_files.h"
+#include "built_program.h"
 #include "tag_store_files.h"
 #include "tools/bbs_builder.h"
 
-#ifndef MARQ_PROGRAM
-#error "MARQ_PROGRAM must name the built program"
-#endif
 
 namespace {
 
@@ -42,33 +36,10 @@ namespace fs = std::filesystem;
 using namespace marq;
 using Clock = std::chrono::steady_clock;
 
-std::string benchedProgram() {
-    const char* other = std::getenv("MARQ_BENCH_PROGRAM");
-    return other != nullptr && *other != '\0' ? other : MARQ_PROGRAM;
-}
-
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Reads what the caller receives until text has come; false at the end of
-// the line or after the time-out.
-bool waitForText(int fd, const std::string& text, int timeoutMs) {
-    std::string received;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (received.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        received.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // The index written again as the saves of a real store wrote it: one
@@ -103,37 +74,21 @@ struct DoorWithStore {
         indexPath = store + "vxm_idx.bbs";
         writeAsSavesDo(indexPath);
         program = (inst.doorDir / "marq").string();
-        fs::copy_file(benchedProgram(), program, fs::copy_options::overwrite_existing);
+        fs::copy_file(bench::benchedProgram(), program, fs::copy_options::overwrite_existing);
         env = {"PATH=/usr/bin:/bin", "LANG=C", "DOOR_DRIVE_C=" + inst.root.string(), "RA=" + inst.raPath,
                "DOOR_COM1=fd:3"};
     }
 
     // Seconds from the spawn to the light bar on the caller's line.
     double startToLightBar() {
-        int fds[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
-        std::vector<char*> argv{program.data(), const_cast<char*>("/U"), nullptr};
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addchdir_np(&actions, inst.nodeDir.c_str());
         const auto start = Clock::now();
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) throw std::runtime_error(std::string("cannot start the door: ") + std::strerror(rc));
-        const bool shown = waitForText(fds[0], " BaCK 2 BBS ", 10000);
+        const bench::DoorProcess door = bench::startDoor(program, env, inst.nodeDir);
+        std::string received;
+        const bool shown = bench::waitForText(door.callerFd, received, " BaCK 2 BBS ", 10000);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        close(fds[0]);
+        close(door.callerFd);
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while (waitpid(door.pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (!shown) throw std::runtime_error("the light bar never came");
         return seconds;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "fakes/process_crowd.h"
 #include "fakes/temp_dir.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -31,15 +32,7 @@ struct flock wholeWriteLock() {
 
 std::int64_t nowMs() { return SystemClock().steadyMs(); }
 
-// Runs body in a child process (signal handlers and masks are the
-// process's) and gives its exit code; -signal when a signal ended it.
-int inChild(const std::function<int()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
+using testing::inChild;
 
 // Another node: a process that locks the whole file and, once told, does
 // what the test asks while still holding it (send signals, wait), then

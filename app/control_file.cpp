@@ -5,6 +5,7 @@
 #include "door/bbs/node_presence.h"
 #include "door/lifecycle/door_start.h"
 #include "door/runtime/door_state.h"
+#include "platform/dos_error.h"
 #include "support/file_access.h"
 #include "support/text_file.h"
 #include "support/text_routines.h"
@@ -57,9 +58,13 @@ void readControlFile() {
     doorState().yieldWhenIdle = true;
 
     const std::string path = controlFilePath();
-    if (!fileExists(path)) exitWithError("! " + path + " MISSING", kControlFileFailure);
+    // Not there (nor its directory) is "missing"; there but not to be
+    // opened, its error.
     TextReader in;
-    in.open(path, kControlFileFailure);
+    const int error = in.tryOpen(path);
+    if (error == platform::kDosFileNotFound || error == platform::kDosPathNotFound)
+        exitWithError("! " + path + " MISSING", kControlFileFailure);
+    if (error != 0) reportIoError(DosPathText(path).view(), error, kControlFileFailure);
     ControlSettings& s = appState().controlSettings;
     while (!in.atEnd()) applyControlLine(s, in.readLine().view());
     in.close();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "door/runtime/door_state.h"
 #include "door/lifecycle/error_report.h"
 #include "platform/ascii.h"
+#include "platform/directory_cache.h"
 #include "platform/fd_output.h"
 #include "platform/program_path.h"
 #include "platform/services.h"
@@ -83,13 +85,18 @@ RunRecord::Mode modeOf(const std::vector<std::string>& words) {
     return upperText(words[0]) == "/U" ? RunRecord::Mode::Door : RunRecord::Mode::Tagging;
 }
 
-void dispatch(const std::vector<std::string>& words) {
+// starting: the start's lookup step, ended once the call is open.
+void dispatch(const std::vector<std::string>& words, std::optional<platform::LookupStep>& starting) {
     if (words.empty()) {
+        // A normal end with exit code 0, without the unwinding of an
+        // endProgram: the usage text is a start-up's whole run, and the
+        // first exception of a run costs more than the rest of it.
         showUsageText();
-        endProgram(0);
+        return;
     }
     // Opens the call and announces the node in both modes.
     readControlFile();
+    starting.reset();
     if (upperText(words[0]) == "/U") {
         startDoorScreen();
         tagEditorScreen();
@@ -172,6 +179,11 @@ int runMarq(int argc, char** argv) {
     RunningPlatform running;
     ProgramEnd end;
     try {
+        // The start, from the BBS's system files to the node's presence
+        // files, is one step of work without a wait: one reading of each
+        // of its directories answers every name it looks up there
+        // (platform/directory_cache.h).
+        std::optional<platform::LookupStep> starting(std::in_place);
         startUp(running);
         // Kept whole for the switches, the leading ones behind the mode's
         // words, so that the first word is the upload wherever it is read;
@@ -180,7 +192,7 @@ int runMarq(int argc, char** argv) {
         kept.insert(kept.end(), all.begin(), all.begin() + static_cast<std::ptrdiff_t>(leading));
         doorState().commandWords = std::move(kept);
         if (words.size() > kWordsUsed) words.resize(kWordsUsed);
-        dispatch(words);
+        dispatch(words, starting);
     } catch (const ProgramEnd& e) {
         end = e;
     }

@@ -14,10 +14,8 @@ void showUsageText() {
     platform::LocalConsole& console = platform::localConsole();
     console.clearWindow();
     // The first line carries its own line end and is written as a line, so
-    // an empty line follows it.
-    console.writeStdout(std::string(kVersion) + "\r\n\r\n");
-    console.writeStdout(std::string(kDoorLine) + "\r\n");
-    console.writeStdout(std::string(kTagLine) + "\r\n");
+    // an empty line follows it. One text: one write to standard output.
+    console.writeStdout(std::string(kVersion) + "\r\n\r\n" + kDoorLine + "\r\n" + kTagLine + "\r\n");
 }
 
 std::string_view versionText() { return kVersion; }

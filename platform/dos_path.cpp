@@ -56,6 +56,7 @@ std::optional<ListedEntry> matchInListing(const std::vector<ListedEntry>& listin
 
 EntryKind kindOfLstat(const struct stat& st) {
     if (S_ISLNK(st.st_mode)) return EntryKind::Unknown;
+    if (S_ISREG(st.st_mode)) return EntryKind::Regular;
     return S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::NotDirectory;
 }
 
@@ -90,23 +91,40 @@ enum class Asked {
     Now,
 };
 
+// What a lookup of a name is: the last name of a path, or a directory on
+// its way. A lookup step (directory_cache.h) reads the directory of a last
+// name; the directories on the way, such as "/" or "/tmp" of a native path,
+// are tested name by name as ever.
+enum class Looked { LastName, OnTheWay };
+
 // The entry of dir matching name (see matchInListing), or none; dosError is
 // set when dir cannot be read for want of descriptors: taking it as empty
 // would report a file that is there as missing. "None" is only said after a
-// reading of the directory made for this lookup. askedTested: the name as
-// asked was just tested and is not there.
+// reading of the directory made for this lookup, or in the lookup step
+// under way. askedTested: the name as asked was just tested and is not
+// there.
 std::optional<ListedEntry> findEntry(const std::string& dir, std::string_view name, int& dosError,
-                                     Asked asked = Asked::FromMemory, bool askedTested = false) {
+                                     Asked asked = Asked::FromMemory, bool askedTested = false,
+                                     Looked looked = Looked::OnTheWay) {
     const std::string_view wanted = dosName(name);
     std::optional<ListedEntry> found;
+    const bool stepReads = looked == Looked::LastName && inLookupStep();
+    if (stepReads) {
+        if (const std::vector<ListedEntry>* read = listingOfThisStep(dir)) {
+            found = matchInListing(*read, name, wanted);
+            if (found) rememberMatch(dir, name, *found);
+            return found;
+        }
+    }
     const std::vector<ListedEntry>* listing = nullptr;
     if (asked == Asked::FromMemory) {
         if ((found = rememberedMatch(dir, name))) return found;
         if ((listing = rememberedListing(dir))) found = matchInListing(*listing, name, wanted);
     }
     // A remembered listing without the name is read again at once: testing
-    // spellings would not find one in mixed case.
-    if (!found && listing == nullptr) found = testSpellings(dir, name, wanted, askedTested);
+    // spellings would not find one in mixed case. A lookup step reads the
+    // directory once for all its names.
+    if (!found && listing == nullptr && !stepReads) found = testSpellings(dir, name, wanted, askedTested);
     if (!found)
         if ((listing = readListing(dir, dosError))) found = matchInListing(*listing, name, wanted);
     if (found) rememberMatch(dir, name, *found);
@@ -127,12 +145,6 @@ bool isDirectoryEntry(const std::string& dir, std::string_view name, ListedEntry
 
 // The host path of the entry of dir matching name, empty when there is none
 // (or dir cannot be read: dosError set).
-std::string matchEntry(const std::string& dir, std::string_view name, int& dosError, Asked asked,
-                       bool askedTested = false) {
-    std::optional<ListedEntry> found = findEntry(dir, name, dosError, asked, askedTested);
-    return found ? join(dir, found->name) : std::string();
-}
-
 // The directory of dir matching name, empty when there is none or it is no
 // directory (a dangling link included). dosError is set when dir cannot be
 // read.
@@ -234,18 +246,16 @@ std::string rememberExactDirectories(std::string dir, const std::vector<std::str
     return dir;
 }
 
-// Where two or more components are still to be matched, they are first
-// tested as written, in one call: when that path is there, each component
-// is there in its exact case, which is its match (an exact match wins), and
-// a tree whose names are written as they are stored costs one call a path.
-
-// Walks the directories of a split path (all parts but the last); returns
-// the host directory, or sets dosError 3.
-std::string walkDirectories(const Split& s, int& dosError) {
+// Walks the directories of a split path (all parts but the last) without
+// regard to case; returns the host directory, or sets dosError 3.
+// testWritten: where two or more directories are still to be matched, they
+// are first tested as written, in one call (when that path is there, each
+// component is there in its exact case, which is its match).
+std::string walkDirectories(const Split& s, int& dosError, bool testWritten) {
     const std::size_t dirs = s.parts.size() - 1;
     std::string dir = s.root;
     std::size_t i = followRemembered(dir, s.parts, dirs);
-    if (dirs - i >= 2) {
+    if (testWritten && dirs - i >= 2) {
         const std::string rest = asWritten(dir, s.parts, i, dirs);
         struct stat st {};
         if (::stat(rest.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -268,41 +278,103 @@ std::string walkDirectories(const Split& s, int& dosError) {
     return dir;
 }
 
-// The whole path as written, tested when it is not all known already (see
-// above): found is that path when it is there.
+// Where a path's last name lies: its directory as this stretch of work
+// found it, or as written, and whether the directories written there are
+// still to be confirmed (they were not all found before).
+struct LastDirectory {
+    std::string dir;      // host directory, the known part followed
+    std::string written;  // that with the rest of the directories as written
+    std::size_t known = 0;  // the parts followed through what was found
+    bool allKnown() const { return dir == written; }
+};
+LastDirectory lastDirectoryOf(const Split& s) {
+    LastDirectory d;
+    d.dir = s.root;
+    const std::size_t dirs = s.parts.size() - 1;
+    d.known = followRemembered(d.dir, s.parts, dirs);
+    d.written = asWritten(d.dir, s.parts, d.known, dirs);
+    return d;
+}
+
+// A path's last name is looked for first in its directory as written:
+// when it is found there, or that directory can be read, each directory on
+// the way is there as written, which is its match (an exact match wins),
+// and no directory on the way needs a call of its own. Only when the
+// directory is not there as written are the directories matched one by one
+// without regard to case. A tree whose names are written as they are
+// stored so costs a call or two a path.
+
+// The entry a path's last name matches: its host path, "" when none; dosError
+// as findEntry sets it, or 3 for a directory missing on the way.
+struct LastEntry {
+    std::string dir;  // the host directory it was looked for in
+    std::optional<ListedEntry> entry;
+};
+LastEntry findLastEntry(const Split& s, int& dosError, Asked asked, bool writtenTested) {
+    const std::string& last = s.parts.back();
+    const LastDirectory d = lastDirectoryOf(s);
+    if (d.allKnown()) return {d.dir, findEntry(d.dir, last, dosError, asked, writtenTested, Looked::LastName)};
+    int unreadable = 0;
+    std::optional<ListedEntry> found = findEntry(d.written, last, unreadable, asked, writtenTested, Looked::LastName);
+    if (found || rememberedListing(d.written) != nullptr) {
+        rememberExactDirectories(d.dir, s.parts, d.known, s.parts.size() - 1);
+        return {d.written, found};
+    }
+    // Not there as written, or not readable (descriptors ran out): the
+    // directories are then found by tests that need no descriptor.
+    std::string dir = walkDirectories(s, dosError, false);
+    if (dosError != 0) return {dir, std::nullopt};
+    if (dir == d.written) {
+        // The same directory, which could not be read for the name above.
+        dosError = unreadable;
+        return {dir, std::nullopt};
+    }
+    return {dir, findEntry(dir, last, dosError, asked, false, Looked::LastName)};
+}
+
+// The whole path as written, tested when it is not all known already and
+// no lookup step reads its directory instead: found is that path when it
+// is there.
 struct WholePathTest {
-    std::string tested;
+    bool tested = false;
     bool found = false;
+    std::string path;
 };
 WholePathTest testWholePath(const Split& s) {
     const std::size_t last = s.parts.size() - 1;
-    if (s.parts[last] == "." || s.parts[last] == "..") return {};
+    if (inLookupStep()) return {};
     std::string dir = s.root;
     const std::size_t i = followRemembered(dir, s.parts, last);
     if (last - i < 1) return {};
-    WholePathTest test{asWritten(dir, s.parts, i, last + 1)};
+    WholePathTest test{true, false, asWritten(dir, s.parts, i, last + 1)};
     struct stat st {};
-    test.found = ::lstat(test.tested.c_str(), &st) == 0;
+    test.found = ::lstat(test.path.c_str(), &st) == 0;
     if (test.found)
         rememberMatch(rememberExactDirectories(dir, s.parts, i, last), s.parts[last], {s.parts[last], kindOfLstat(st)});
     return test;
 }
 
-HostPath resolve(std::string_view dosPath, bool forCreate, Asked asked) {
+bool isDotName(std::string_view name) { return name == "." || name == ".."; }
+
+HostPath resolve(std::string_view dosPath, bool forCreate, Asked asked, bool writtenTested = false) {
     Split s = splitDosPath(dosPath);
     if (s.dosError != 0) return HostPath{std::string(dosPath), s.dosError};
     if (s.parts.empty()) return HostPath{s.root.empty() ? "." : s.root, 0};
-    const WholePathTest whole = testWholePath(s);
-    if (whole.found) return HostPath{whole.tested, 0};
-    int err = 0;
-    std::string dir = walkDirectories(s, err);
     const std::string& last = s.parts.back();
-    if (err != 0) return HostPath{join(dir, last), err};
-    if (last == "." || last == "..") return HostPath{join(dir, last), 0};
-    std::string found = matchEntry(dir, last, err, asked, whole.tested == join(dir, last));
-    if (!found.empty()) return HostPath{found, 0};
-    if (err != 0) return HostPath{join(dir, last), err};
-    return HostPath{join(dir, dosName(last)), forCreate ? 0 : 2};
+    int err = 0;
+    if (isDotName(last)) {
+        std::string dir = walkDirectories(s, err, true);
+        return HostPath{join(dir, last), err};
+    }
+    if (!writtenTested) {
+        const WholePathTest whole = testWholePath(s);
+        if (whole.found) return HostPath{whole.path, 0};
+        writtenTested = whole.tested;
+    }
+    const LastEntry found = findLastEntry(s, err, asked, writtenTested);
+    if (found.entry) return HostPath{join(found.dir, found.entry->name), 0};
+    if (err != 0) return HostPath{join(found.dir, last), err};
+    return HostPath{join(found.dir, dosName(last)), forCreate ? 0 : 2};
 }
 
 void splitNameExt(std::string_view s, std::string_view& name, std::string_view& ext) {
@@ -333,32 +405,73 @@ bool matchPart(std::string_view pat, std::string_view s) {
 
 }  // namespace
 
-HostPath hostPathOf(std::string_view dosPath) { return resolve(dosPath, false, Asked::FromMemory); }
+HostPath hostPathOf(std::string_view dosPath, WrittenPath written) {
+    return resolve(dosPath, false, Asked::FromMemory, written == WrittenPath::Missing);
+}
 
 HostPath currentHostPathOf(std::string_view dosPath) { return resolve(dosPath, false, Asked::Now); }
 
 HostPath hostPathForCreate(std::string_view dosPath) { return resolve(dosPath, true, Asked::Now); }
 
+std::string hostPathAsWritten(std::string_view dosPath) {
+    Split s = splitDosPath(dosPath);
+    if (s.dosError != 0 || s.parts.empty() || isDotName(s.parts.back())) return {};
+    const LastDirectory d = lastDirectoryOf(s);
+    if (d.allKnown()) {
+        // What was found answers without a call: the name's match, a
+        // listing that holds it, or the lookup step's reading.
+        const std::string& last = s.parts.back();
+        if (rememberedMatch(d.dir, last) || listingOfThisStep(d.dir) != nullptr) return {};
+        const std::vector<ListedEntry>* listing = rememberedListing(d.dir);
+        if (listing != nullptr && matchInListing(*listing, last, dosName(last))) return {};
+    }
+    return join(d.written, s.parts.back());
+}
+
+void noteOpenedAsWritten(std::string_view dosPath) {
+    Split s = splitDosPath(dosPath);
+    if (s.dosError != 0 || s.parts.empty()) return;
+    const LastDirectory d = lastDirectoryOf(s);
+    const std::string& last = s.parts.back();
+    rememberMatch(rememberExactDirectories(d.dir, s.parts, d.known, s.parts.size() - 1), last,
+                  {last, EntryKind::NotDirectory});
+}
+
 std::vector<std::string> findEntries(std::string_view dosPattern) {
     std::vector<std::string> out;
     Split s = splitDosPath(dosPattern);
     if (s.dosError != 0 || s.parts.empty()) return out;
-    int err = 0;
-    std::string dir = walkDirectories(s, err);
-    if (err != 0) return out;
     const std::string& pattern = s.parts.back();
     if (!hasWildcard(pattern)) {
-        // A plain name is found as an open finds it.
-        std::string found = matchEntry(dir, pattern, err, Asked::Now);
-        if (!found.empty()) out.push_back(std::move(found));
+        // A plain name is found as an open finds it, in the directory as it
+        // is now.
+        if (isDotName(pattern)) return out;
+        HostPath found = currentHostPathOf(dosPattern);
+        if (found.ok()) out.push_back(std::move(found.path));
         return out;
     }
-    auto collect = [&](const std::vector<ListedEntry>& listing) {
+    auto collect = [&](const std::string& dir, const std::vector<ListedEntry>& listing) {
         for (const ListedEntry& e : listing)
             if (matchesWildcard(pattern, e.name)) out.push_back(join(dir, e.name));
     };
-    // As for a plain name, the directory as it is now.
-    if (const std::vector<ListedEntry>* listing = readListing(dir, err)) collect(*listing);
+    int err = 0;
+    // As for a plain name, the directory as it is now (or as the lookup
+    // step under way read it), first as written.
+    auto readNow = [&err](const std::string& dir) {
+        const std::vector<ListedEntry>* read = listingOfThisStep(dir);
+        return read != nullptr ? read : readListing(dir, err);
+    };
+    const LastDirectory d = lastDirectoryOf(s);
+    if (const std::vector<ListedEntry>* listing = readNow(d.written)) {
+        if (!d.allKnown()) rememberExactDirectories(d.dir, s.parts, d.known, s.parts.size() - 1);
+        collect(d.written, *listing);
+        return out;
+    }
+    if (d.allKnown()) return out;
+    err = 0;
+    const std::string dir = walkDirectories(s, err, false);
+    if (err != 0 || dir == d.written) return out;
+    if (const std::vector<ListedEntry>* listing = readNow(dir)) collect(dir, *listing);
     return out;
 }
 

@@ -77,7 +77,21 @@ bool isDosPathText(std::string_view path);
 
 // Host path of an entry that is expected to exist, to be opened: the name
 // may be taken from what was found before, as the open confirms it.
-HostPath hostPathOf(std::string_view dosPath);
+// WrittenPath::Missing: the path as written (hostPathAsWritten) was just
+// tried and is not there, so it is not tested again.
+enum class WrittenPath { Untested, Missing };
+HostPath hostPathOf(std::string_view dosPath, WrittenPath written = WrittenPath::Untested);
+
+// An open tries the path as written first, in one call and before any
+// lookup: when it opens, each component is there as written, which is its
+// match (an exact match wins), and a lookup's tests would only have told
+// the same. This is the host path to try: the directories this stretch of
+// work found, the rest as written. Empty where what was found answers the
+// lookup without a call (hostPathOf then), or the path cannot be taken as
+// written. After an open of it, noteOpenedAsWritten remembers what it
+// found.
+std::string hostPathAsWritten(std::string_view dosPath);
+void noteOpenedAsWritten(std::string_view dosPath);
 
 // The same with the final name as the directory holds it now, for acting
 // on the name itself (removing it).

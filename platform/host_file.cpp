@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -58,13 +59,21 @@ int HostFile::openWith(const std::string& hostPath, int flags) {
         return dosErrorFromErrno(lastErrno_);
     }
     // A read-only open(2) of a directory succeeds on Linux; DOS refuses to
-    // open a directory as a file, with "access denied".
+    // open a directory as a file, with "access denied". What the lookup
+    // found of the name may tell it already (directory_cache.h).
+    const std::optional<KnownFile> found = (flags & O_CREAT) == 0 ? knownRegularFile(hostPath) : std::nullopt;
     struct stat st {};
-    const bool known = fstat(fd, &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) {
-        fileSystem().close(fd);
-        lastErrno_ = EISDIR;
-        return kDosAccessDenied;
+    const bool known = found || fstat(fd, &st) == 0;
+    if (found) {
+        st.st_mode = S_IFREG;
+        st.st_dev = found->device;
+    } else if (known) {
+        if (S_ISDIR(st.st_mode)) {
+            fileSystem().close(fd);
+            lastErrno_ = EISDIR;
+            return kDosAccessDenied;
+        }
+        if (foundAsRegularFile(hostPath)) noteDeviceOf(hostPath, st.st_dev);
     }
     if ((flags & O_CREAT) != 0) noteEntryCreated(hostPath);
     fd_ = fd;

@@ -13,9 +13,12 @@
 // of the server.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/mount_table.h"
 
 namespace marq::platform {
 
@@ -37,11 +40,17 @@ struct MountFacts {
 // What can be told of the mount hostPath lies on.
 MountFacts mountFactsOf(const std::string& hostPath);
 
-// A setting of the mount that makes nodes on several machines lose data,
-// and what to do about it.
+// A client cache of the mount that keeps what one machine reads past
+// another machine's writes, so that nodes on several machines lose data,
+// and what to do about it. (Locks that stay on this machine are the
+// mount's options too: the setup check judges those from the mount table
+// entry, platform/mount_table.h.)
 struct MountWarning {
     std::string what;  // "the client's quick-read cache is on"
     std::string fix;   // "gluster volume set VOLUME performance.quick-read off"
+    // Nodes on several machines lose data with it (a cache known to be
+    // on); false: worth knowing, or not to be told from here.
+    bool losesData = true;
 };
 // The warnings the facts give (none for a local disk, or where nothing is
 // known to be wrong).
@@ -51,14 +60,11 @@ std::vector<MountWarning> mountWarnings(const MountFacts& facts);
 // "volume"; "VOLUME" when there is none), for a fix to name.
 std::string glusterVolumeName(const std::string& source);
 
-// The parts, for the tests: the mountinfo entry of a device (major:minor)
-// whose mount point is the longest prefix of path; the translator types
-// named in a GlusterFS volfile.
-struct MountInfoEntry {
-    std::string mountPoint, options, typeName, source;
-};
-bool findMountInfo(std::string_view mountinfo, unsigned major, unsigned minor, const std::string& path,
-                   MountInfoEntry& entry);
+// The parts, for the tests: the mount table entry of a device
+// (major:minor), of its mounts the deepest one above path (else the last
+// listed); the translator types named in a GlusterFS volfile.
+std::optional<MountEntry> mountOfDevice(const std::vector<MountEntry>& mounts, unsigned major, unsigned minor,
+                                        const std::string& path);
 std::vector<std::string> volfileTranslators(std::string_view volfile);
 
 }  // namespace marq::platform

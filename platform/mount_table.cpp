@@ -49,6 +49,7 @@ std::optional<MountEntry> entryOf(std::string_view line) {
     while (dash < f.size() && f[dash] != "-") ++dash;
     if (dash + 2 >= f.size()) return std::nullopt;
     MountEntry e;
+    e.device = std::string(f[2]);
     e.mountPoint = unescaped(f[4]);
     e.fsType = std::string(f[dash + 1]);
     e.source = unescaped(f[dash + 2]);
@@ -114,14 +115,20 @@ std::optional<MountEntry> mountHolding(const std::vector<MountEntry>& mounts, st
     return *best;
 }
 
+std::string mountInfoText() {
+    std::ifstream in("/proc/self/mountinfo");
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::optional<MountEntry> mountOf(const std::string& hostPath) {
     char resolved[PATH_MAX];
     if (::realpath(hostPath.c_str(), resolved) == nullptr) return std::nullopt;
-    std::ifstream in("/proc/self/mountinfo");
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return mountHolding(parseMountInfo(text.str()), resolved);
+    const std::string text = mountInfoText();
+    if (text.empty()) return std::nullopt;
+    return mountHolding(parseMountInfo(text), resolved);
 }
 
 }  // namespace marq::platform

@@ -11,6 +11,7 @@
 namespace marq::platform {
 
 struct MountEntry {
+    std::string device;      // the mounted file system's "major:minor"
     std::string mountPoint;  // as a path ("\040" and the like read back)
     std::string fsType;      // "ext4", "nfs4", "cifs", "fuse.glusterfs", ...
     std::string source;      // "server:/export", "/dev/sda1", "host:/volume"
@@ -38,5 +39,8 @@ std::optional<MountEntry> mountHolding(const std::vector<MountEntry>& mounts, st
 // The mount that holds the host file or directory, its path resolved
 // (links followed); none when /proc is not there or the path is not.
 std::optional<MountEntry> mountOf(const std::string& hostPath);
+
+// The text of /proc/self/mountinfo; empty when it cannot be read.
+std::string mountInfoText();
 
 }  // namespace marq::platform

@@ -11,15 +11,17 @@ namespace marq::platform {
 
 void PlainTextView::plainText(std::string_view bytes) {
     if (fd_ < 0) return;
-    // Written a line at a time, each as it is ended.
+    // Written as lines are ended: what a text ends goes out at once, in one
+    // write for all its lines; the rest of it waits for its line end.
     const std::string text = cp437ToPlainText(bytes);
-    std::size_t from = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
-        append(text.data() + from, end + 1 - from);
-        flushLine(false);
-        from = end + 1;
+    const std::size_t end = text.rfind('\n');
+    if (end == std::string::npos) {
+        append(text.data(), text.size());
+        return;
     }
-    append(text.data() + from, text.size() - from);
+    append(text.data(), end + 1);
+    flushLine(false);
+    append(text.data() + end + 1, text.size() - end - 1);
 }
 
 void PlainTextView::append(const char* bytes, std::size_t n) {

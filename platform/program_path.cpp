@@ -8,7 +8,14 @@ namespace marq::platform {
 
 namespace {
 
+// argv[0] and, where it is relative, the directory it is relative to; the
+// path made of them when it is first asked for (a run that shows its usage
+// text never asks).
+std::string gArgv0;
+std::string gStartDirectory;
+bool gStarted = false;
 std::string gStartedPath;
+bool gStartedPathMade = false;
 
 std::string ownFile() {
     std::string buf(256, '\0');
@@ -44,9 +51,20 @@ std::string startedPath(const std::string& argv0, const std::string& cwd) {
 }
 
 void noteProgramStart(const char* argv0) {
-    gStartedPath = argv0 == nullptr ? std::string() : startedPath(argv0, currentDirectory());
+    gStarted = argv0 != nullptr;
+    gArgv0 = gStarted ? argv0 : "";
+    // The working directory only where a path in argv[0] is relative to it.
+    const bool relative = gArgv0.find('/') != std::string::npos && gArgv0[0] != '/';
+    gStartDirectory = relative ? currentDirectory() : std::string();
+    gStartedPathMade = false;
 }
 
-std::string programPath() { return gStartedPath.empty() ? ownFile() : gStartedPath; }
+std::string programPath() {
+    if (!gStartedPathMade) {
+        gStartedPath = gStarted ? startedPath(gArgv0, gStartDirectory) : std::string();
+        gStartedPathMade = true;
+    }
+    return gStartedPath.empty() ? ownFile() : gStartedPath;
+}
 
 }  // namespace marq::platform

@@ -24,7 +24,11 @@ FatalSignalAction gOnFatal = nullptr;
 std::atomic<int> gPendingEnd{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 volatile sig_atomic_t gInFatal = 0;
-char* gAltStack = nullptr;
+// The stack a fatal signal's handler runs on (a stack overflow leaves no
+// room on the program's own). Static: its pages are only touched when a
+// handler runs, and no start pays a mapping for it.
+alignas(64) char gAltStack[kAltStackSize];
+bool gAltStackSet = false;
 
 void fatalHandler(int sig, siginfo_t*, void* context) {
     if (gInFatal != 0) _exit(runtimeErrorForSignal(sig));
@@ -67,14 +71,12 @@ void installDeferred(int sig) {
 
 void installSignalHandlers(FatalSignalAction onFatal) {
     gOnFatal = onFatal;
-    if (gAltStack == nullptr) {
-        gAltStack = static_cast<char*>(std::malloc(kAltStackSize));
-        if (gAltStack != nullptr) {
-            stack_t ss {};
-            ss.ss_sp = gAltStack;
-            ss.ss_size = kAltStackSize;
-            sigaltstack(&ss, nullptr);
-        }
+    if (!gAltStackSet) {
+        gAltStackSet = true;
+        stack_t ss {};
+        ss.ss_sp = gAltStack;
+        ss.ss_size = kAltStackSize;
+        sigaltstack(&ss, nullptr);
     }
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE}) install(sig, fatalHandler);
     for (int sig : {SIGHUP, SIGTERM, SIGINT}) installDeferred(sig);

@@ -19,15 +19,16 @@ void DosFile::requireOpen() {
     if (!host_.isOpen()) runtimeError(kDosFileNotOpen);
 }
 
-int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode mode) {
+int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode mode, NewName newName) {
     host_.close();
     path_ = DosPathText(dosPath);
     recordSize_ = recordSize == 0 ? 1 : recordSize;
 
     // A name made here is made durable at once: what is written into the
     // file and made durable later must not be lost with its name.
-    auto nameMade = [](int result, const std::string& hostPath) {
-        if (result == 0) (void)platform::fileSystem().syncDirectory(platform::hostDirectoryOf(hostPath));
+    auto nameMade = [newName](int result, const std::string& hostPath) {
+        if (result == 0 && newName == NewName::Durable)
+            (void)platform::fileSystem().syncDirectory(platform::hostDirectoryOf(hostPath));
         return result;
     };
     auto create = [this, &nameMade]() {
@@ -38,7 +39,20 @@ int DosFile::open(std::string_view dosPath, std::uint32_t recordSize, OpenMode m
 
     const auto access =
         mode == OpenMode::ReadOnly ? platform::HostFile::Access::ReadOnly : platform::HostFile::Access::ReadWrite;
-    platform::HostPath p = platform::hostPathOf(path_.view());
+    // The path as written first, in one call: when it opens, it is the
+    // file a lookup would have found (platform/dos_path.h).
+    platform::WrittenPath written = platform::WrittenPath::Untested;
+    if (const std::string tried = platform::hostPathAsWritten(path_.view()); !tried.empty()) {
+        const int asWritten = host_.openExisting(tried, access);
+        if (asWritten == 0) {
+            platform::noteOpenedAsWritten(path_.view());
+            return 0;
+        }
+        // Anything but "not there" is the error of the file the name names.
+        if (asWritten != kDosFileNotFound && asWritten != platform::kDosPathNotFound) return asWritten;
+        written = platform::WrittenPath::Missing;
+    }
+    platform::HostPath p = platform::hostPathOf(path_.view(), written);
     int result = p.ok() ? host_.openExisting(p.path, access) : p.dosError;
     // The lookup may have taken the name from what this stretch of work
     // learnt of the directory, and another node may have removed or renamed

@@ -32,6 +32,12 @@ enum class OpenMode : std::uint8_t {
 // A DOS path as the file routines use it: its first 79 characters.
 using DosPathText = CountedString<79>;
 
+// Whether a name an open makes must outlive a power cut. Durable for every
+// file whose bytes matter after one; MayBeLost for a file that says what
+// is true while the program runs (a node's presence file), which a power
+// cut makes untrue anyway.
+enum class NewName : std::uint8_t { Durable, MayBeLost };
+
 class DosFile {
 public:
     DosFile() = default;
@@ -46,8 +52,9 @@ public:
     // entry matches it; ExistingOrCreate creates on "file not found" (2)
     // only, not on a missing directory, and never empties a file that
     // another process created in the meantime. A name made by the open is
-    // made durable in its directory. An open file is closed first.
-    int open(std::string_view dosPath, std::uint32_t recordSize, OpenMode mode);
+    // made durable in its directory (unless newName says it may be lost).
+    // An open file is closed first.
+    int open(std::string_view dosPath, std::uint32_t recordSize, OpenMode mode, NewName newName = NewName::Durable);
 
     bool isOpen() const { return host_.isOpen(); }
     const DosPathText& path() const { return path_; }

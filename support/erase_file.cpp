@@ -1,8 +1,5 @@
 #include "support/erase_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/directory_cache.h"
@@ -17,10 +14,8 @@ int eraseFile(std::string_view dosPath) {
     DosPathText path(dosPath);
     platform::HostPath p = platform::currentHostPathOf(path.view());
     if (!p.ok()) return p.dosError;
-    // DOS deletes files only; unlink(2) of a directory fails with EISDIR on
-    // Linux, but say so before asking.
-    struct stat st {};
-    if (::lstat(p.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return platform::kDosAccessDenied;
+    // DOS deletes files only, and so does unlink(2): a directory is EISDIR
+    // on Linux, "access denied" to DOS.
     if (platform::fileSystem().remove(p.path) != 0) return platform::dosErrorFromErrno(errno);
     platform::noteEntryRemoved(p.path);
     return 0;

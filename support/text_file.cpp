@@ -8,10 +8,14 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 }  // namespace
 
-bool TextReader::open(std::string_view path, int stopCode) {
+int TextReader::tryOpen(std::string_view path) {
     pos_ = len_ = 0;
-    cut_ = false;
-    int result = file_.open(path, 1, OpenMode::ReadOnly);
+    ended_ = cut_ = false;
+    return file_.open(path, 1, OpenMode::ReadOnly);
+}
+
+bool TextReader::open(std::string_view path, int stopCode) {
+    const int result = tryOpen(path);
     if (result == 0) return true;
     reportIoError(file_.path().view(), result, stopCode);
     return false;
@@ -19,9 +23,12 @@ bool TextReader::open(std::string_view path, int stopCode) {
 
 bool TextReader::fill() {
     if (pos_ < len_) return true;
-    if (!file_.isOpen()) return false;
+    if (!file_.isOpen() || ended_) return false;
     pos_ = 0;
+    // A read gives fewer bytes than asked only at the end of the file
+    // (platform/host_file.h).
     len_ = file_.blockRead(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
+    ended_ = len_ < buffer_.size();
     return len_ > 0;
 }
 
@@ -51,6 +58,7 @@ void TextReader::close() {
     // Only read from: a failing close loses nothing.
     file_.host().close();
     pos_ = len_ = 0;
+    ended_ = false;
 }
 
 }  // namespace marq

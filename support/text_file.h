@@ -28,6 +28,8 @@ public:
     // (reportIoError with stopCode, which ends the program when it is not 0)
     // and gives false.
     bool open(std::string_view path, int stopCode = 0);
+    // The same without a report: 0, or the DOS error code.
+    int tryOpen(std::string_view path);
     bool isOpen() const { return file_.isOpen(); }
     // True when no line is left.
     bool atEnd();
@@ -45,6 +47,9 @@ private:
     std::array<char, 4096> buffer_{};
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    // A read gave less than the buffer holds: the file ends there, and no
+    // further read is made to be told so.
+    bool ended_ = false;
     bool cut_ = false;
 };
 

@@ -17,10 +17,15 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/check/check_file_system.h"
+#include "app/check/check_context.h"
 #include "app/check/check_parts.h"
+#include "app/description_tagging.h"
+#include "door/runtime/door_state.h"
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 #include "platform/host_file.h"
 #include "platform/mount_facts.h"
 
@@ -40,24 +45,19 @@ bool isLocal(const std::string& type) {
     return kLocal.count(type) != 0;
 }
 
-// What a client keeps in its caches that a forced size and the run's
-// dropped pages do not reach, where the check can tell: the place for each
-// network file system's caches. GlusterFS's quick-read and io-cache keep
-// file contents past another machine's writes, its md-cache answers even
-// a forced size; each loses a tag line now and then unless the volume
-// turns it off, which is a setting of the volume's, not of the mount.
-void checkClientCaches(Report& r, const std::string& thing, const platform::MountEntry& m) {
-    if (m.fsType != "fuse.glusterfs") return;
-    const std::string set = "gluster volume set " + platform::glusterVolumeName(m.source) + " ";
-    const std::string graph = m.mountPoint + (m.mountPoint == "/" ? "" : "/") + ".meta/graphs/active/";
-    r.note(thing, "GlusterFS's client caches quick-read, io-cache and md-cache answer from this machine what a run "
-                  "must read from the servers, unless the volume turns them off; ls " + graph +
-                  " shows none ending in -quick-read, -io-cache or -md-cache when they are off",
-           set + "performance.quick-read off, " + set + "performance.io-cache off and " + set +
-               "performance.stat-prefetch off");
-}
-
 }  // namespace
+
+// What a client keeps in its caches that a forced size and the run's
+// dropped pages do not reach, where the check can tell.
+void reportClientCaches(Report& r, const platform::MountFacts& facts) {
+    const std::string thing = "file system " + facts.mountPoint;
+    for (const platform::MountWarning& w : platform::mountWarnings(facts)) {
+        if (w.losesData)
+            r.fault(thing, w.what, w.fix);
+        else
+            r.note(thing, w.what, w.fix);
+    }
+}
 
 void reportMount(Report& r, const platform::MountEntry& m) {
     const std::string thing = "file system " + m.mountPoint;
@@ -73,9 +73,6 @@ void reportMount(Report& r, const platform::MountEntry& m) {
                     "mount it without nolock and local_lock= (for NFSv3 the server's lock service must run)");
         else
             r.ok(thing, what + ": locks reach the server; sizes are asked of it after each lock");
-        if (m.hasOption("nocto"))
-            r.note(thing, "mounted nocto: a file opened after another machine changed it may be read as it was",
-                   "mount it without nocto");
     } else if (type == "cifs" || type == "smb3") {
         if (m.hasOption("nobrl"))
             r.fault(thing, what + " mounted nobrl: its locks stay on this machine, and nodes on other machines write "
@@ -88,17 +85,47 @@ void reportMount(Report& r, const platform::MountEntry& m) {
     } else {
         r.note(thing, what + ": whether its locks and sizes reach the other machines is not known here", kMountFix);
     }
-    checkClientCaches(r, thing, m);
 }
 
 namespace {
 
-void checkMount(Report& r, const std::string& hostPath) {
-    const std::optional<platform::MountEntry> m = platform::mountOf(hostPath);
-    if (m)
-        reportMount(r, *m);
-    else
-        r.note("file system", "the mount of " + hostPath + " is not known (no /proc/self/mountinfo)");
+// The mount of a host path as the check reports it: its entry from the
+// facts told of it.
+platform::MountEntry entryOf(const platform::MountFacts& f) {
+    platform::MountEntry m;
+    m.mountPoint = f.mountPoint;
+    m.fsType = f.typeName;
+    m.source = f.source;
+    m.options = f.options;
+    return m;
+}
+
+// The mount a path lies on: its lock verdict, for a mount that holds a
+// file a run locks, or where it is no local disk; its client's caches.
+void checkMount(Report& r, const std::string& hostPath, bool locked) {
+    const platform::MountFacts f = platform::mountFactsOf(hostPath);
+    if (f.typeName.empty()) {
+        if (locked) r.note("file system", "the mount of " + hostPath + " is not known (no /proc/self/mountinfo)");
+        return;
+    }
+    if (locked || !isLocal(f.typeName)) reportMount(r, entryOf(f));
+    reportClientCaches(r, f);
+}
+
+// The directories a run looks up names in, as host paths: the system
+// directory, the message base, the semaphore directory, the file
+// database's and the node's.
+std::vector<std::string> runDirectories() {
+    const DoorState& st = doorState();
+    std::vector<std::string> dos = {st.raPath.str(), st.msgBasePath.str(), st.semaphorePath.str()};
+    const DatabasePaths fdb = databasePaths(1);
+    for (const std::string* file : {&fdb.index, &fdb.header, &fdb.text})
+        dos.emplace_back(platform::directoryPart(*file));
+    std::vector<std::string> out{"."};
+    for (const std::string& d : dos)
+        if (!d.empty())
+            if (const HostDirectory h = hostDirectory(d); h.dosError == 0) out.push_back(h.path);
+    return out;
 }
 
 int openForLock(platform::HostFile& file, const std::string& hostPath) {
@@ -152,18 +179,24 @@ void tryLock(Report& r, const std::string& hostPath) {
 }  // namespace
 
 void checkFileSystems(Context& c) {
-    if (c.lockedFiles.empty()) {
-        if (c.config)
-            c.report.note("locks", "no file a run locks is there yet (the tag store, an area's TXT file): no lock was tried");
-        return;
-    }
+    // Each mount once: first those of the files a run locks, with a lock
+    // tried on each, then those of the directories a run reads, where they
+    // are no local disk.
     std::set<dev_t> seen;
-    for (const std::string& path : c.lockedFiles) {
+    auto firstOnItsMount = [&seen](const std::string& path) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !seen.insert(st.st_dev).second) continue;
-        checkMount(c.report, path);
+        return ::stat(path.c_str(), &st) == 0 && seen.insert(st.st_dev).second;
+    };
+    for (const std::string& path : c.lockedFiles) {
+        if (!firstOnItsMount(path)) continue;
+        checkMount(c.report, path, true);
         tryLock(c.report, path);
     }
+    if (c.config)
+        for (const std::string& dir : runDirectories())
+            if (firstOnItsMount(dir)) checkMount(c.report, dir, false);
+    if (c.lockedFiles.empty() && c.config)
+        c.report.note("locks", "no file a run locks is there yet (the tag store, an area's TXT file): no lock was tried");
 }
 
 }  // namespace marq::check

@@ -5,12 +5,17 @@
 #pragma once
 
 #include "app/check/check_report.h"
+#include "platform/mount_facts.h"
 #include "platform/mount_table.h"
 
 namespace marq::check {
 
-// One line for the mount ("file system /srv/bbs: ..."), and one for each
-// cache of its client the check knows of.
+// One line for the mount ("file system /srv/bbs: ..."): its type, source
+// and whether its locks reach a server.
 void reportMount(Report& r, const platform::MountEntry& mount);
+
+// One line for each client cache the facts show on (platform/mount_facts.h),
+// with its fix: a fault where it loses data, else a note.
+void reportClientCaches(Report& r, const platform::MountFacts& facts);
 
 }  // namespace marq::check

@@ -1,7 +1,9 @@
 #include "door/bbs/drop_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "door/bbs/event_schedule.h"
 #include "door/runtime/door_state.h"
@@ -71,7 +73,21 @@ void findLimitsRecord(DoorState& st) {
     // Only read: read-only, so a BBS directory the door may not write to
     // still gives the limits.
     if (openFile(file, st.raPath + "LIMITS.RA", LimitsRecord::size, OpenMode::ReadOnly)) {
-        while (st.limitsRecord.u16(LimitsRecord::kLevel) != level && !file.atEnd()) file.read(st.limitsRecord.data());
+        // Read in blocks of records (a file of the usual size in one read)
+        // until the level's record is found or the file ends; a part record
+        // at the end is none.
+        constexpr std::uint32_t kBlockRecords = 64;
+        std::vector<char> block(kBlockRecords * LimitsRecord::size);
+        bool found = level == 0;  // the zero record is level 0's
+        while (!found) {
+            const std::uint32_t got = file.blockRead(block.data(), kBlockRecords);
+            for (std::uint32_t i = 0; i < got && !found; ++i) {
+                std::memcpy(st.limitsRecord.data(), block.data() + std::size_t{i} * LimitsRecord::size,
+                            LimitsRecord::size);
+                found = st.limitsRecord.u16(LimitsRecord::kLevel) == level;
+            }
+            if (got < kBlockRecords) break;
+        }
         file.host().close();
     }
     if (st.limitsRecord.u16(LimitsRecord::kLevel) != level) st.limitsRecord.clear();

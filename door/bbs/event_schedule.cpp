@@ -1,6 +1,7 @@
 #include "door/bbs/event_schedule.h"
 
 #include "door/runtime/door_state.h"
+#include "platform/dos_error.h"
 #include "records/event_record.h"
 #include "support/date_time.h"
 #include "support/file_access.h"
@@ -16,11 +17,14 @@ constexpr int kDayMinutes = 1440;
 
 void scanEvents() {
     DoorState& st = doorState();
-    if (!fileExists("EVENTS.RA")) return;
-
-    // A short or unreadable file reads as zero bytes: no event is enabled.
+    // There or not in one try: a file that is not there is no event, and
+    // one that is there but short or unreadable reads as zero bytes (no
+    // event is enabled) after its error is shown.
     ByteImage<EventRecord::kRecords * EventRecord::size> events;
-    readFirstRecord("EVENTS.RA", events);
+    if (const int error = tryReadRecord("EVENTS.RA", events)) {
+        if (error == platform::kDosFileNotFound || error == platform::kDosPathNotFound) return;
+        reportIoError("EVENTS.RA", error, 0);
+    }
 
     platform::LocalTime t = localNow();
     const int now = t.hour * 60 + t.minute;

@@ -71,7 +71,12 @@ void writeUserDoes(std::string_view text) {
     const DoorState& st = doorState();
     if (st.localMode) return;
     DosFile file;
-    if (!openFile(file, userDoesPath(), 1, OpenMode::ExistingOrCreate)) return;
+    // What the node does now: after a power cut it does nothing, so the
+    // file's name need not outlive one.
+    if (const int error = file.open(userDoesPath(), 1, OpenMode::ExistingOrCreate, NewName::MayBeLost)) {
+        reportIoError(file.path().view(), error, 0);
+        return;
+    }
     std::string line(text.substr(0, kUserDoesLength));
     line += "\r\n";
     line.resize(std::min(line.size(), kUserDoesLength));

@@ -12,6 +12,7 @@
 #include "door/runtime/fossil.h"
 #include "door/screen/output.h"
 #include "platform/ascii.h"
+#include "platform/directory_cache.h"
 #include "platform/pc_colours.h"
 #include "platform/pc_keys.h"
 #include "platform/services.h"
@@ -153,6 +154,9 @@ void housekeeping(CallerScreen screen) {
     // this pass, and the polls of that wait must not start passes of their
     // own at every key poll.
     st.lastHousekeeping = hundredthsInHour();
+    // The online message and the exit semaphore are looked for in one
+    // reading of the semaphore directory.
+    const platform::LookupStep step;
     if (st.remoteActive && !fossilCarrier(st.comPort)) carrierLost();
     // The status line is the sysop's, below the caller's screen.
     runHook(doorHooks().drawStatusLine);

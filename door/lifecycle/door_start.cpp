@@ -12,6 +12,7 @@
 #include "door/screen/output.h"
 #include "door/sysop/status_line.h"
 #include "exec/environment.h"
+#include "platform/directory_cache.h"
 #include "platform/dos_path.h"
 #include "platform/host_file.h"
 #include "platform/program_path.h"
@@ -56,12 +57,15 @@ void clearDoorState() {
 }
 
 // The caller's LANGUAGE.RA record (language n is record n - 1; language 0
-// is taken as the first). A failure leaves it zero and is not fatal.
+// is taken as the first). A failure leaves it zero and is not fatal. The
+// door's opening loads it again for the caller's language, which is most
+// often the one start-up read a moment before: that one is kept.
 void loadLanguageRecord() {
     DoorState& st = doorState();
     const std::uint8_t language = st.callerRecord.language();
     const auto record = static_cast<std::uint16_t>(language > 0 ? language - 1 : 0);
-    readRecord(st.raPath + "LANGUAGE.RA", st.languageRecord, record);
+    if (st.languageRecordRead == record) return;
+    st.languageRecordRead = readRecord(st.raPath + "LANGUAGE.RA", st.languageRecord, record) ? record : -1;
 }
 
 // DOOR.SYS as the BBS wrote it for this node: port, node, locked speed,
@@ -150,6 +154,10 @@ void initDoorUnit() {
     st.raPath = normalizePath(getEnvironment("RA").view());
     if (st.raPath.empty()) exitWithError("! Please set RA-Environment-Variable", kStartUpFailure);
 
+    // The system directory's files, PAGESTAT.RA there or not, and the
+    // node's EVENTS.RA: one reading of each directory answers them all.
+    const platform::LookupStep step;
+
     if (!readFirstRecord(st.raPath + "config.ra", st.bbsConfig)) endProgram(kStartUpFailure);
     takeConfigPaths(st);
 
@@ -171,6 +179,9 @@ void initDoorUnit() {
 
 void openDoor(bool readDropFile) {
     DoorState& st = doorState();
+    // The drop files, DOOR.SYS or MODEM.RA or neither, in the node's
+    // directory: one reading of it answers them all.
+    const platform::LookupStep step;
     platform::localConsole().setAttribute(kLightGrey);
     st.programDir = programDirectory();
     if (readDropFile) readExitInfo();

@@ -4,6 +4,7 @@
 #include "door/bbs/node_presence.h"
 #include "door/runtime/door_state.h"
 #include "door/runtime/fossil.h"
+#include "platform/directory_cache.h"
 #include "platform/host_file.h"
 #include "platform/pc_colours.h"
 #include "platform/program_path.h"
@@ -86,6 +87,8 @@ constexpr ErrorText kErrorTexts[] = {
 void freeTheNode() {
     const DoorState& st = doorState();
     if (st.localMode || st.nodeNumber == 0) return;
+    // Both names are looked up in one reading of the semaphore directory.
+    const platform::LookupStep step;
     removeUserDoes();
     std::string ready = st.semaphorePath + ("RAREADY." + std::string(wordToText(st.nodeNumber).view()));
     if (fileExists(ready)) eraseFile(ready);

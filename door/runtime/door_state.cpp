@@ -1,6 +1,7 @@
 #include "door/runtime/door_state.h"
 
 #include <memory>
+#include <new>
 
 #include "console/emulator_sink.h"
 #include "platform/services.h"
@@ -36,7 +37,12 @@ void OwnedCallerLine::close() {
 
 void resetDoorState() {
     gState->ownedLine.close();
-    *gState = DoorState{};
+    // Made anew where it is: a fresh one assigned over it would be built on
+    // the stack first, some 24 KB of record images, pages the start would
+    // touch for nothing. The object stays the one doorState() gives.
+    DoorState* st = gState.get();
+    st->~DoorState();
+    ::new (st) DoorState();
 }
 
 void takeScreenLength(DoorState& st) {

@@ -66,6 +66,9 @@ struct DoorState {
     BbsConfig bbsConfig;
     SysInfo sysInfo;
     LanguageRecord languageRecord;
+    // The LANGUAGE.RA record number languageRecord was read from, -1 while
+    // none was read (or the read failed).
+    int languageRecordRead = -1;
     ModemConfig modemConfig;
     ExitInfo exitInfo;
     // EXITINFO.BBS was deleted (by the sysop's shell) or spoilt (by a

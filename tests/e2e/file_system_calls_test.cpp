@@ -26,11 +26,17 @@ namespace fs = std::filesystem;
 
 // Before the run remembered what it found of directories and the open
 // files kept their own position, a door's start made 176 such calls and a
-// tagging 230; now they make about 108 and 141, most of the rest the opens,
-// reads and closes of the files themselves. The bounds leave room for one
-// more round of the door's housekeeping on a slow machine.
-constexpr int kDoorStartMostCalls = 120;
-constexpr int kTaggingMostCalls = 150;
+// tagging 230; with that, 108 and 141. Since opens try the path as written,
+// lookup steps answer several names from one reading of their directory,
+// and listings and opens ask nothing they already know, 71 and 98: most of
+// the rest are the opens, reads, writes and closes of the files themselves,
+// a reading of each directory where a name must be known missing
+// (PAGESTAT.RA, DOOR.SYS, USERDOES.n), the tag store's and the
+// description's locks and sizes. The door's bound leaves room for one more
+// round of its housekeeping (a reading of the semaphore directory) on a
+// slow machine.
+constexpr int kDoorStartMostCalls = 75;
+constexpr int kTaggingMostCalls = 100;
 
 std::string straceProgram() {
     for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {

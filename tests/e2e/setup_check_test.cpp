@@ -122,12 +122,29 @@ TEST_F(SetupCheck, ACorrectTreeChecksOutAndNothingChanges) {
         EXPECT_TRUE(hasLine(r.out, line)) << line << "\n" << r.out;
     }
     EXPECT_NE(r.out.find("1 entries; John Smith's line: \"@X0FSmithy\""), std::string::npos) << r.out;
+    // The whole tree on one local disk: one line for its mount, none for
+    // the directories a run reads there.
+    EXPECT_EQ(linesStarting(r.out, "ok    file system ").size(), 1u) << r.out;
+    EXPECT_TRUE(linesStarting(r.out, "note  file system ").empty()) << r.out;
     // This caller is an ANSI one; the screens other callers would miss are
     // notes.
     EXPECT_TRUE(hasLine(r.out, "note  screen for plain-text callers: ERROR 002 : C:\\DOOR\\TAGEDIT.ASC NOT FOUND")) << r.out;
     const std::string line = logged();
     EXPECT_EQ(line.rfind("info mode=check node=1 faults=0 notes=", 0), 0u) << line;
     EXPECT_NE(line.find(" exit=0\n"), std::string::npos) << line;
+}
+
+// A directory a run reads that lies on a mount of its own, and no local
+// disk, gets a line for that mount (here the semaphore directory on /proc,
+// whose locks and caches the check cannot judge).
+TEST_F(SetupCheck, ADirectoryOnAnotherMountGetsThatMountsLine) {
+    tools::ConfigFields cfg = sampleConfig();
+    cfg.semaphorePath = "/proc/";
+    tools::writeFile(inst.root / "RA/CONFIG.RA", tools::configRa(cfg).data());
+    const Result r = runMarq(check());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(linesStarting(r.out, "note  file system /proc: proc from proc: ").size(), 1u) << r.out;
+    EXPECT_EQ(linesStarting(r.out, "ok    file system ").size(), 1u) << r.out;
 }
 
 // -L checks the call as the upload processor runs it: the caller from the

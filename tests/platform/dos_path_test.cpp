@@ -247,6 +247,45 @@ TEST_F(DosPathTest, ANameAnotherNodeRemovedOrRenamedIsNotTakenFromMemoryWhereThe
     EXPECT_EQ(hostPathForCreate("C:\\RA\\EXITINFO.BBS").path, dir.at("RA/EXITINFO.BBS"));
 }
 
+// A lookup step answers the names it looks up in a directory from one
+// reading of it, "not there" included; the next step, or a lookup outside
+// one, reads the directory as it is then.
+TEST_F(DosPathTest, ALookupStepReadsEachDirectoryOnceForAllItsNames) {
+    {
+        const LookupStep step;
+        EXPECT_EQ(findEntries("C:\\RA\\EXITINFO.BBS"), (std::vector<std::string>{dir.at("RA/EXITINFO.BBS")}));
+        // Another node's files after the reading are not in it; nor is
+        // another reading made, even where none could be (no descriptors).
+        dir.write("RA/NODE7.RA", "");
+        dir.write("RA/raxit7.x", "");
+        const DescriptorsUsedUp used;
+        EXPECT_TRUE(findEntries("C:\\RA\\NODE7.RA").empty());
+        EXPECT_TRUE(findEntries("C:\\RA\\RAXIT7.*").empty());
+        EXPECT_EQ(currentHostPathOf("C:\\RA\\CONFIG.RA").path, dir.at("RA/Config.Ra"));
+        EXPECT_EQ(hostPathOf("C:\\RA\\NOPE.RA").dosError, 2);
+    }
+    {
+        const LookupStep step;
+        EXPECT_EQ(findEntries("C:\\RA\\NODE7.RA"), (std::vector<std::string>{dir.at("RA/NODE7.RA")}));
+    }
+    EXPECT_EQ(findEntries("C:\\RA\\RAXIT7.*"), (std::vector<std::string>{dir.at("RA/raxit7.x")}));
+}
+
+// A name the program removes leaves the step's reading of its directory,
+// which goes on answering the step's other names.
+TEST_F(DosPathTest, ARemovalInALookupStepKeepsTheReadingOfItsDirectory) {
+    dir.write("RA/USERDOES.3", "");
+    const LookupStep step;
+    const std::vector<std::string> found = findEntries("C:\\RA\\USERDOES.3");
+    ASSERT_EQ(found, (std::vector<std::string>{dir.at("RA/USERDOES.3")}));
+    std::filesystem::remove(found[0]);
+    noteEntryRemoved(found[0]);
+    const DescriptorsUsedUp used;
+    EXPECT_TRUE(findEntries("C:\\RA\\USERDOES.3").empty());
+    EXPECT_EQ(currentHostPathOf("C:\\RA\\RAREADY.3").dosError, 2);
+    EXPECT_EQ(currentHostPathOf("C:\\RA\\CONFIG.RA").path, dir.at("RA/Config.Ra"));
+}
+
 TEST_F(DosPathTest, WhatWasFoundIsForgottenAtEveryWait) {
     EXPECT_EQ(hostPathOf("C:\\RA\\EXITINFO.BBS").path, dir.at("RA/EXITINFO.BBS"));
     std::filesystem::rename(dir.at("RA/EXITINFO.BBS"), dir.at("RA/Exitinfo.Bbs"));

@@ -5,6 +5,7 @@
 #include <sys/vfs.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,18 @@ const char* const kMountInfo =
     "rw,user_id=0,group_id=0,default_permissions,allow_other,max_read=131072\n";
 
 TEST(MountFacts, TheMountOfAPathIsItsDevicesDeepestMountAboveIt) {
-    MountInfoEntry e;
-    ASSERT_TRUE(findMountInfo(kMountInfo, 8, 1, "/srv/bind/RA/CONFIG.RA", e));
-    EXPECT_EQ(e.mountPoint, "/srv/bind");
-    EXPECT_EQ(e.options, "rw,nosuid,rw,errors=remount-ro");
-    ASSERT_TRUE(findMountInfo(kMountInfo, 8, 1, "/home/bbs", e));
-    EXPECT_EQ(e.mountPoint, "/");
-    ASSERT_TRUE(findMountInfo(kMountInfo, 0, 44, "/srv/my bbs/RA", e));
-    EXPECT_EQ(e.mountPoint, "/srv/my bbs");
-    EXPECT_EQ(e.typeName, "fuse.glusterfs");
-    EXPECT_EQ(e.source, "192.0.2.2:/marqtrial");
-    EXPECT_FALSE(findMountInfo(kMountInfo, 0, 45, "/srv/other", e));
+    const std::vector<MountEntry> mounts = parseMountInfo(kMountInfo);
+    std::optional<MountEntry> e = mountOfDevice(mounts, 8, 1, "/srv/bind/RA/CONFIG.RA");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->mountPoint, "/srv/bind");
+    EXPECT_EQ(e->options, "rw,nosuid,rw,errors=remount-ro");
+    ASSERT_TRUE(e = mountOfDevice(mounts, 8, 1, "/home/bbs"));
+    EXPECT_EQ(e->mountPoint, "/");
+    ASSERT_TRUE(e = mountOfDevice(mounts, 0, 44, "/srv/my bbs/RA"));
+    EXPECT_EQ(e->mountPoint, "/srv/my bbs");
+    EXPECT_EQ(e->fsType, "fuse.glusterfs");
+    EXPECT_EQ(e->source, "192.0.2.2:/marqtrial");
+    EXPECT_FALSE(mountOfDevice(mounts, 0, 45, "/srv/other"));
 }
 
 TEST(MountFacts, TheClientGraphNamesTheTranslatorsThatAreOn) {
@@ -66,17 +68,19 @@ TEST(MountFacts, WarningsNameTheSettingThatLosesDataAndItsFix) {
     gluster.clientGraphRead = false;
     ASSERT_EQ(mountWarnings(gluster).size(), 1u);
     EXPECT_NE(mountWarnings(gluster)[0].what.find("/srv/bbs/.meta"), std::string::npos);
+    EXPECT_FALSE(mountWarnings(gluster)[0].losesData);
 
     struct Case {
         const char* type;
         const char* options;
         std::size_t warnings;
     } cases[] = {
+        // Locks that stay on this machine are the mount table entry's to
+        // judge (the setup check's), not a cache's.
         {"nfs4", "rw,relatime,vers=4.2,hard,proto=tcp,local_lock=none", 0},
-        {"nfs4", "rw,vers=4.2,local_lock=all", 1},
-        {"nfs", "rw,vers=3,nolock,nocto", 2},
-        {"cifs", "rw,vers=3.1.1,nobrl", 1},
-        {"cifs", "rw,vers=3.1.1", 0},
+        {"nfs4", "rw,vers=4.2,local_lock=all", 0},
+        {"nfs", "rw,vers=3,nolock,nocto", 1},
+        {"cifs", "rw,vers=3.1.1,nobrl", 0},
         {"ext4", "rw,relatime", 0},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,16 @@ std::string reported(const std::string& mountInfoLine) {
     EXPECT_EQ(mounts.size(), 1u) << mountInfoLine;
     std::string out;
     Report r([&](std::string_view line) { out += line; });
-    if (!mounts.empty()) reportMount(r, mounts[0]);
+    if (mounts.empty()) return out;
+    reportMount(r, mounts[0]);
+    // The caches as the mount's options tell them; a GlusterFS client's
+    // graph is not read here.
+    platform::MountFacts facts;
+    facts.typeName = mounts[0].fsType;
+    facts.source = mounts[0].source;
+    facts.mountPoint = mounts[0].mountPoint;
+    facts.options = mounts[0].options;
+    reportClientCaches(r, facts);
     return out;
 }
 
@@ -38,8 +47,8 @@ TEST(CheckMount, LocksThatStayOnThisMachineAreFaultsAndOnesThatReachAServerAreRi
         {"1 0 0:1 / /srv rw - cifs //nas/bbs rw", "ok    file system /srv: cifs from //nas/bbs: byte-range locks reach"},
         {"1 0 0:1 / /srv rw - fuse.glusterfs host:/bbs rw",
          "ok    file system /srv: GlusterFS host:/bbs through FUSE: locks reach the servers\n"
-         "note  file system /srv: GlusterFS's client caches quick-read, io-cache and md-cache answer from this "
-         "machine what a run must read from the servers"},
+         "note  file system /srv: the GlusterFS client's caches cannot be read here: quick-read, io-cache and "
+         "md-cache answer from this machine"},
         {"1 0 0:1 / /srv rw - fuse.sshfs me@host:/bbs rw",
          "note  file system /srv: fuse.sshfs from me@host:/bbs: whether its locks and sizes reach the other machines is "
          "not known here; fix: see \"Checking a mount\""},
@@ -52,7 +61,10 @@ TEST(CheckMount, LocksThatStayOnThisMachineAreFaultsAndOnesThatReachAServerAreRi
 
 TEST(CheckMount, AnNfsMountWithoutCloseToOpenIsANoteBesideItsLocks) {
     const std::string out = reported("1 0 0:1 / /srv rw - nfs4 nas:/bbs rw,nocto");
-    EXPECT_NE(out.find("\nnote  file system /srv: mounted nocto: "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nnote  file system /srv: the NFS mount does not make a file current when it is opened "
+                       "(nocto)"),
+              std::string::npos)
+        << out;
 }
 
 // Measured on GlusterFS 10.3: with stat-prefetch off alone a tag line was

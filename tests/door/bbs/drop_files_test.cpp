@@ -130,6 +130,38 @@ TEST_F(DropFilesTest, TheDownloadLimitFollowsTheConnectSpeed) {
     }
 }
 
+// LIMITS.RA is read in blocks of records: the level's record is found in
+// any block, a file that ends at a block's end is read to its end, and a
+// part record at the end is no record.
+TEST_F(DropFilesTest, TheLevelsLimitsRecordIsFoundWhereverItIs) {
+    std::vector<tools::Limits> records;
+    for (std::uint16_t level = 1; level <= 128; ++level) {
+        tools::Limits l;
+        l.level = level;
+        l.dailyMinutes = static_cast<std::uint16_t>(level + 1000);
+        records.push_back(l);
+    }
+    const std::string all = str(tools::limitsRa(records));
+    struct Case {
+        std::string file;
+        std::uint16_t level;
+        int dailyMinutes;  // 0: no record found
+    } cases[] = {
+        {all, 1, 1001},   {all, 64, 1064},  {all, 65, 1065},
+        {all, 128, 1128}, {all, 129, 0},    {all.substr(0, 64 * LimitsRecord::size), 65, 0},
+        {all.substr(0, 65 * LimitsRecord::size - 1), 65, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file.size()) + " bytes, level " + std::to_string(c.level));
+        put("RA/LIMITS.RA", c.file);
+        tools::ExitInfoFields f;
+        f.user.level = c.level;
+        readWith(f);
+        EXPECT_EQ(doorState().limitsRecord.u16(LimitsRecord::kDailyMinutes), c.dailyMinutes);
+        EXPECT_EQ(doorState().limitsRecord.u16(LimitsRecord::kLevel), c.dailyMinutes == 0 ? 0 : c.level);
+    }
+}
+
 TEST_F(DropFilesTest, NoLimitsRecordGivesNoDownloadLimit) {
     tools::ExitInfoFields f;
     f.user.level = 77;  // no record for it

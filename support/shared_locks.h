@@ -6,7 +6,9 @@
 //   (vxm_usr.bbs)                to close            use (an index read, a slot
 //                                (app/user_tag_      and an entry written, made
 //                                store.cpp; also     durable); marq-tags: one
-//                                marq-tags)          user, or a whole-store walk
+//                                marq-tags)          user, a whole-store walk, or
+//                                                    an import's users for up to
+//                                                    2 s, then 0.6 s free
 //   an area's TXT file   whole   appendDescription-  the description copied, the   10 s
 //   (FDBn.TXT)                   Line (app/descrip-  IDX and HDR pointed at it,
 //                                tion_tagging.cpp)   each made durable
@@ -22,7 +24,8 @@
 // that nothing waits for (support/replace_file.h).
 //
 // No file is locked while another is being locked, so there is no order
-// to keep. USERON.BBS takes no lock: each node writes only its own record.
+// to keep. USERON.BBS takes no lock: each node writes only its own record,
+// and open-or-create never empties a file another node has just made.
 #pragma once
 
 namespace marq {

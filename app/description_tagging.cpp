@@ -14,11 +14,13 @@
 #include "door/runtime/door_state.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/system_log.h"
 #include "records/bbs_config.h"
 #include "records/user_record.h"
 #include "support/directory_path.h"
 #include "support/file_access.h"
 #include "support/region_lock.h"
+#include "support/shared_locks.h"
 #include "support/text_routines.h"
 #include "support/timing.h"
 
@@ -38,12 +40,6 @@ constexpr std::uint32_t kEntriesPerRead = 3196;
 constexpr std::uint32_t kWholeFile = 0xFFFFFFFFu;
 constexpr int kNoAreaToneHz = 1000;
 constexpr int kNoAreaToneTicks = 15;
-
-// The TXT file's lock is held only for the few milliseconds of one
-// tagging, so it is asked for often and taken at once: a pause after the
-// lock was got (as the general retry makes) would only hold up the other
-// nodes queued behind it. Up to 10 s in all; one unlock call.
-constexpr LockRetryPolicy kTextLockRetry{200, 50, LockRetryPolicy::Pause::BetweenFailures, true, false};
 
 // The DOS path splitting: directory (drive and directories with the
 // trailing separator, whole), name (up to 8 characters) and extension (from
@@ -203,6 +199,20 @@ std::optional<std::string> appendUnderLock(DosFile& text, const DatabasePaths& p
     return std::nullopt;
 }
 
+// The uploader's own line could not be read: another node held the store
+// through the whole wait. The upload gets the default line, and the
+// sysop's log says whose upload it was and why.
+void logStoreBusy(std::string_view path) {
+    const DoorState& st = doorState();
+    const std::string wait = std::to_string(kTagStoreWaitMs / 1000) + "." + std::to_string(kTagStoreWaitMs % 1000 / 100);
+    platform::writeSystemLog(platform::LogLevel::Warning,
+                             "mode=tagging node=" + std::to_string(st.nodeNumber) +
+                                 " caller=" + platform::quotedForLog(st.callerRecord.name().view()) +
+                                 " file=" + platform::quotedForLog(path) +
+                                 " store=\"busy: another node held its lock through the wait of " + wait +
+                                 " s; tagged with the default line\"");
+}
+
 }  // namespace
 
 DatabasePaths databasePaths(std::uint16_t area) {
@@ -251,7 +261,7 @@ void appendDescriptionLine(std::uint16_t area, std::string_view name, std::strin
         taggingMessage("Unable to open TXT-File !!!");
         return;
     }
-    RegionLock textLock(text, 0, kWholeFile, kTextLockRetry);
+    RegionLock textLock(text, 0, kWholeFile, kTextFileWaitMs);
     if (!textLock) {
         text.host().close();
         taggingMessage("Unable to lock TXT-File !!!");
@@ -283,9 +293,9 @@ void tagUpload() {
     {
         UserTagStore store(doorState().msgBasePath.view(), false);
         // A store that cannot be opened (another node holding its lock
-        // through every attempt) loads as empty, and the default line is
+        // through the whole wait) loads as empty, and the default line is
         // used.
-        store.open();
+        if (!store.open() && store.lockResult() == platform::kDosLockViolation) logStoreBusy(path);
         store.load(doorState().callerRecord.name().view(), 0);
         store.close();
         line = store.getText(UserTagStore::kTagLineItem);

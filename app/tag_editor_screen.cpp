@@ -37,7 +37,7 @@ CountedString<35> callerName() { return doorState().callerRecord.name(); }
 constexpr std::string_view kStoreBusy = "@X0CTag store busy: your tag line could not be read, please try again.";
 
 // The caller's stored line, empty when there is none; nothing when the
-// store cannot be opened (another node held its lock through every attempt,
+// store cannot be opened (another node held its lock through the whole wait,
 // or a file cannot be opened: its open has told the sysop why).
 std::optional<Text> loadTagLine(UserTagStore& store) {
     if (!store.open()) return std::nullopt;
@@ -47,7 +47,7 @@ std::optional<Text> loadTagLine(UserTagStore& store) {
 }
 
 // False when the store could not be opened (another node held its lock
-// through every attempt, or a file cannot be opened), or the caller has no
+// through the whole wait, or a file cannot be opened), or the caller has no
 // name the store can keep: nothing was stored.
 bool storeTagLine(UserTagStore& store, std::string_view line) {
     if (!store.open()) return false;

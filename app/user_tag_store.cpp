@@ -11,6 +11,7 @@
 #include "support/name_crc.h"
 #include "support/program_end.h"
 #include "support/region_lock.h"
+#include "support/shared_locks.h"
 
 namespace marq {
 
@@ -173,7 +174,7 @@ bool UserTagStore::open() {
         indexFile_.host().close();
         return false;
     }
-    dataLock_ = RegionLock(dataFile_, 0, kWholeFile, kSharedFileRetry);
+    dataLock_ = RegionLock(dataFile_, 0, kWholeFile, kTagStoreWaitMs);
     if (!dataLock_) {
         // Nothing was written: an unchecked close loses nothing.
         dataFile_.host().close();

@@ -57,9 +57,10 @@ public:
     UserTagStore& operator=(const UserTagStore&) = delete;
 
     // Opens both files (".bbs": created when missing; ".$$$": created afresh)
-    // and locks the data file as a whole, with up to 20 attempts. True when
-    // all of it worked; otherwise whatever was opened is closed again, a
-    // failed open having shown its I/O error (a failed lock shows nothing).
+    // and locks the data file as a whole, waiting up to kTagStoreWaitMs
+    // (support/shared_locks.h) while another node holds it. True when all
+    // of it worked; otherwise whatever was opened is closed again, a failed
+    // open having shown its I/O error (a failed lock shows nothing).
     bool open();
     // Unlocks and closes both files; true. Nothing to do for a store that is
     // not open.
@@ -128,7 +129,7 @@ public:
     void expectEntries(std::uint32_t key, std::uint8_t kind, std::vector<std::int32_t> entries, std::uint32_t from);
     // What the last open's lock gave: 0 (taken, or not tried because a file
     // could not be opened), else the DOS code of the last attempt (33:
-    // another program held the lock through every attempt).
+    // another program held the lock through the whole wait).
     int lockResult() const { return dataLock_.result(); }
 
     bool isOpen() const { return open_; }

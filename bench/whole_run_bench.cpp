@@ -30,11 +30,9 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "built_program.h"
 #include "tools/bbs_builder.h"
 
-#ifndef MARQ_PROGRAM
-#error "MARQ_PROGRAM must name the built program"
-#endif
 #ifndef MARQ_HELLO_REFERENCE
 #error "MARQ_HELLO_REFERENCE must name the reference program"
 #endif
@@ -43,13 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace marq;
-
-// The program under test: the built one, or another build named by
-// MARQ_BENCH_PROGRAM (an older build, to compare in the same run).
-std::string benchedProgram() {
-    const char* other = std::getenv("MARQ_BENCH_PROGRAM");
-    return other != nullptr && *other != '\0' ? other : MARQ_PROGRAM;
-}
 
 constexpr std::size_t kDescription = 200;
 
@@ -66,9 +57,7 @@ double runProgram(const std::vector<std::string>& args, const fs::path& cwd, con
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    bench::standardOnDevNull(actions);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
     const auto start = std::chrono::steady_clock::now();
@@ -107,7 +96,7 @@ struct Installation {
         o.exitInfo.user.handle = "Smithy";
         inst = tools::buildSampleInstallation(dir.path(), o);
         program = (inst.doorDir / "marq").string();
-        fs::copy_file(benchedProgram(), program, fs::copy_options::overwrite_existing);
+        fs::copy_file(bench::benchedProgram(), program, fs::copy_options::overwrite_existing);
         env = {"PATH=/usr/bin:/bin", "LANG=C", "DOOR_DRIVE_C=" + inst.root.string(), "RA=" + inst.raPath};
     }
 };

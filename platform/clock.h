@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct flock;
+
 namespace marq::platform {
 
 // Local time of day, as the PC clock gives it.
@@ -43,16 +45,25 @@ public:
     // closes, or when a signal comes. A clock without a wait of its own
     // waits with waitForInput.
     virtual void waitUntil(std::int64_t untilMs, bool watchLine);
+    // Waits for a region lock that another open holds: takes lock (an
+    // F_OFD_SETLK request) on fd once it is free, or gives up when
+    // steadyMs() reaches untilMs. 0 when it was taken; -1 with errno EAGAIN
+    // when it was still held then, or the lock call's errno. The system
+    // clock blocks until the holder lets go (platform/lock_wait.h); a
+    // clock without a wait of its own (a test's) tries the lock once a
+    // tick (55 ms) and lets the time pass with sleepMs.
+    virtual int waitForLock(int fd, struct flock& lock, std::int64_t untilMs);
 };
 
 // The system clock in local time; waits use poll(2) on the caller's line and
-// the local keyboard.
+// the local keyboard, a lock's wait a blocking lock call ended by a timer.
 class SystemClock final : public Clock {
 public:
     LocalTime now() override;
     void sleepMs(int ms) override;
     void waitForInput(int maxMs) override;
     void waitUntil(std::int64_t untilMs, bool watchLine) override;
+    int waitForLock(int fd, struct flock& lock, std::int64_t untilMs) override;
 };
 
 }  // namespace marq::platform

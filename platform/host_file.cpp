@@ -196,16 +196,21 @@ bool HostFile::makeDurable() {
     return true;
 }
 
-int HostFile::setLock(int fd, short type, std::uint64_t start, std::uint64_t length) {
-    // Length 0 means "to the end of the file and beyond" to fcntl(2), which
-    // is far more than a DOS lock of no bytes: there is nothing to lock.
-    if (length == 0) return 0;
+struct flock HostFile::wholeLock(short type, std::uint64_t start, std::uint64_t length) const {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(start);
     fl.l_len = static_cast<off_t>(length);
     fl.l_pid = 0;  // must be 0 for open-file-description locks
+    return fl;
+}
+
+int HostFile::setLock(int fd, short type, std::uint64_t start, std::uint64_t length) {
+    // Length 0 means "to the end of the file and beyond" to fcntl(2), which
+    // is far more than a DOS lock of no bytes: there is nothing to lock.
+    if (length == 0) return 0;
+    struct flock fl = wholeLock(type, start, length);
     // Open-file-description locks, not classic POSIX record locks: a classic
     // lock belongs to the process, so closing any other descriptor of the
     // same file (a second open of the tag store, a record read through
@@ -266,6 +271,17 @@ int HostFile::lock(std::uint64_t start, std::uint64_t length) {
     const int result = setLock(fd, fd == fd_ && readOnly_ ? F_RDLCK : F_WRLCK, start, length);
     if (result == 0) revalidate();
     return result;
+}
+
+int HostFile::waitForLock(std::uint64_t start, std::uint64_t length, Clock& clock, std::int64_t untilMs) {
+    const int fd = lockDescriptor();
+    struct flock fl = wholeLock(fd == fd_ && readOnly_ ? F_RDLCK : F_WRLCK, start, length);
+    if (length != 0 && clock.waitForLock(fd, fl, untilMs) != 0) {
+        lastErrno_ = errno;
+        return kDosLockViolation;
+    }
+    revalidate();
+    return 0;
 }
 
 int HostFile::unlock(std::uint64_t start, std::uint64_t length) {

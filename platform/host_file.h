@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/shared_file.h"
 
 namespace marq::platform {
@@ -77,6 +78,12 @@ public:
     // server; before an unlock, what was written reaches the server
     // (shared_file.h).
     int lock(std::uint64_t start, std::uint64_t length);
+    // After lock found the range locked elsewhere (33): waits for it on
+    // the clock (Clock::waitForLock) until the clock's steadyMs() reaches
+    // untilMs; 0 once it is taken, 33 when it is still held then. The file
+    // system has locks, as the first attempt showed, so a wait it refuses
+    // is a lock not taken (33 as well), never one taken for want of locks.
+    int waitForLock(std::uint64_t start, std::uint64_t length, Clock& clock, std::int64_t untilMs);
     int unlock(std::uint64_t start, std::uint64_t length);
 
     // For a file protected by another file's lock: once that lock is held,
@@ -89,6 +96,7 @@ public:
 
 private:
     int openWith(const std::string& hostPath, int flags);
+    struct flock wholeLock(short type, std::uint64_t start, std::uint64_t length) const;
     int setLock(int fd, short type, std::uint64_t start, std::uint64_t length);
     int lockDescriptor();
     // Sends what was written since the last time to the server where the

@@ -22,6 +22,11 @@
 // SIGPIPE is ignored: a caller who drops a socket line makes writes to it
 // fail with EPIPE, which the line reports as a lost carrier, instead of
 // killing the door before it can tidy up.
+//
+// SIGRTMIN belongs to the wait for a region lock (platform/lock_wait.h): its
+// timer ends a blocked lock call at the deadline, so its handler is
+// installed there, without SA_RESTART, and SIGALRM stays the crash
+// handler's.
 #pragma once
 
 namespace marq::platform {

@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
 #include "platform/clock.h"
+#include "platform/lock_wait.h"
 #include "platform/services.h"
+#include "platform/shared_file.h"
 
 namespace marq::platform {
 
@@ -62,6 +66,26 @@ void pollInputs(int timeoutMs, bool watchLine) {
 void Clock::waitUntil(std::int64_t untilMs, bool) {
     const std::int64_t left = untilMs - steadyMs();
     waitForInput(left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left));
+}
+
+// A lock tried once a tick on the clock's own time: what a test's clock
+// waits with, so that a lock held by another process is waited for on a
+// clock that moves only when the program waits.
+int Clock::waitForLock(int fd, struct flock& lock, std::int64_t untilMs) {
+    constexpr std::int64_t kTickMs = 55;
+    for (;;) {
+        if (sharedFileCalls().setLock(fd, &lock) == 0) return 0;
+        if (errno != EAGAIN && errno != EACCES) return -1;
+        const std::int64_t left = untilMs - steadyMs();
+        if (left <= 0) break;
+        sleepMs(static_cast<int>(std::min(left, kTickMs)));
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+int SystemClock::waitForLock(int fd, struct flock& lock, std::int64_t untilMs) {
+    return waitForOfdLock(fd, lock, untilMs);
 }
 
 void SystemClock::waitForInput(int maxMs) { pollInputs(maxMs, true); }

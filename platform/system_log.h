@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace marq::platform {
@@ -21,5 +22,10 @@ void setSystemLogSink(SystemLogSink sink);
 
 // Writes one line. The text is expected to be printable already.
 void writeSystemLog(LogLevel level, std::string_view line);
+
+// A text from outside (a caller's name, a path) made fit for a line: in
+// double quotes, code page 437 as UTF-8, with quotes and control
+// characters shown as "?".
+std::string quotedForLog(std::string_view cp437);
 
 }  // namespace marq::platform

@@ -4,7 +4,9 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
-#include "support/region_lock.h"
+#include "platform/services.h"
+#include "support/shared_locks.h"
+#include "support/timing.h"
 
 namespace marq {
 
@@ -56,8 +58,18 @@ int lockRegion(DosFile& file, std::uint32_t start, std::uint32_t length, int fun
     }
 }
 
+int lockRegionWaiting(DosFile& file, std::uint32_t start, std::uint32_t length, int waitMs) {
+    const std::int64_t until = steadyMs() + waitMs;
+    const int result = lockRegion(file, start, length, kLock);
+    if (result != platform::kDosLockViolation || waitMs <= 0) return result;
+    platform::flushBeforeWait();
+    return file.host().waitForLock(start, length, installedClock(), until);
+}
+
 int lockRegionRetry(DosFile& file, std::uint32_t start, std::uint32_t length, int function) {
-    return regionLockRetry(file, start, length, function, kSharedFileRetry);
+    const int result = function == kLock ? lockRegionWaiting(file, start, length, kTagStoreWaitMs)
+                                         : lockRegion(file, start, length, function);
+    return result == platform::kDosInvalidFunction ? 0 : result;
 }
 
 }  // namespace marq

@@ -57,11 +57,19 @@ enum LockFunction : int { kLock = 0, kUnlock = 1 };
 // reported.
 int lockRegion(DosFile& file, std::uint32_t start, std::uint32_t length, int function);
 
-// lockRegion, tried up to 20 times: from the second attempt on, each attempt
-// is followed by a 500 ms pause (also the one that succeeds), so at most 19
-// pauses. Stops at result 0 or 1; 1 (no locking) counts as success and
-// gives 0. Otherwise the last result, 33 for a lock held elsewhere. The
-// policy kSharedFileRetry of support/region_lock.h.
+// lockRegion for a lock (function kLock) that, while another open holds
+// the range, waits for it up to waitMs, counted from this call: 0 as soon
+// as the holder lets go, 33 when it still holds it then. The wait blocks
+// until the lock is free (platform/lock_wait.h; on a test's clock, one try
+// a tick), after the caller's queued bytes went out, as before every wait.
+// Any other result (1: no locks on this file system, 6: the file is not
+// open) comes from the first attempt, without a wait.
+int lockRegionWaiting(DosFile& file, std::uint32_t start, std::uint32_t length, int waitMs);
+
+// The shared files' lock: a lock waits up to kTagStoreWaitMs (9.5 s) for a
+// lock held elsewhere (lockRegionWaiting), an unlock is one call. Result 1
+// (no locking) counts as success and gives 0; otherwise 0, or the result
+// (33 for a lock held elsewhere through the whole wait).
 int lockRegionRetry(DosFile& file, std::uint32_t start, std::uint32_t length, int function);
 
 }  // namespace marq

@@ -20,6 +20,8 @@ platform::LocalTime localNow() { return clock().now(); }
 
 std::int64_t steadyMs() { return clock().steadyMs(); }
 
+platform::Clock& installedClock() { return clock(); }
+
 void pauseMs(int ms) {
     platform::flushBeforeWait();
     clock().sleepMs(ms);

@@ -17,6 +17,9 @@ namespace marq {
 platform::LocalTime localNow();
 // Milliseconds on the installed clock's steady clock, which never jumps.
 std::int64_t steadyMs();
+// The installed clock; the system clock when none is installed. For the
+// waits that are the clock's own (a lock's, platform/clock.h).
+platform::Clock& installedClock();
 
 // A plain pause of ms milliseconds.
 void pauseMs(int ms);

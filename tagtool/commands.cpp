@@ -12,6 +12,7 @@
 #include "support/file_access.h"
 #include "support/io_error_report.h"
 #include "support/region_lock.h"
+#include "support/shared_locks.h"
 #include "tagtool/host_output.h"
 #include "tagtool/import_file.h"
 #include "tagtool/store_access.h"
@@ -61,9 +62,8 @@ void notOpened(const ToolContext& ctx, Io& io, int lockResult, std::string_view 
         return;
     }
     if (lockResult == platform::kDosLockViolation) {
-        const int waitedMs = (kSharedFileRetry.attempts - 1) * kSharedFileRetry.pauseMs;
         io.err << " is busy: another program (a node's door or tagging, or another marq-tags) kept vxm_usr.bbs"
-               << " locked through " << kSharedFileRetry.attempts << " attempts over " << (waitedMs + 500) / 1000
+               << " locked through a wait of " << kTagStoreWaitMs / 1000 << "." << kTagStoreWaitMs % 1000 / 100
                << " seconds; " << tail << "\n";
         return;
     }

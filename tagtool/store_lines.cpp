@@ -15,11 +15,12 @@ namespace marq::tags {
 namespace {
 
 // The longest the lock is held at a time, and how long it is then left to
-// others: longer than a node pauses between two attempts, so that a
-// waiting node's next attempt falls in the gap. A node waits at most a
-// hold and a gap, well within its 20 attempts.
+// others. A waiting node gets the lock the moment it is given back, but so
+// could this loop's next open: the gap lets the nodes queued behind it
+// pass one after the other (each holds it for one save, a few ms). A node
+// waits at most a hold and a gap, well within its 9.5 s.
 constexpr std::int64_t kHoldMs = 2000;
-constexpr int kGiveWayMs = kSharedFileRetry.pauseMs + 100;
+constexpr int kGiveWayMs = 600;
 constexpr std::uint32_t kEntriesPerRead = 8192;
 
 // Every entry of the index by its key, in index order, up to `covered`:

@@ -5,10 +5,9 @@
 // The index is read once, into a table of the entries of each key; every
 // load is told where the user's entries are, and the entries a save adds
 // go into the table. The store is opened for many users at a time, and
-// its lock is given up at least every two seconds for longer than a
-// node's pause between two attempts, so that a node that waits for it
-// gets it in between; on the next open the entries other nodes added
-// meanwhile are read into the table.
+// its lock is given up at least every two seconds for 0.6 s, so that the
+// nodes that wait for it get it in between; on the next open the entries
+// other nodes added meanwhile are read into the table.
 #pragma once
 
 #include <cstddef>

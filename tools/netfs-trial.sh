@@ -342,7 +342,9 @@ while [ $r -le $ROUNDS ]; do
             (sleep 2; door_keys "door line $nn $rr"; exec sleep 120) >"$line" &
             caller=$!
             rc=0
+            started=$(date +%s%N)
             run_marq $n "$root" /U <"$line" >"$WORK/out/door-$nn-$rr.txt" 2>&1 || rc=$?
+            echo $((($(date +%s%N) - started) / 1000000)) >"$WORK/out/door-$nn-$rr.ms"
             kill $caller 2>/dev/null || true
             wait $caller 2>/dev/null || true
             rm -f "$line"
@@ -431,6 +433,9 @@ door_gave_up=0
 if [ "$ROUNDS" -gt 0 ]; then
     tag_gave_up=$(cat "$WORK"/out/tag-*.txt | grep -o "Unable to lock TXT-File" | wc -l)
     door_gave_up=$(grep -l "could not be stored" "$WORK"/out/door-*.txt | wc -l)
+    # The slowest door run, less the caller's own pauses (2 s before the
+    # keys, 1 s after the line): the door's start, its save and its end.
+    door_slowest=$(cat "$WORK"/out/door-*.ms | sort -n | tail -n 1)
 fi
 
 total=$((NODE_COUNT * ROUNDS))
@@ -447,6 +452,8 @@ if [ "$ROUNDS" -gt 0 ]; then
     echo "               $tag_gave_up taggings said they could not lock the TXT file"
     echo "   door saves: $stored of $total callers' lines are in the store; $door_exit_bad runs with an exit code other than 0;" \
         "$door_gave_up said the line could not be stored"
+    echo "               the slowest door run took $door_slowest ms, $((door_slowest - 3000)) ms of it the door's own" \
+        "(the rest the caller's pauses): its start, its save and its end"
 fi
 [ "$sequence_kept" = "$SEQUENCE" ] && [ "$tagged" = "$total" ] && [ "$shared_tagged" = "$total" ] &&
     [ "$stored" = "$total" ] && { [ "$ROUNDS" = 0 ] || [ "$pointers_bad" = 0 ]; }

@@ -69,7 +69,7 @@ void checkStore(Context& c) {
     if (entries < 0 || openable(r, data, 1) < 0) return;
     UserTagStore store(dir, false);
     if (!store.open()) {
-        r.fault("tag store", "another node kept it locked through every attempt",
+        r.fault("tag store", "another node kept it locked through the whole wait of 9.5 s",
                 "check again; a node that keeps the store locked for long has hung: end it");
         return;
     }

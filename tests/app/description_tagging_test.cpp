@@ -16,6 +16,8 @@
 #include "fakes/stale_size_client.h"
 #include "lock_holder.h"
 #include "platform/services.h"
+#include "platform/system_log.h"
+#include "support/shared_locks.h"
 #include "tagging_fixture.h"
 
 namespace marq {
@@ -277,16 +279,34 @@ TEST_F(TagUpload, MissingDatabaseFilesAreReported) {
     }
 }
 
-TEST_F(TagUpload, ATagStoreLockedByAnotherNodeGivesTheDefaultLine) {
+// The store stays locked through the whole wait: the upload still gets a
+// line, the default one, and the system log says whose upload it was and
+// why it did not get the uploader's own line.
+TEST_F(TagUpload, ATagStoreLockedByAnotherNodeGivesTheDefaultLineAndAWarning) {
     storeLine("John Smith", "@X0EMine");
     Database before = area1();
+    std::vector<std::pair<platform::LogLevel, std::string>> logged;
+    platform::setSystemLogSink([&](platform::LogLevel level, std::string_view l) { logged.emplace_back(level, l); });
+    struct SinkOff {
+        ~SinkOff() { platform::setSystemLogSink(nullptr); }
+    } sinkOff;
     {
         testing::LockHolder otherNode(root() + "MSGBASE/vxm_usr.bbs");
         tag(upload("TOOL.ZIP"));
     }
-    EXPECT_EQ(fake_.clock.sleptMs(), 19 * 500);
+    EXPECT_EQ(fake_.clock.sleptMs(), kTagStoreWaitMs);
     EXPECT_EQ(fake_.view.plain, "");
     expectTagged(before, 0, "Fine tool\r\n" + kReset + "Uploaded by: Smithy\r\n" + std::string(1, '\0'));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].first, platform::LogLevel::Warning);
+    EXPECT_EQ(logged[0].second, "mode=tagging node=0 caller=\"John Smith\" file=\"" + upload("TOOL.ZIP") +
+                                    "\" store=\"busy: another node held its lock through the wait of 9.5 s;"
+                                    " tagged with the default line\"");
+
+    // A store that is free gives the uploader's line, and nothing is logged.
+    logged.clear();
+    tag(upload("GAME.ARJ"));
+    EXPECT_TRUE(logged.empty());
 }
 
 TEST_F(TagUpload, ATextFileLockedByAnotherNodeIsLeftAlone) {
@@ -295,6 +315,8 @@ TEST_F(TagUpload, ATextFileLockedByAnotherNodeIsLeftAlone) {
         testing::LockHolder otherNode(root() + "FDB/TXT/FDB1.TXT");
         tag(upload("TOOL.ZIP"));
     }
+    // The 10 s wait, then the message's pause.
+    EXPECT_EQ(fake_.clock.sleptMs(), kTextFileWaitMs + 990);
     EXPECT_EQ(fake_.view.plain, "Unable to lock TXT-File !!!\r\n");
     Database after = area1();
     EXPECT_EQ(after.txt, before.txt);
@@ -324,9 +346,9 @@ TEST_F(TagUploadDosPaths, TheDatabaseIsFoundThroughTheDrive) {
 }
 
 // A clock for processes that really contend for a lock: the time is the
-// system's, and a pause lasts a random 1 to 3 % of what it asks for (the
-// lock retry's 500 ms become 5 to 15 ms), so that the waiting nodes do not
-// all retry at the same moment as a convoy.
+// system's, and a pause lasts a random 1 to 3 % of what it asks for (a
+// lock is tried again after 0.5 to 1.6 ms instead of a tick), so that the
+// waiting nodes do not all try at the same moment as a convoy.
 class ShortPauseClock final : public platform::Clock {
 public:
     explicit ShortPauseClock(unsigned seed) : random_(seed) {}
@@ -378,17 +400,10 @@ TEST_F(TagUpload, NodesTaggingOneAreaAtOnceLoseNothing) {
             ShortPauseClock clock(static_cast<unsigned>(n));
             testing::RecordingView view;
             platform::ScopedServices services(platform::Services{&clock, nullptr, &view, nullptr, nullptr});
-            // A node that waited for the lock through all its attempts
-            // gives up that tag line; the BBS would simply leave it off.
-            // (In a queue of eight that happens: an attempt after the first
-            // is followed by a pause even when it got the lock, and the
-            // lock is held through that pause.) Here the node tries again,
-            // so that every line must arrive.
+            // In a queue of eight every node gets the lock within its wait.
             auto tagOnce = [&view](const std::string& name, const std::string& line) {
-                do {
-                    view.plain.clear();
-                    appendDescriptionLine(1, name, ".ZIP", line);
-                } while (view.plain == "Unable to lock TXT-File !!!\r\n");
+                view.plain.clear();
+                appendDescriptionLine(1, name, ".ZIP", line);
                 return view.plain.empty();
             };
             bool ok = true;

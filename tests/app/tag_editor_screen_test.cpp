@@ -224,7 +224,7 @@ TEST_F(TagEditorTest, EscStoresALongLineWhole) {
     EXPECT_EQ(storedLine(), longLine);
 }
 
-// Another node holds the store's lock through every attempt: the door
+// Another node holds the store's lock through every wait: the door
 // cannot read the caller's line, says so, and stores neither the default
 // line nor the unchanged one over the line it could not read.
 TEST_F(TagEditorTest, AStoreThatCannotBeReadIsNeverWrittenOverWithAnUnchangedLine) {
@@ -232,8 +232,8 @@ TEST_F(TagEditorTest, AStoreThatCannotBeReadIsNeverWrittenOverWithAnUnchangedLin
     const std::string busy = "Tag store busy: your tag line could not be read, please try again.";
     {
         testing::LockHolder otherNode(dir.at("vxm_usr.bbs"));
-        // Enter on the line as it came, then Esc; each read attempt takes
-        // 20 lock attempts of the fake clock.
+        // Enter on the line as it came, then Esc; each read of the store
+        // waits 9.5 s of the fake clock for the lock.
         line.type("\r\r\rnot kept\x1b");
         line.typeAt(60000, kRight + "\r");
         tagEditorScreen();

@@ -13,7 +13,10 @@
 #include "fakes/stale_size_client.h"
 #include "fakes/temp_dir.h"
 #include "lock_holder.h"
+#include "platform/clock.h"
+#include "platform/services.h"
 #include "support/name_crc.h"
+#include "support/shared_locks.h"
 
 namespace marq {
 namespace {
@@ -435,13 +438,10 @@ TEST_F(TagStore, NodesCreatingTheStoreTogetherKeepEveryLine) {
         std::filesystem::remove(dir_.at("vxm_idx.bbs"));
         std::filesystem::remove(dir_.at("vxm_usr.bbs"));
         std::vector<int> results = testing::runTogether(kNodes, [this](int i) {
+            platform::SystemClock clock;
+            platform::ScopedServices real(platform::Services{&clock, nullptr, nullptr, nullptr, nullptr});
             UserTagStore store(dirText(), false);
-            // The pauses of the lock retry are the fake clock's: retry here
-            // for real until the others are done.
-            for (int attempt = 0; !store.open(); ++attempt) {
-                if (attempt == 2000) return 1;
-                usleep(1000);
-            }
+            if (!store.open()) return 1;
             store.load("User " + std::to_string(i), 0);
             store.putText(kLine, "line " + std::to_string(i));
             store.save();
@@ -477,6 +477,7 @@ TEST_F(TagStore, ARecordWithoutANameIsNotStored) {
 TEST_F(TagStore, AStoreThatCouldNotOpenLoadsEmptyAndSavesNothing) {
     UserTagStore store(dirText() + "missing/", false);
     EXPECT_FALSE(store.open());
+    EXPECT_EQ(store.lockResult(), 0);  // not opened: no other node to wait for
     EXPECT_NE(fake_.view.plain.find("NOT FOUND"), std::string::npos);
     store.load("John Smith", 0);
     EXPECT_EQ(store.getText(kLine), "");
@@ -486,7 +487,7 @@ TEST_F(TagStore, AStoreThatCouldNotOpenLoadsEmptyAndSavesNothing) {
     EXPECT_FALSE(dir_.exists("missing"));
 }
 
-TEST_F(TagStore, OpenGivesUpAfter20AttemptsWhileAnotherNodeHoldsTheLock) {
+TEST_F(TagStore, OpenGivesUpAfterItsWaitWhileAnotherNodeHoldsTheLock) {
     storeLine("John Smith", "Hello");
     const std::string indexBefore = index(), dataBefore = data();
     const std::string shown = fake_.view.plain;
@@ -496,8 +497,9 @@ TEST_F(TagStore, OpenGivesUpAfter20AttemptsWhileAnotherNodeHoldsTheLock) {
         UserTagStore store(dirText(), false);
         EXPECT_FALSE(store.open());
         EXPECT_FALSE(store.isOpen());
-        // 20 attempts, 19 pauses of 500 ms; a failed lock shows nothing.
-        EXPECT_EQ(fake_.clock.sleptMs() - slept, 19 * 500);
+        EXPECT_EQ(store.lockResult(), 33);
+        // 9.5 s from the first attempt; a failed lock shows nothing.
+        EXPECT_EQ(fake_.clock.sleptMs() - slept, kTagStoreWaitMs);
         EXPECT_EQ(fake_.view.plain, shown);
         store.load("John Smith", 0);
         EXPECT_EQ(store.getText(kLine), "");
@@ -509,6 +511,7 @@ TEST_F(TagStore, OpenGivesUpAfter20AttemptsWhileAnotherNodeHoldsTheLock) {
     EXPECT_EQ(data(), dataBefore);
     // Once the other node is done, the store opens at the first attempt.
     EXPECT_EQ(loadLine("John Smith"), "Hello");
+    EXPECT_EQ(fake_.clock.sleptMs() - slept, kTagStoreWaitMs);
 }
 
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/lib/build_folder_turn.h"
 #include "e2e/lib/run_marq.h"
 #include "fakes/temp_dir.h"
 #include "tools/bbs_builder.h"
@@ -75,6 +76,7 @@ std::string installCommand(const testing::TempDir& dir, const fs::path& prefix) 
 }
 
 TEST(Install, TheTreeHoldsTheProgramAndTheSamplesAndALinkFindsItsControlFile) {
+    const BuildFolderTurn turn(MARQ_BUILD_DIR);
     testing::TempDir dir;
     const fs::path prefix = fs::path(dir.path()) / "prefix";
     ASSERT_EQ(shell(installCommand(dir, prefix)), 0) << dir.read("install.log");
@@ -114,6 +116,7 @@ TEST(Install, TheTreeHoldsTheProgramAndTheSamplesAndALinkFindsItsControlFile) {
 // up with the installed control file, the example scanner as EXECUTE and a
 // link to the installed program.
 TEST(Install, TheExampleWrappersTagAnUploadThroughTheScannerAndRunTheDoor) {
+    const BuildFolderTurn turn(MARQ_BUILD_DIR);
     testing::TempDir dir;
     const fs::path prefix = fs::path(dir.path()) / "prefix";
     ASSERT_EQ(shell(installCommand(dir, prefix)), 0) << dir.read("install.log");
@@ -213,6 +216,7 @@ TEST(Install, TheExampleScannerReportsCleanOnlyForAScanThatFoundNothing) {
 // every program in it has its manual page.
 TEST(Install, TheDebianPackageInstallsTheSameTree) {
     if (!canMakePackage()) GTEST_SKIP() << "no dpkg-deb, dpkg-shlibdeps or file";
+    const BuildFolderTurn turn(MARQ_BUILD_DIR);
     testing::TempDir dir;
     const std::string cpack = (fs::path(CMAKE_COMMAND).parent_path() / "cpack").string();
     const std::string build = "cd \"" + std::string(MARQ_BUILD_DIR) + "\" && \"" + cpack + "\" -G DEB -B \"" +
@@ -291,6 +295,7 @@ TEST(Install, TheDebianPackageInstallsTheSameTree) {
 // install_manifest.txt with the package's /usr paths.
 TEST(Install, UninstallRemovesWhatTheInstallPutAfterACpackRunToo) {
     if (!canMakePackage()) GTEST_SKIP() << "no dpkg-deb, dpkg-shlibdeps or file";
+    const BuildFolderTurn turn(MARQ_BUILD_DIR);
     testing::TempDir dir;
     const fs::path prefix = fs::path(dir.path()) / "prefix";
     // What was there before: a program of another package in bin/, another

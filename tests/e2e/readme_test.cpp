@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/lib/build_folder_turn.h"
 #include "e2e/lib/run_marq.h"
 #include "fakes/temp_dir.h"
 #include "tools/bbs_builder.h"
@@ -155,6 +156,7 @@ TEST(Readme, TheMarkedBlocksKeepTheirMarkersAndEveryRunBlockHasCommands) {
 TEST(Readme, TheWalkThroughsRunAsPastedOnAFreshClone) {
     if (access("/bin/bash", X_OK) != 0 || std::system("command -v python3 > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs bash and python3, as the README does";
+    const BuildFolderTurn turn(MARQ_BUILD_DIR);
     testing::TempDir dir;
     const fs::path root = fs::path(dir.path());
     const fs::path clone = root / "clone", prefix = root / "prefix", tmp = root / "tmp";

@@ -1,5 +1,6 @@
 // Many processes doing one thing at the same moment, as the nodes of a BBS
-// do when they start together.
+// do when they start together; and one, for a step that must not touch the
+// test's own process.
 //
 // runTogether forks count children; each waits until all of them exist,
 // then runs job(i) for its number i and ends with the job's result as its
@@ -11,10 +12,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <vector>
 
 namespace marq::testing {
+
+// Runs body in a child process (for what is the process's own: signal
+// handlers and masks, its clock) and gives its exit code; -signal when a
+// signal ended it.
+inline int inChild(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
 
 inline std::vector<int> runTogether(int count, const std::function<int(int)>& job) {
     int release[2];

@@ -80,11 +80,10 @@ struct Planted {
     const char* fault;  // a piece of the one fault the checker must report
 };
 
-// A row of the circles left, for the cases that need a listed circle of
-// their own.
-constexpr const char* kCirclesHeader = "| Circle | Why |\n|---|---|\n";
+// A table of circles left, put at the end of HACKING.md for the cases that
+// need a listed circle.
 constexpr const char* kTagToolCircleListed =
-    "| Circle | Why |\n|---|---|\n| `tagtool/commands`, `tagtool/import_file` | planted |\n";
+    "\n\n| Circle | Why |\n|---|---|\n| `tagtool/commands`, `tagtool/import_file` | planted |\n";
 
 class PlantedFault : public ::testing::TestWithParam<Planted> {};
 
@@ -146,11 +145,11 @@ const Planted kPlanted[] = {
      {{"door/screen/output.cpp", "", "#include \"door/input/key_input.h\"\n"}},
      "a circle of includes between door/input/key_input, door/screen/output"},
     {"AListedCircleOthersJoined",
-     {{"HACKING.md", kCirclesHeader, kTagToolCircleListed},
+     {{"HACKING.md", "", kTagToolCircleListed},
       {"tagtool/import_file.cpp", "", "#include \"tagtool/commands.h\"\n"}},
      "a circle of includes between tagtool/commands, tagtool/import_file, tagtool/store_lines"},
     {"AListedCircleNoIncludesMake",
-     {{"HACKING.md", kCirclesHeader, kTagToolCircleListed}},
+     {{"HACKING.md", "", kTagToolCircleListed}},
      "lists a circle between tagtool/commands, tagtool/import_file, which the includes do not make"},
     {"LinksTheDocumentDoesNotGive",
      {{"CMakeLists.txt", "marq_module(marq_console console marq_support)",

@@ -8,19 +8,12 @@
 #include <functional>
 
 #include "fakes/fake_platform.h"
+#include "fakes/process_crowd.h"
 
 namespace marq::platform {
 namespace {
 
-// Runs body in a child process (the handlers are the process's) and gives
-// its exit code; -signal when a signal ended it.
-int inChild(const std::function<int()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
+using testing::inChild;
 
 TEST(Signals, FatalSignalsStandForRunTimeErrors) {
     EXPECT_EQ(runtimeErrorForSignal(SIGSEGV), 216);

@@ -17,6 +17,7 @@
 #include "platform/services.h"
 #include "platform/shared_file.h"
 #include "support/program_end.h"
+#include "support/shared_locks.h"
 
 namespace marq {
 namespace {
@@ -270,7 +271,8 @@ TEST_F(FileAccessTest, FileExistsLikeDosFindFirst) {
 }
 
 // A clock that runs a hook on every pause, to let another node give up its
-// lock while lockRegionRetry waits.
+// lock while lockRegionRetry waits (on a test's clock, a wait for a lock is
+// a try once a tick, each tick a pause).
 class HookClock final : public platform::Clock {
 public:
     platform::LocalTime now() override { return inner.now(); }
@@ -307,7 +309,7 @@ TEST_F(FileAccessTest, LockRetryAgainstALockHeldByAnotherProcess) {
     ASSERT_TRUE(openFile(f, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
     EXPECT_EQ(lockRegion(f, 0, 0xFFFFFFFFu, kLock), 33);
     EXPECT_EQ(lockRegionRetry(f, 0, 0xFFFFFFFFu, kLock), 33);
-    EXPECT_EQ(fake.clock.sleptMs(), 19 * 500);  // 20 attempts, 19 pauses
+    EXPECT_EQ(fake.clock.sleptMs(), kTagStoreWaitMs);  // 9.5 s from the first attempt
 
     ASSERT_EQ(write(release[1], "x", 1), 1);
     int status = 0;
@@ -316,30 +318,38 @@ TEST_F(FileAccessTest, LockRetryAgainstALockHeldByAnotherProcess) {
 
     // Free now: the first attempt succeeds, without a pause.
     EXPECT_EQ(lockRegionRetry(f, 0, 0xFFFFFFFFu, kLock), 0);
-    EXPECT_EQ(fake.clock.sleptMs(), 19 * 500);
+    EXPECT_EQ(fake.clock.sleptMs(), kTagStoreWaitMs);
     EXPECT_EQ(lockRegionRetry(f, 0, 0xFFFFFFFFu, kUnlock), 0);
     expectNothingShown();
 }
 
-TEST_F(FileAccessTest, LockRetryPausesAlsoAfterTheAttemptThatSucceeds) {
-    HookClock clock;
-    platform::ScopedServices installed(platform::Services{&clock, nullptr, nullptr, nullptr, nullptr});
-    DosFile holder, f;
-    ASSERT_TRUE(openFile(holder, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
-    ASSERT_TRUE(openFile(f, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
-    ASSERT_EQ(lockRegion(holder, 0, 0xFFFFFFFFu, kLock), 0);
-    // Attempt 1 fails, attempt 2 fails and pauses (the holder lets go),
-    // attempt 3 succeeds and pauses too.
-    clock.onSleep = [&] { holder.close(); };
-    EXPECT_EQ(lockRegionRetry(f, 0, 0xFFFFFFFFu, kLock), 0);
-    EXPECT_EQ(clock.inner.sleptMs(), 2 * 500);
+// Another node lets go of the lock N ms after the first attempt: the lock
+// is taken within a tick of that moment, and nothing is slept once it is
+// held.
+TEST_F(FileAccessTest, ALockIsTakenWithinATickOfItsHolderLettingGo) {
+    for (std::int64_t letGoAt : {1, 54, 55, 700, 9000}) {
+        SCOPED_TRACE(letGoAt);
+        HookClock clock;
+        platform::ScopedServices installed(platform::Services{&clock, nullptr, nullptr, nullptr, nullptr});
+        DosFile holder, f;
+        ASSERT_TRUE(openFile(holder, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
+        ASSERT_TRUE(openFile(f, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
+        ASSERT_EQ(lockRegion(holder, 0, 0xFFFFFFFFu, kLock), 0);
+        clock.onSleep = [&] {
+            if (clock.inner.elapsedMs() >= letGoAt) holder.close();
+        };
+        EXPECT_EQ(lockRegionRetry(f, 0, 0xFFFFFFFFu, kLock), 0);
+        EXPECT_GE(clock.inner.elapsedMs(), letGoAt);
+        EXPECT_LE(clock.inner.elapsedMs(), letGoAt + 55);
+        EXPECT_EQ(lockRegion(holder, 0, 0xFFFFFFFFu, kLock), 6);  // let go for good
+    }
 }
 
 TEST_F(FileAccessTest, LockOfAClosedFileOrUnknownFunction) {
     DosFile f;
     EXPECT_EQ(lockRegion(f, 0, 1, kLock), 6);
     EXPECT_EQ(lockRegionRetry(f, 0, 1, kLock), 6);
-    EXPECT_EQ(fake.clock.sleptMs(), 19 * 500);
+    EXPECT_EQ(fake.clock.sleptMs(), 0);  // nothing to wait for
     ASSERT_TRUE(openFile(f, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
     EXPECT_EQ(lockRegion(f, 0, 1, 2), 1);
 }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "platform/services.h"
 #include "platform/shared_file.h"
 #include "support/program_end.h"
+#include "support/shared_locks.h"
 
 namespace marq {
 namespace {
@@ -25,24 +25,7 @@ using testing::ScopedEnv;
 using testing::TempDir;
 
 constexpr std::uint32_t kWhole = 0xFFFFFFFFu;
-constexpr LockRetryPolicy kQuick{5, 50, LockRetryPolicy::Pause::BetweenFailures, true, false};
-constexpr LockRetryPolicy kGeneral = kSharedFileRetry;
-
-// A clock that runs a hook on every pause, so that the holder of a lock can
-// let go while the guard waits.
-class HookClock final : public platform::Clock {
-public:
-    platform::LocalTime now() override { return inner.now(); }
-    void sleepMs(int ms) override {
-        inner.sleepMs(ms);
-        ++pauses;
-        if (onSleep) onSleep();
-    }
-    void waitForInput(int ms) override { inner.waitForInput(ms); }
-    testing::FakeClock inner;
-    int pauses = 0;
-    std::function<void()> onSleep;
-};
+constexpr int kNoWait = 0;
 
 class RegionLockTest : public ::testing::Test {
 protected:
@@ -66,9 +49,10 @@ protected:
     DosFile file, other;
 };
 
-// The other node is another process holding the lock through every attempt:
-// the guard gives up with 33 after the policy's pauses, on the fake clock.
-TEST_F(RegionLockTest, ALockHeldByAnotherProcessIsRetriedThenGivenUp) {
+// The other node is another process holding the lock through the whole
+// wait: the guard gives up with 33 when the wait's time is over, on the
+// fake clock; without a wait, at once.
+TEST_F(RegionLockTest, ALockHeldByAnotherProcessIsWaitedForThenGivenUp) {
     int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(done), 0);
@@ -87,22 +71,13 @@ TEST_F(RegionLockTest, ALockHeldByAnotherProcessIsRetriedThenGivenUp) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
 
-    struct Case {
-        const char* name;
-        LockRetryPolicy policy;
-        std::int64_t sleptMs;
-    } cases[] = {
-        {"quick: pauses between the failures only", kQuick, 4 * 50},
-        {"general: a pause after every attempt from the second", kGeneral, 19 * 500},
-        {"TXT: 200 attempts, up to 10 s", {200, 50, LockRetryPolicy::Pause::BetweenFailures, true, false}, 199 * 50},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const std::int64_t before = fake.clock.sleptMs();
-        RegionLock lock(file, 0, kWhole, k.policy);
+    for (int waitMs : {kTagStoreWaitMs, kTextFileWaitMs, kNoWait}) {
+        SCOPED_TRACE(waitMs);
+        const std::int64_t before = fake.clock.elapsedMs();
+        RegionLock lock(file, 0, kWhole, waitMs);
         EXPECT_FALSE(lock.held());
         EXPECT_EQ(lock.result(), 33);
-        EXPECT_EQ(fake.clock.sleptMs() - before, k.sleptMs);
+        EXPECT_EQ(fake.clock.elapsedMs() - before, waitMs);
         EXPECT_EQ(lock.release(), 0);  // nothing held, nothing unlocked
     }
 
@@ -111,33 +86,10 @@ TEST_F(RegionLockTest, ALockHeldByAnotherProcessIsRetriedThenGivenUp) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 
-    const std::int64_t before = fake.clock.sleptMs();
-    RegionLock lock(file, 0, kWhole, kQuick);
+    const std::int64_t before = fake.clock.elapsedMs();
+    RegionLock lock(file, 0, kWhole, kTagStoreWaitMs);
     EXPECT_TRUE(lock.held());
-    EXPECT_EQ(fake.clock.sleptMs(), before);  // the first attempt, no pause
-}
-
-// The holder lets go during the second pause: the third attempt gets the
-// lock, and only the general policy pauses after it.
-TEST_F(RegionLockTest, TheHolderLettingGoDuringAPause) {
-    for (auto [policy, pauses] : {std::pair{kQuick, 2}, std::pair{kGeneral, 2}}) {
-        HookClock clock;
-        platform::ScopedServices installed(platform::Services{&clock, nullptr, nullptr, nullptr, nullptr});
-        DosFile holder;
-        ASSERT_TRUE(openFile(holder, "C:\\RA\\FILES.RA", 1, OpenMode::Existing));
-        ASSERT_EQ(lockRegion(holder, 0, kWhole, kLock), 0);
-        // Quick: attempt 1 fails, pause, 2 fails, pause (let go), 3 succeeds.
-        // General: 1 fails, 2 fails and pauses (let go), 3 succeeds and
-        // pauses.
-        const int letGoAt = policy.pause == LockRetryPolicy::Pause::BetweenFailures ? 2 : 1;
-        clock.onSleep = [&] {
-            if (clock.pauses == letGoAt) holder.close();
-        };
-        RegionLock lock(file, 0, kWhole, policy);
-        EXPECT_TRUE(lock.held());
-        EXPECT_EQ(clock.pauses, pauses);
-        EXPECT_EQ(clock.inner.sleptMs(), pauses * policy.pauseMs);
-    }
+    EXPECT_EQ(fake.clock.elapsedMs(), before);  // the first attempt, no wait
 }
 
 // However the scope is left, the lock is gone at its end while the file is
@@ -145,14 +97,14 @@ TEST_F(RegionLockTest, TheHolderLettingGoDuringAPause) {
 // and when an early end unwinds through it.
 TEST_F(RegionLockTest, TheLockIsGivenUpOnEveryWayOutOfTheScope) {
     {
-        RegionLock lock(file, 0, kWhole, kQuick);
+        RegionLock lock(file, 0, kWhole, kNoWait);
         ASSERT_TRUE(lock);
         EXPECT_FALSE(otherCanLock());
     }
     EXPECT_TRUE(otherCanLock());
 
     {
-        RegionLock lock(file, 0, kWhole, kQuick);
+        RegionLock lock(file, 0, kWhole, kNoWait);
         ASSERT_TRUE(lock);
         EXPECT_EQ(lock.release(), 0);
         EXPECT_FALSE(lock.held());
@@ -161,7 +113,7 @@ TEST_F(RegionLockTest, TheLockIsGivenUpOnEveryWayOutOfTheScope) {
     EXPECT_TRUE(otherCanLock());
 
     const std::optional<ProgramEnd> end = testing::endOf([&] {
-        RegionLock lock(file, 0, kWhole, kGeneral);
+        RegionLock lock(file, 0, kWhole, kTagStoreWaitMs);
         ASSERT_TRUE(lock);
         EXPECT_FALSE(otherCanLock());
         runtimeError(101);
@@ -170,7 +122,7 @@ TEST_F(RegionLockTest, TheLockIsGivenUpOnEveryWayOutOfTheScope) {
     EXPECT_EQ(end->exitCode, 101);
     EXPECT_TRUE(file.isOpen());
     EXPECT_TRUE(otherCanLock());
-    EXPECT_EQ(fake.clock.sleptMs(), 0);
+    EXPECT_EQ(fake.clock.elapsedMs(), 0);
 }
 
 // A moved guard hands the lock on; one assigned to gives up its own first.
@@ -184,14 +136,14 @@ TEST_F(RegionLockTest, MovingAGuardHandsTheLockOn) {
     RegionLock outer;
     EXPECT_FALSE(outer.held());
     {
-        RegionLock inner(file, 0, kWhole, kQuick);
+        RegionLock inner(file, 0, kWhole, kNoWait);
         outer = std::move(inner);
         EXPECT_FALSE(inner.held());
     }
     EXPECT_TRUE(outer.held());
     EXPECT_FALSE(otherCanLock());
 
-    outer = RegionLock(second, 0, kWhole, kQuick);
+    outer = RegionLock(second, 0, kWhole, kNoWait);
     EXPECT_TRUE(otherCanLock());
     EXPECT_EQ(lockRegion(otherSecond, 0, kWhole, kLock), 33);
     RegionLock moved(std::move(outer));
@@ -199,67 +151,66 @@ TEST_F(RegionLockTest, MovingAGuardHandsTheLockOn) {
     EXPECT_EQ(lockRegion(otherSecond, 0, kWhole, kLock), 0);
 }
 
-// The policy's other two parts, on a file system whose lock calls fail: a
-// file system without locks counts as locked (or not) at the first attempt,
-// and a failed unlock is tried again only where the policy says; the
-// guard's own end tries once and never waits.
+// On a file system whose lock calls fail: one without locks counts as
+// locked at the first attempt, without a wait; a lock that was found held
+// and whose wait the file system then refuses is not taken; and a failed
+// unlock is one call, never waited on.
 int failingErrno = 0;
 int unlockCalls = 0;
+int lockCalls = 0;
 int failingSetLock(int, struct flock* lock) {
     if (lock->l_type == F_UNLCK) ++unlockCalls;
     errno = failingErrno;
     return -1;
 }
+int heldThenRefused(int, struct flock*) {
+    errno = lockCalls++ == 0 ? EAGAIN : ENOLCK;
+    return -1;
+}
 
-TEST_F(RegionLockTest, NoLocksOnTheFileSystemAndAFailingUnlock) {
+TEST_F(RegionLockTest, FileSystemsWhoseLockCallsFail) {
     platform::SharedFileCalls calls = platform::sharedFileCalls();
     calls.setLock = failingSetLock;
     platform::ScopedSharedFileCalls failing(calls);
 
     failingErrno = ENOLCK;
     {
-        RegionLock lock(file, 0, kWhole, kGeneral);
+        RegionLock lock(file, 0, kWhole, kTagStoreWaitMs);
         EXPECT_TRUE(lock.held());
         EXPECT_EQ(lock.result(), 0);
-        LockRetryPolicy strict = kGeneral;
-        strict.noLocksCountsAsTaken = false;
-        RegionLock refused(file, 0, kWhole, strict);
-        EXPECT_FALSE(refused.held());
-        EXPECT_EQ(refused.result(), 1);
-        EXPECT_EQ(fake.clock.sleptMs(), 0);
+        EXPECT_EQ(fake.clock.elapsedMs(), 0);
+        EXPECT_TRUE(platform::locksUnsupportedSeen());
     }
     platform::resetLocksUnsupported();
 
+    {
+        platform::SharedFileCalls refused = calls;
+        refused.setLock = heldThenRefused;
+        platform::ScopedSharedFileCalls refusing(refused);
+        lockCalls = 0;
+        RegionLock lock(file, 0, kWhole, kTagStoreWaitMs);
+        EXPECT_FALSE(lock.held());
+        EXPECT_EQ(lock.result(), 33);
+        EXPECT_FALSE(platform::locksUnsupportedSeen());
+    }
+
     // The lock is faked as taken (no locks), then every unlock fails (EIO).
-    struct Case {
-        const char* name;
-        bool retryUnlock;
-        bool explicitRelease;
-        int unlockCalls;
-        std::int64_t sleptMs;
-    } cases[] = {
-        {"release, one call", false, true, 1, 0},
-        {"release, tried as the lock", true, true, 20, 19 * 500},
-        {"the guard's end, one call", true, false, 1, 0},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        LockRetryPolicy policy = kGeneral;
-        policy.retryUnlock = k.retryUnlock;
+    for (bool explicitRelease : {true, false}) {
+        SCOPED_TRACE(explicitRelease ? "release" : "the guard's end");
         std::int64_t before = 0;
         {
             failingErrno = ENOLCK;
-            RegionLock lock(file, 0, kWhole, policy);
+            RegionLock lock(file, 0, kWhole, kTagStoreWaitMs);
             ASSERT_TRUE(lock.held());
             failingErrno = EIO;
             unlockCalls = 0;
-            before = fake.clock.sleptMs();
-            if (k.explicitRelease) {
+            before = fake.clock.elapsedMs();
+            if (explicitRelease) {
                 EXPECT_NE(lock.release(), 0);
             }
         }
-        EXPECT_EQ(unlockCalls, k.unlockCalls);
-        EXPECT_EQ(fake.clock.sleptMs() - before, k.sleptMs);
+        EXPECT_EQ(unlockCalls, 1);
+        EXPECT_EQ(fake.clock.elapsedMs(), before);
     }
     platform::resetLocksUnsupported();
 }

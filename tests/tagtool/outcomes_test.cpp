@@ -120,7 +120,7 @@ TEST_F(Outcomes, AMissingDirectoryIsNoEmptyStore) {
     }
 }
 
-// Another program holds the store's lock through every attempt: the
+// Another program holds the store's lock through the whole wait: the
 // message says so (no "reason above" that is not there), and nothing is
 // changed.
 TEST_F(Outcomes, AStoreKeptLockedIsNamedAsTheReason) {
@@ -128,7 +128,7 @@ TEST_F(Outcomes, AStoreKeptLockedIsNamedAsTheReason) {
     ASSERT_TRUE(holder.open());
     const std::string busy = "marq-tags: the tag store in " + dir() +
                              " is busy: another program (a node's door or tagging, or another marq-tags) kept "
-                             "vxm_usr.bbs locked through 20 attempts over 10 seconds; ";
+                             "vxm_usr.bbs locked through a wait of 9.5 seconds; ";
     const struct {
         const char* what;
         int (*command)(const ToolContext&, const CommandLine&, Io&);

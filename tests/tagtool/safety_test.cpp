@@ -132,8 +132,8 @@ private:
 SlowDiskClock* slowDisk = nullptr;
 
 // An import that takes long holds the store's lock for two seconds at the
-// most, then leaves it free for longer than a node's pause between two
-// attempts (500 ms), so that a node waiting for it gets it. A door that
+// most, then leaves it free for 0.6 s, so that the nodes waiting for it
+// get it. A door that
 // stores lines meanwhile (growing ones, so that its records move and the
 // index grows under the import) loses nothing, and every line of the
 // import is stored all the same.

@@ -50,10 +50,9 @@ public:
     // a separator). workFiles: ".$$$" files created afresh on every open
     // instead of the permanent ".bbs" ones. No file is touched here.
     UserTagStore(std::string_view directory, bool workFiles);
-    // The store's one virtual operation. Frees the buffer; on a store still
-    // open (an early end) the lock is given up with one unlock call and the
-    // files are closed unchecked.
-    virtual ~UserTagStore();
+    // Frees the buffer; on a store still open (an early end) the lock is
+    // given up with one unlock call and the files are closed unchecked.
+    ~UserTagStore();
     UserTagStore(const UserTagStore&) = delete;
     UserTagStore& operator=(const UserTagStore&) = delete;
 

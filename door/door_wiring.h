@@ -1,9 +1,10 @@
 // The door's wiring: the one file above every room of door/, which installs
-// the hooks through which the key poll (input/) reaches the rooms above it:
-// the status line, the sysop's two layers of hot keys, online messages, the
-// exit semaphore and the drop files; and those through which the output
-// layer carries out the codes whose acts write through it again: the key
-// poll's wait for Enter and checks, display files and the animated prompt.
+// the hooks through which the key poll (input/) reaches the rooms above it
+// (the status line, the sysop's two layers of hot keys, online messages)
+// and two routines of bbs/ below it (the exit semaphore, the drop files);
+// and those through which the output layer carries out the codes whose acts
+// write through it again: the key poll's wait for Enter and checks, display
+// files and the animated prompt.
 //
 // The application calls it once, right after initDoorUnit and before the
 // first key is read, and then installs the two hooks above the door (the

@@ -2,11 +2,14 @@
 //
 // Any routine may end the program: a watchdog deep inside a key wait, an I/O
 // check that failed, the sysop's exit key. Ending throws ProgramEnd, which
-// unwinds to main; main then runs the installed exit procedures (newest
-// first, each one taken off the chain before it runs, so that one that fails
-// is not run again) and returns the exit code. Unwinding rather than calling
-// exit() keeps the order of clean-up in one place and lets unit tests observe
-// an end as an ordinary value.
+// unwinds to the top of the run, runMarq (app/marq_program.h); that runs the
+// installed exit procedures (newest first, each one taken off the chain
+// before it runs, so that one that fails is not run again) and returns the
+// exit code. A fatal signal runs them from its handler, where nothing can
+// unwind; marq-tags, which installs none, catches the end around a command
+// and reports the failed read or write. Unwinding rather than calling exit()
+// keeps the order of clean-up in one place and lets unit tests observe an
+// end as an ordinary value.
 #pragma once
 
 #include <cstdint>

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/counted_string.h"
-
 namespace marq::tags {
 
 struct ToolContext {
@@ -45,10 +43,5 @@ int removeCommand(const ToolContext& ctx, const CommandLine& cl, Io& io);
 int exportCommand(const ToolContext& ctx, const CommandLine& cl, Io& io);
 int importCommand(const ToolContext& ctx, const CommandLine& cl, Io& io);
 int checkCommand(const ToolContext& ctx, const CommandLine& cl, Io& io);
-
-// The most a tag line item holds for the door and the tagger: the door's
-// text. (The longest line the door's editor lets a caller type, to which
-// set cuts, is app/tag_editor_screen.h's kTagLineLongest.)
-inline constexpr std::size_t kLineCapacity = Text::capacity;
 
 }  // namespace marq::tags

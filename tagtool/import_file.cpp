@@ -1,7 +1,5 @@
 #include "tagtool/import_file.h"
 
-
-#include "tagtool/commands.h"
 #include "tagtool/key_table.h"
 #include "tagtool/text_form.h"
 

@@ -17,7 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/counted_string.h"
+
 namespace marq::tags {
+
+// The most a tag line item holds for the door and the tagger: the door's
+// text. (The longest line the door's editor lets a caller type, to which
+// set cuts, is app/tag_editor_screen.h's kTagLineLongest.)
+inline constexpr std::size_t kLineCapacity = Text::capacity;
 
 struct ImportLine {
     std::size_t line = 0;  // in the file, from 1

@@ -275,12 +275,10 @@ void appendDescriptionLine(std::uint16_t area, std::string_view name, std::strin
     if (failure) taggingMessage(*failure);
 }
 
-void tagUpload() {
-    const std::vector<std::string>& words = doorState().commandWords;
+void tagUpload(std::string_view path) {
     // The whole path: a host path is often longer than a DOS one, and a cut
     // one loses the end of the file's name (TOOL.ZIP becoming TOOL.Z, which
     // then finds another TOOL.* entry).
-    const std::string_view path = words.empty() ? std::string_view() : std::string_view(words[0]);
     const SplitPath split = splitIndexName(path);
 
     std::uint16_t area = findFileArea(split.directory);

@@ -45,10 +45,7 @@ protected:
     };
     Database area1() const { return {file("FDB/IDX/FDB1.IDX"), file("FDB/HDR/FDB1.HDR"), file("FDB/TXT/FDB1.TXT")}; }
 
-    void tag(const std::string& path) {
-        doorState().commandWords = {path};
-        tagUpload();
-    }
+    void tag(const std::string& path) { tagUpload(path); }
     std::string upload(const std::string& name) const { return root() + "FILES/NEW/" + name; }
 
     void storeLine(const std::string& name, const std::string& line) const {
@@ -339,8 +336,7 @@ TEST_F(TagUploadDosPaths, TheDatabaseIsFoundThroughTheDrive) {
     ASSERT_EQ(doorState().raPath, "C:\\RA\\");
     doorState().msgBasePath = "C:\\MSGBASE\\";
     std::string txt = file("FDB/TXT/FDB1.TXT");
-    doorState().commandWords = {"c:\\files\\new\\TOOL.ZIP"};
-    tagUpload();
+    tagUpload("c:\\files\\new\\TOOL.ZIP");
     EXPECT_EQ(fake_.view.plain, "");
     EXPECT_EQ(file("FDB/TXT/FDB1.TXT"), txt + "Fine tool\r\n" + kReset + "Uploaded by: Smithy\r\n" + std::string(1, '\0'));
 }

@@ -5,6 +5,7 @@
 #include "door/screen/screen_save.h"
 #include "door/sysop/external_command.h"
 #include "door/sysop/status_line.h"
+#include "exec/run_program.h"
 #include "records/bbs_config.h"
 
 namespace marq {
@@ -23,7 +24,10 @@ void runSysopCommand(int k) {
     saveScreen(screen);
     forceColor(0);
     clearScreen();
-    runCommand(entry.command.view(), entry.parameters.view());
+    // An entry holds 60 characters, within what a DOS command line takes.
+    // Unlike the external chat program (runCommandMacros), a sysop command
+    // gets no drop files written for it.
+    runProgram(entry.command, entry.parameters);
     restoreScreen(screen);
     drawStatusLine();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/default_tag_line.h"
 #include "app/file_area.h"
 #include "app/tag_colour.h"
 #include "app/tagging_message.h"
@@ -224,14 +225,6 @@ DatabasePaths databasePaths(std::uint16_t area) {
             b + "HDR" + sep + "FDB" + n + ".HDR"};
 }
 
-Text defaultTagLine() {
-    const UserRecord& caller = doorState().callerRecord;
-    Text line("Uploaded by: ");
-    CountedString<35> handle = caller.handle();
-    line.append(handle.empty() ? caller.name().view() : handle.view());
-    return line;
-}
-
 void appendDescriptionLine(std::uint16_t area, std::string_view name, std::string_view extension,
                            std::string_view line) {
     Text addition("\r\n");
@@ -298,7 +291,7 @@ void tagUpload(std::string_view path) {
         store.close();
         line = store.getText(UserTagStore::kTagLineItem);
     }
-    if (line.empty()) line = defaultTagLine();
+    if (line.empty()) line = defaultTagLine(doorState().callerRecord);
     convertColourCodes(line);
     appendDescriptionLine(area, split.name.view(), split.extension.view(), line.view());
 }

@@ -26,10 +26,6 @@ struct DatabasePaths {
 };
 DatabasePaths databasePaths(std::uint16_t area);
 
-// "Uploaded by: " and the caller's handle, or the caller's name when the
-// handle is empty.
-Text defaultTagLine();
-
 // Tags the upload at path (the BBS's first word, all of it): finds the file
 // area of its directory, takes the caller's line from the tag store (or the
 // default line), turns its colour codes into ANSI and appends it to the

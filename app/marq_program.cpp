@@ -102,7 +102,7 @@ void dispatch(const std::vector<std::string>& words, std::optional<platform::Loo
     starting.reset();
     if (upperText(words[0]) == "/U") {
         startDoorScreen();
-        tagEditorScreen();
+        tagEditorScreen(doorState().callerRecord);
         endProgram(0, "light bar");
     }
     endProgram(runTaggingMode(appState().controlSettings.executeCommand.view(), words));

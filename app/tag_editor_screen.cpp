@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/description_tagging.h"
+#include "app/default_tag_line.h"
 #include "app/user_tag_store.h"
 #include "door/bbs/drop_files.h"
 #include "door/input/key_input.h"
@@ -31,17 +31,15 @@ constexpr char kSmallDot = static_cast<char>(0xFA);
 
 std::uint16_t packed(const ScreenPos& pos) { return static_cast<std::uint16_t>(pos.column | (pos.row << 8)); }
 
-CountedString<35> callerName() { return doorState().callerRecord.name(); }
-
 // Shown at the editor's place while the caller's stored line is unknown.
 constexpr std::string_view kStoreBusy = "@X0CTag store busy: your tag line could not be read, please try again.";
 
 // The caller's stored line, empty when there is none; nothing when the
 // store cannot be opened (another node held its lock through the whole wait,
 // or a file cannot be opened: its open has told the sysop why).
-std::optional<Text> loadTagLine(UserTagStore& store) {
+std::optional<Text> loadTagLine(UserTagStore& store, std::string_view callerName) {
     if (!store.open()) return std::nullopt;
-    store.load(callerName().view(), 0);
+    store.load(callerName, 0);
     store.close();
     return store.getText(UserTagStore::kTagLineItem);
 }
@@ -49,9 +47,9 @@ std::optional<Text> loadTagLine(UserTagStore& store) {
 // False when the store could not be opened (another node held its lock
 // through the whole wait, or a file cannot be opened), or the caller has no
 // name the store can keep: nothing was stored.
-bool storeTagLine(UserTagStore& store, std::string_view line) {
+bool storeTagLine(UserTagStore& store, std::string_view callerName, std::string_view line) {
     if (!store.open()) return false;
-    store.load(callerName().view(), 0);
+    store.load(callerName, 0);
     store.putText(UserTagStore::kTagLineItem, line);
     const bool stored = store.save();
     store.close();
@@ -74,17 +72,17 @@ Text bannerText() {
 
 }  // namespace
 
-void tagEditorScreen() {
+void tagEditorScreen(const UserRecord& caller) {
     const ControlSettings& cs = appState().controlSettings;
     // One store object for the whole screen: the save finds the caller's
     // record from where the first load found it, not by a new search.
     UserTagStore store(doorState().msgBasePath.view(), false);
-    std::optional<Text> stored = loadTagLine(store);
+    std::optional<Text> stored = loadTagLine(store, caller.name().view());
     // While the stored line is unknown, the line shown is only the default
     // one; storing it unchanged would replace the caller's real line.
     bool lineKnown = stored.has_value();
     Text line = stored.value_or(Text());
-    if (line.empty()) line = defaultTagLine();
+    if (line.empty()) line = defaultTagLine(caller);
 
     displayFile(cs.ansiScreen.view(), CharSet(), CharSet());
     gotoPacked(packed(cs.displayPos));
@@ -124,18 +122,18 @@ void tagEditorScreen() {
         const Text before = line;
         line = editLine(line.view(), kEditorMaximum, cs.editPos.column, cs.editPos.row);
         // An emptied line stores the default line itself.
-        if (line.empty()) line = defaultTagLine();
+        if (line.empty()) line = defaultTagLine(caller);
         bool stored = true;
         if (!lineKnown && line == before) {
             // Left unchanged (or with Esc) while the stored line is unknown:
             // nothing is stored; the store is read again instead.
-            if (std::optional<Text> again = loadTagLine(store)) {
+            if (std::optional<Text> again = loadTagLine(store, caller.name().view())) {
                 lineKnown = true;
-                line = again->empty() ? defaultTagLine() : *again;
+                line = again->empty() ? defaultTagLine(caller) : *again;
             }
         } else {
             // Stored after Esc as well: the unchanged line is written again.
-            stored = storeTagLine(store, line.view());
+            stored = storeTagLine(store, caller.name().view(), line.view());
             if (stored) lineKnown = true;
         }
 

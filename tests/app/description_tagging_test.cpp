@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/default_tag_line.h"
 #include "app/user_tag_store.h"
 #include "fakes/recording_view.h"
 #include "fakes/stale_size_client.h"
@@ -93,7 +94,7 @@ TEST_F(TagUpload, WithoutAStoredLineTheHandleOrElseTheNameIsUsed) {
         tools::UserFields user = options_.exitInfo.user;
         user.handle = c.handle;
         setCaller(user);
-        EXPECT_EQ(defaultTagLine().view(), c.expected);
+        EXPECT_EQ(defaultTagLine(doorState().callerRecord).view(), c.expected);
         Database before = area1();
         // GAME.ARJ is entry 1, with a description of two lines.
         tag(upload("GAME.ARJ"));

@@ -131,19 +131,17 @@ std::optional<FoundEntry> findIndexEntry(DosFile& index, std::string_view exactN
 
 // The part of a tagging done under the TXT file's lock: the entry read
 // again, the description copied to the end of the TXT file with the line
-// added, and the IDX and HDR pointed at the copy. index is the one the
-// search read, still open; it is closed here. The message to show when a
-// step fails, none when all of it was done.
-std::optional<std::string> appendUnderLock(DosFile& text, DosFile& index, const DatabasePaths& paths,
-                                           FoundEntry found, const std::string& exactName, std::string_view name,
+// added, and the IDX and HDR pointed at the copy. The message to show when
+// a step fails, none when all of it was done.
+std::optional<std::string> appendUnderLock(DosFile& text, const DatabasePaths& paths, FoundEntry found,
+                                           const std::string& exactName, std::string_view name,
                                            const Text& addition) {
     const std::size_t added = addition.size();
+    DosFile index;
+    if (!openFile(index, paths.index, kIndexRecordSize, OpenMode::Existing)) return "Unable to open IDX-File !!!";
     // Another node may have moved this file's description (or the BBS may
-    // have rewritten the index in place) since the search: the offset counts
-    // only as read under the lock. The index was opened before the lock, so
-    // what another machine wrote to it meanwhile must not be read from this
-    // machine's cache either.
-    index.host().revalidate();
+    // have rewritten the index) since the search: the offset counts only as
+    // read under the lock.
     FileIndexEntry current;
     index.seek(found.number);
     if (index.blockRead(current.data(), 1) != 1 || current.name() != found.entry.name()) {
@@ -234,17 +232,14 @@ void appendDescriptionLine(std::uint16_t area, std::string_view name, std::strin
     const DatabasePaths paths = databasePaths(area);
     const std::string exactName = std::string(name) + std::string(extension);
 
-    // The index stays open from the search to the rewrite of the entry,
-    // read and written through the one descriptor. It is not locked: the
-    // TXT file's lock below is what keeps the nodes' rewrites apart.
     DosFile index;
     if (!openFile(index, paths.index, kIndexRecordSize, OpenMode::Existing)) {
         taggingMessage("Unable to open IDX-File !!!");
         return;
     }
     std::optional<FoundEntry> found = findIndexEntry(index, exactName, name);
+    index.close();
     if (!found) {
-        index.close();
         taggingMessage(std::string(name) + " not found in IDX-File !!!");
         return;
     }
@@ -256,18 +251,16 @@ void appendDescriptionLine(std::uint16_t area, std::string_view name, std::strin
     // the file unchecked.
     DosFile text;
     if (!openFile(text, paths.text, 1, OpenMode::Existing)) {
-        index.close();
         taggingMessage("Unable to open TXT-File !!!");
         return;
     }
     RegionLock textLock(text, 0, kWholeFile, kTextFileWaitMs);
     if (!textLock) {
         text.host().close();
-        index.close();
         taggingMessage("Unable to lock TXT-File !!!");
         return;
     }
-    const std::optional<std::string> failure = appendUnderLock(text, index, paths, *found, exactName, name, addition);
+    const std::optional<std::string> failure = appendUnderLock(text, paths, *found, exactName, name, addition);
     // Unlocked and closed before any message is shown, so that the other
     // nodes do not wait on the caller.
     textLock.release();

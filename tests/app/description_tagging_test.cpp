@@ -1,17 +1,14 @@
 #include "app/description_tagging.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "app/default_tag_line.h"
@@ -20,7 +17,6 @@
 #include "fakes/stale_size_client.h"
 #include "lock_holder.h"
 #include "platform/services.h"
-#include "platform/shared_file.h"
 #include "platform/system_log.h"
 #include "support/shared_locks.h"
 #include "tagging_fixture.h"
@@ -385,48 +381,6 @@ TEST_F(TagUpload, TheEndOfTheTextFileIsAskedOfTheServerUnderTheLock) {
     EXPECT_EQ(description(0), "Fine tool\r\nFrom machine A\r\n");
     EXPECT_EQ(description(1), "A game\r\nFrom machine B\r\n");
     EXPECT_EQ(testing::StaleSizeClient::cachedAnswers(), 0);
-}
-
-// What the file systems calls saw: a lock taken ('L') and a size asked of
-// the server ('S'), each with the file's inode.
-std::vector<std::pair<char, ino_t>> sharedFileEvents;
-platform::SharedFileCalls realSharedFileCalls;
-ino_t inodeOf(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
-}
-ino_t inodeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// The index is opened for the search, before the TXT file's lock: the entry
-// read again under the lock must not come from what this machine's client
-// cached of it before. Once the lock is held, the index is asked of the
-// server (what makes an NFS client read its pages again; a FUSE client's
-// are dropped too).
-TEST_F(TagUpload, TheIndexOpenedBeforeTheLockIsAskedOfTheServerUnderIt) {
-    sharedFileEvents.clear();
-    realSharedFileCalls = platform::sharedFileCalls();
-    platform::SharedFileCalls calls = realSharedFileCalls;
-    calls.setLock = [](int fd, struct flock* lock) {
-        const int result = realSharedFileCalls.setLock(fd, lock);
-        if (result == 0 && lock->l_type != F_UNLCK) sharedFileEvents.emplace_back('L', inodeOf(fd));
-        return result;
-    };
-    calls.size = [](int fd, bool fromServer) {
-        if (fromServer) sharedFileEvents.emplace_back('S', inodeOf(fd));
-        return realSharedFileCalls.size(fd, fromServer);
-    };
-    {
-        platform::ScopedSharedFileCalls installed(calls);
-        tag(upload("TOOL.ZIP"));
-    }
-    const auto& e = sharedFileEvents;
-    const auto locked = std::find(e.begin(), e.end(), std::make_pair('L', inodeOf(root() + "FDB/TXT/FDB1.TXT")));
-    ASSERT_NE(locked, e.end());
-    EXPECT_NE(std::find(locked, e.end(), std::make_pair('S', inodeOf(root() + "FDB/IDX/FDB1.IDX"))), e.end());
-    EXPECT_NE(file("FDB/TXT/FDB1.TXT").find("Uploaded by: Smithy"), std::string::npos);
 }
 
 TEST_F(TagUpload, NodesTaggingOneAreaAtOnceLoseNothing) {

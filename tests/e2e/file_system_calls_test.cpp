@@ -32,13 +32,11 @@ namespace fs = std::filesystem;
 // the rest are the opens, reads, writes and closes of the files themselves,
 // a reading of each directory where a name must be known missing
 // (PAGESTAT.RA, DOOR.SYS, USERDOES.n), the tag store's and the
-// description's locks and sizes. Since the tagging keeps the index open
-// from its search to the rewrite of the entry (asking its server for it
-// once the TXT file is locked, instead of opening it again), 97. The door's
-// bound leaves room for one more round of its housekeeping (a reading of
-// the semaphore directory) on a slow machine.
+// description's locks and sizes. The door's bound leaves room for one more
+// round of its housekeeping (a reading of the semaphore directory) on a
+// slow machine.
 constexpr int kDoorStartMostCalls = 75;
-constexpr int kTaggingMostCalls = 97;
+constexpr int kTaggingMostCalls = 100;
 
 std::string straceProgram() {
     for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {

@@ -7,8 +7,8 @@
 #include "app/description_tagging.h"
 #include "app/app_state.h"
 #include "door/runtime/door_state.h"
+#include "door/sysop/external_command.h"
 #include "exec/run_failure.h"
-#include "exec/run_program.h"
 #include "platform/dos_path.h"
 #include "platform/pc_colours.h"
 #include "platform/services.h"
@@ -51,11 +51,11 @@ std::uint16_t exitLevelOf(std::string_view command, std::uint16_t result, bool c
 }
 }  // namespace
 
-std::uint8_t runTaggingMode(const CountedString<79>& executeCommand, const std::vector<std::string>& words) {
+std::uint8_t runTaggingMode(std::string_view executeCommand, const std::vector<std::string>& words) {
     std::uint16_t exitLevel = 0;
     // An empty program name would start the command interpreter and leave
     // the node waiting on a shell: with no command configured nothing runs.
-    if (words.size() >= 2 && !trimmedSpaces(executeCommand.view()).empty()) {
+    if (words.size() >= 2 && !trimmedSpaces(executeCommand).empty()) {
         // The words go as whole arguments, not as a text to be split: the
         // path is chosen by the caller who uploaded the file, and no blank,
         // quote, ";", "$", "`", "|", "&", "<" or ">" in it may change what
@@ -64,13 +64,10 @@ std::uint8_t runTaggingMode(const CountedString<79>& executeCommand, const std::
                                            words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), kCommandWords)));
         arguments[0] = uploadForCommand(arguments[0]);
         bool childRan = false;
-        // Run as it stands: nothing is written around it the way a sysop's
-        // external program gets the drop files (runCommandMacros), which in
-        // tagging mode are still the BBS's own.
-        exitLevel = runProgram(Text(executeCommand), Text(), arguments, &childRan);
+        exitLevel = runCommand(executeCommand, "", arguments, &childRan);
         appState().runRecord.commandRan = true;
         appState().runRecord.commandResult = exitLevel;
-        exitLevel = exitLevelOf(executeCommand.view(), exitLevel, childRan);
+        exitLevel = exitLevelOf(executeCommand, exitLevel, childRan);
     }
     tagUpload(words.empty() ? std::string_view() : std::string_view(words[0]));
     appState().runRecord.tagged = appState().runRecord.taggingProblem.empty();

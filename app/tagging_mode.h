@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "support/counted_string.h"
 
 namespace marq {
 
@@ -18,8 +17,6 @@ namespace marq {
 // host path. Then tags the upload. The result is the exit code: the low byte
 // of the command's result, 0 when no command is configured, 127 (with a
 // message to the sysop) when the command could not be run.
-// The command is cut to 79 characters, as a DOS command line's program is
-// (the control file's field holds no more); the words are never cut.
-std::uint8_t runTaggingMode(const CountedString<79>& executeCommand, const std::vector<std::string>& words);
+std::uint8_t runTaggingMode(std::string_view executeCommand, const std::vector<std::string>& words);
 
 }  // namespace marq

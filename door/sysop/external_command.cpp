@@ -28,6 +28,15 @@ void replaceFirst(Text& text, std::string_view macro, std::string_view value) {
 
 }  // namespace
 
+std::uint16_t runCommand(std::string_view command, std::string_view parameters,
+                         const std::vector<std::string>& literalWords, bool* childRan) {
+    const Text program{CountedString<kTextLimit>(command)};
+    const Text commandLine{CountedString<kTextLimit>(parameters)};
+    // literalWords are outside input (an uploaded file's path): cutting one
+    // would hand the command a different name than the one it must check.
+    return runProgram(program, commandLine, literalWords, childRan);
+}
+
 CommandEntry splitCommandEntry(std::string_view entry) {
     const std::string_view text = trimmedSpaces(entry);
     const std::size_t blank = text.find(' ');

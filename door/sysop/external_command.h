@@ -1,16 +1,24 @@
-// A configured program run around the BBS's files: a CONFIG.RA command
-// entry taken apart, its command-line macros, and the run with the drop
-// files written before it and read back after it (the external chat
-// program). A program that needs none of that (a sysop command, the
-// application's pass-through command) is run by runProgram (exec/) itself.
+// Running another program for the door: the sysop's commands, an external
+// chat program and the application's pass-through command.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/counted_string.h"
 
 namespace marq {
+
+// Runs command (its first 79 characters) with the parameter text (its first
+// 79 characters, split into words as a DOS program's command tail is) and
+// then literalWords, each of them one argument as it stands: never cut,
+// split, expanded or read as a redirection. The result is runProgram's word: the child's exit code in
+// the low byte, or a failure code; childRan, when given, says which (see
+// runProgram). Nothing else is written or restored.
+std::uint16_t runCommand(std::string_view command, std::string_view parameters,
+                         const std::vector<std::string>& literalWords = {}, bool* childRan = nullptr);
 
 // A command text as CONFIG.RA stores it, taken apart at its first blank:
 // the program before it (the whole text when there is none) and the

@@ -5,7 +5,6 @@
 #include "door/screen/screen_save.h"
 #include "door/sysop/external_command.h"
 #include "door/sysop/status_line.h"
-#include "exec/run_program.h"
 #include "records/bbs_config.h"
 
 namespace marq {
@@ -24,10 +23,7 @@ void runSysopCommand(int k) {
     saveScreen(screen);
     forceColor(0);
     clearScreen();
-    // An entry holds 60 characters, within what a DOS command line takes.
-    // Unlike the external chat program (runCommandMacros), a sysop command
-    // gets no drop files written for it.
-    runProgram(entry.command, entry.parameters);
+    runCommand(entry.command.view(), entry.parameters.view());
     restoreScreen(screen);
     drawStatusLine();
 }

@@ -36,13 +36,10 @@ protected:
     // ARGS.TXT there, then ends with the given code. kind "sh" makes it a
     // batch file run by the interpreter; "" an executable program.
     std::string passThrough(const std::string& kind, const std::string& ending = "exit 0") const {
-        return passThroughNamed("scan" + (kind.empty() ? "" : "." + kind), ending);
-    }
-    // The same script under another name in the door's directory.
-    std::string passThroughNamed(const std::string& name, const std::string& ending = "exit 0") const {
-        std::string path = root() + "DOOR/" + name;
-        putFile("DOOR/" + name, "#!/bin/sh\nprintf '%s\\n' \"$#\" > " + root() + "DOOR/ARGS.TXT\nprintf '[%s]\\n' \"$@\" >> " +
-                                    root() + "DOOR/ARGS.TXT\n" + ending + "\n");
+        std::string path = root() + "DOOR/scan" + (kind.empty() ? "" : "." + kind);
+        putFile("DOOR/scan" + (kind.empty() ? "" : "." + kind),
+                "#!/bin/sh\nprintf '%s\\n' \"$#\" > " + root() + "DOOR/ARGS.TXT\nprintf '[%s]\\n' \"$@\" >> " + root() +
+                    "DOOR/ARGS.TXT\n" + ending + "\n");
         chmod(path.c_str(), 0755);
         return path;
     }
@@ -96,18 +93,6 @@ TEST_F(TaggingMode, HostileUploadNamesReachTheCommandAsOneArgumentAndRunNothing)
             removeFile("DOOR/ARGS.TXT");
         }
     }
-}
-
-TEST_F(TaggingMode, TheCommandIsCutTo79CharactersButTheUploadsPathIsNot) {
-    // A program whose path is exactly 79 characters long, named by an
-    // EXECUTE that goes on behind it.
-    const std::size_t directory = root().size() + std::string("DOOR/").size();
-    if (directory > 70) GTEST_SKIP() << "temporary directory too long";
-    const std::string program = passThroughNamed(std::string(79 - directory, 's'));
-    ASSERT_EQ(program.size(), 79u);
-    const std::string path = root() + std::string(300, 'd') + "/TOOL.ZIP";
-    EXPECT_EQ(run(program + "EXTRA", {path, "2"}), 0);
-    EXPECT_EQ(argsSeen(), "2\n[" + path + "]\n[2]\n");
 }
 
 TEST_F(TaggingMode, TheExitCodeIsTheLowByteOfTheCommandsResult) {

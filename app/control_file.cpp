@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "door/bbs/node_presence.h"
 #include "door/lifecycle/door_start.h"
 #include "door/runtime/door_state.h"
 #include "platform/dos_error.h"
@@ -54,9 +53,6 @@ ControlLine applyControlLine(ControlSettings& s, std::string_view line) {
 std::string controlFilePath() { return doorState().programDir + "MARQ!.CTL"; }
 
 void readControlFile() {
-    openDoor(true);
-    doorState().yieldWhenIdle = true;
-
     const std::string path = controlFilePath();
     // Not there (nor its directory) is "missing"; there but not to be
     // opened, its error.
@@ -68,9 +64,6 @@ void readControlFile() {
     ControlSettings& s = appState().controlSettings;
     while (!in.atEnd()) applyControlLine(s, in.readLine().view());
     in.close();
-
-    writeUseron("VXM!MARQ");
-    writeUserDoes(appState().controlSettings.userDoesText.view());
 }
 
 }  // namespace marq

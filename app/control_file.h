@@ -20,11 +20,10 @@
 
 namespace marq {
 
-// Opens the call (openDoor with the drop file), reads the control file into
-// appState().controlSettings, and announces the node: USERON.BBS with "VXM!MARQ",
-// USERDOES with the USERDOES text. A missing control file ends the program
-// with "! <path> MISSING" (exit code 1), one that cannot be opened with its
-// I/O error text (exit code 1).
+// Reads the control file into appState().controlSettings, once the call is
+// open (openCall, call_start.h, finds the program's directory). A missing
+// control file ends the program with "! <path> MISSING" (exit code 1), one
+// that cannot be opened with its I/O error text (exit code 1).
 void readControlFile();
 
 // The control file's place: programDir + "MARQ!.CTL" (openDoor sets

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/default_tag_line.h"
 #include "app/file_area.h"
 #include "app/tag_colour.h"
 #include "app/tagging_message.h"
@@ -224,14 +225,6 @@ DatabasePaths databasePaths(std::uint16_t area) {
             b + "HDR" + sep + "FDB" + n + ".HDR"};
 }
 
-Text defaultTagLine() {
-    const UserRecord& caller = doorState().callerRecord;
-    Text line("Uploaded by: ");
-    CountedString<35> handle = caller.handle();
-    line.append(handle.empty() ? caller.name().view() : handle.view());
-    return line;
-}
-
 void appendDescriptionLine(std::uint16_t area, std::string_view name, std::string_view extension,
                            std::string_view line) {
     Text addition("\r\n");
@@ -275,12 +268,10 @@ void appendDescriptionLine(std::uint16_t area, std::string_view name, std::strin
     if (failure) taggingMessage(*failure);
 }
 
-void tagUpload() {
-    const std::vector<std::string>& words = doorState().commandWords;
+void tagUpload(std::string_view path) {
     // The whole path: a host path is often longer than a DOS one, and a cut
     // one loses the end of the file's name (TOOL.ZIP becoming TOOL.Z, which
     // then finds another TOOL.* entry).
-    const std::string_view path = words.empty() ? std::string_view() : std::string_view(words[0]);
     const SplitPath split = splitIndexName(path);
 
     std::uint16_t area = findFileArea(split.directory);
@@ -300,7 +291,7 @@ void tagUpload() {
         store.close();
         line = store.getText(UserTagStore::kTagLineItem);
     }
-    if (line.empty()) line = defaultTagLine();
+    if (line.empty()) line = defaultTagLine(doorState().callerRecord);
     convertColourCodes(line);
     appendDescriptionLine(area, split.name.view(), split.extension.view(), line.view());
 }

@@ -26,15 +26,12 @@ struct DatabasePaths {
 };
 DatabasePaths databasePaths(std::uint16_t area);
 
-// "Uploaded by: " and the caller's handle, or the caller's name when the
-// handle is empty.
-Text defaultTagLine();
-
-// Tags the upload named by the first command-line word (all of it): finds the file area of its directory, takes the caller's
-// line from the tag store (or the default line), turns its colour codes into
-// ANSI and appends it to the file's description. A failure is shown to the
-// sysop and gives up the tagging; it never changes the exit code.
-void tagUpload();
+// Tags the upload at path (the BBS's first word, all of it): finds the file
+// area of its directory, takes the caller's line from the tag store (or the
+// default line), turns its colour codes into ANSI and appends it to the
+// file's description. A failure is shown to the sysop and gives up the
+// tagging; it never changes the exit code.
+void tagUpload(std::string_view path);
 
 // Appends CR LF, line, CR LF to the description of name + extension (name
 // up to 8 characters, extension up to 4 with its dot) in area's database.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/call_start.h"
 #include "app/check/setup_check.h"
 #include "app/control_file.h"
 #include "app/platform_startup.h"
@@ -94,12 +95,14 @@ void dispatch(const std::vector<std::string>& words, std::optional<platform::Loo
         showUsageText();
         return;
     }
-    // Opens the call and announces the node in both modes.
+    // Both modes: the call opened, its settings read, the node announced.
+    openCall();
     readControlFile();
+    announceNodeActivity(appState().controlSettings.userDoesText.view());
     starting.reset();
     if (upperText(words[0]) == "/U") {
         startDoorScreen();
-        tagEditorScreen();
+        tagEditorScreen(doorState().callerRecord);
         endProgram(0, "light bar");
     }
     endProgram(runTaggingMode(appState().controlSettings.executeCommand.view(), words));

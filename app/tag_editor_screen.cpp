@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/description_tagging.h"
+#include "app/default_tag_line.h"
 #include "app/user_tag_store.h"
 #include "door/bbs/drop_files.h"
 #include "door/input/key_input.h"
@@ -31,17 +31,15 @@ constexpr char kSmallDot = static_cast<char>(0xFA);
 
 std::uint16_t packed(const ScreenPos& pos) { return static_cast<std::uint16_t>(pos.column | (pos.row << 8)); }
 
-CountedString<35> callerName() { return doorState().callerRecord.name(); }
-
 // Shown at the editor's place while the caller's stored line is unknown.
 constexpr std::string_view kStoreBusy = "@X0CTag store busy: your tag line could not be read, please try again.";
 
 // The caller's stored line, empty when there is none; nothing when the
 // store cannot be opened (another node held its lock through the whole wait,
 // or a file cannot be opened: its open has told the sysop why).
-std::optional<Text> loadTagLine(UserTagStore& store) {
+std::optional<Text> loadTagLine(UserTagStore& store, std::string_view callerName) {
     if (!store.open()) return std::nullopt;
-    store.load(callerName().view(), 0);
+    store.load(callerName, 0);
     store.close();
     return store.getText(UserTagStore::kTagLineItem);
 }
@@ -49,9 +47,9 @@ std::optional<Text> loadTagLine(UserTagStore& store) {
 // False when the store could not be opened (another node held its lock
 // through the whole wait, or a file cannot be opened), or the caller has no
 // name the store can keep: nothing was stored.
-bool storeTagLine(UserTagStore& store, std::string_view line) {
+bool storeTagLine(UserTagStore& store, std::string_view callerName, std::string_view line) {
     if (!store.open()) return false;
-    store.load(callerName().view(), 0);
+    store.load(callerName, 0);
     store.putText(UserTagStore::kTagLineItem, line);
     const bool stored = store.save();
     store.close();
@@ -72,39 +70,119 @@ Text bannerText() {
     return t;
 }
 
-}  // namespace
+// The screen's state between keys.
+struct EditorScreen {
+    EditorScreen(const ControlSettings& settings, const UserRecord& caller)
+        : settings(settings), caller(caller), store(doorState().msgBasePath.view(), false) {}
 
-void tagEditorScreen() {
-    const ControlSettings& cs = appState().controlSettings;
+    const ControlSettings& settings;
+    const UserRecord& caller;
     // One store object for the whole screen: the save finds the caller's
     // record from where the first load found it, not by a new search.
-    UserTagStore store(doorState().msgBasePath.view(), false);
-    std::optional<Text> stored = loadTagLine(store);
+    UserTagStore store;
+    // The line shown at DISPLAYPOS, which the editor opens with.
+    Text line;
     // While the stored line is unknown, the line shown is only the default
     // one; storing it unchanged would replace the caller's real line.
-    bool lineKnown = stored.has_value();
-    Text line = stored.value_or(Text());
-    if (line.empty()) line = defaultTagLine();
+    bool lineKnown = false;
+    // A notice stands at EDITPOS, to be wiped when the editor opens there.
+    bool noticeShown = false;
+};
 
+// The caller's stored line, or the default line when there is none or the
+// store cannot be read.
+void loadShownLine(EditorScreen& s) {
+    std::optional<Text> stored = loadTagLine(s.store, s.caller.name().view());
+    s.lineKnown = stored.has_value();
+    s.line = stored.value_or(Text());
+    if (s.line.empty()) s.line = defaultTagLine(s.caller);
+}
+
+// A notice at the cursor, in its own colour, light grey behind it.
+void showNotice(EditorScreen& s, std::string_view notice) {
+    writeText(notice);
+    setColor(colour::kLightGrey);
+    s.noticeShown = true;
+}
+
+// The sysop's screen, the line at DISPLAYPOS, and at EDITPOS a notice
+// while the stored line is unknown.
+void drawScreen(EditorScreen& s) {
+    const ControlSettings& cs = s.settings;
     displayFile(cs.ansiScreen.view(), CharSet(), CharSet());
     gotoPacked(packed(cs.displayPos));
     // Through the code reader, so that the line shows in its colours.
-    writeText(line + " ");
-
-    bool noticeShown = false;
-    if (!lineKnown) {
+    writeText(s.line + " ");
+    if (!s.lineKnown) {
         gotoPacked(packed(cs.editPos));
-        writeText(kStoreBusy);
-        setColor(colour::kLightGrey);
-        noticeShown = true;
+        showNotice(s, kStoreBusy);
     }
+}
 
-    int selection = 1;
+// The editor at EDITPOS (a notice there wiped first) over the shown line;
+// an emptied line becomes the default line itself. The result is the line
+// as it was before.
+Text editShownLine(EditorScreen& s) {
+    const ControlSettings& cs = s.settings;
+    if (s.noticeShown) {
+        gotoPacked(packed(cs.editPos));
+        setColor(colour::kLightGrey);
+        clearToEol();
+        s.noticeShown = false;
+    }
+    const Text before = s.line;
+    s.line = editLine(s.line.view(), kEditorMaximum, cs.editPos.column, cs.editPos.row);
+    if (s.line.empty()) s.line = defaultTagLine(s.caller);
+    return before;
+}
+
+// The edited line into the store. False when it could not be stored.
+bool storeShownLine(EditorScreen& s, const Text& before) {
+    if (!s.lineKnown && s.line == before) {
+        // Left unchanged (or with Esc) while the stored line is unknown:
+        // nothing is stored; the store is read again instead.
+        if (std::optional<Text> again = loadTagLine(s.store, s.caller.name().view())) {
+            s.lineKnown = true;
+            s.line = again->empty() ? defaultTagLine(s.caller) : *again;
+        }
+        return true;
+    }
+    // Stored after Esc as well: the unchanged line is written again.
+    const bool stored = storeTagLine(s.store, s.caller.name().view(), s.line.view());
+    if (stored) s.lineKnown = true;
+    return stored;
+}
+
+// After the editor: its place wiped, a notice when the line was not stored
+// or is still unknown, the line at DISPLAYPOS, the cursor back on the light
+// bar's row.
+void showStoreOutcome(EditorScreen& s, bool stored) {
+    const ControlSettings& cs = s.settings;
+    gotoPacked(packed(cs.editPos));
+    setColor(colour::kLightGrey);
+    clearToEol();
+    if (!stored) {
+        // The line stays in the editor for another try; the caller must
+        // not leave believing it was kept.
+        showNotice(s, "@X0CYour tag line could not be stored, please try again.");
+    } else if (!s.lineKnown) {
+        showNotice(s, kStoreBusy);
+    }
+    gotoPacked(packed(cs.displayPos));
+    writeText(s.line.view());
+    setColor(colour::kLightGrey);
+    clearToEol();
     gotoXY(1, cs.lightBarPos.row);
+}
+
+// The light bar until the caller leaves through its second item; Enter on
+// the first edits and stores the line.
+void runLightBar(EditorScreen& s) {
+    int selection = 1;
+    gotoXY(1, s.settings.lightBarPos.row);
     setColor(colour::kBlack);
     writeText(" ");
     drawLightBar(selection);
-
     for (;;) {
         const KeyEvent key = waitForKey(&pollKeyArrowDigits);
         if (key.code == keys::kRight || key.code == keys::kLeft) {
@@ -113,53 +191,19 @@ void tagEditorScreen() {
             drawLightBar(selection);
         }
         if (key.character() != ascii::kReturn) continue;
-        if (selection == 2) break;
-
-        if (noticeShown) {
-            gotoPacked(packed(cs.editPos));
-            setColor(colour::kLightGrey);
-            clearToEol();
-            noticeShown = false;
-        }
-        const Text before = line;
-        line = editLine(line.view(), kEditorMaximum, cs.editPos.column, cs.editPos.row);
-        // An emptied line stores the default line itself.
-        if (line.empty()) line = defaultTagLine();
-        bool stored = true;
-        if (!lineKnown && line == before) {
-            // Left unchanged (or with Esc) while the stored line is unknown:
-            // nothing is stored; the store is read again instead.
-            if (std::optional<Text> again = loadTagLine(store)) {
-                lineKnown = true;
-                line = again->empty() ? defaultTagLine() : *again;
-            }
-        } else {
-            // Stored after Esc as well: the unchanged line is written again.
-            stored = storeTagLine(store, line.view());
-            if (stored) lineKnown = true;
-        }
-
-        gotoPacked(packed(cs.editPos));
-        setColor(colour::kLightGrey);
-        clearToEol();
-        if (!stored) {
-            // The line stays in the editor for another try; the caller must
-            // not leave believing it was kept.
-            writeText("@X0CYour tag line could not be stored, please try again.");
-            setColor(colour::kLightGrey);
-            noticeShown = true;
-        } else if (!lineKnown) {
-            writeText(kStoreBusy);
-            setColor(colour::kLightGrey);
-            noticeShown = true;
-        }
-        gotoPacked(packed(cs.displayPos));
-        writeText(line.view());
-        setColor(colour::kLightGrey);
-        clearToEol();
-        gotoXY(1, cs.lightBarPos.row);
+        if (selection == 2) return;
+        const Text before = editShownLine(s);
+        showStoreOutcome(s, storeShownLine(s, before));
     }
+}
 
+}  // namespace
+
+void tagEditorScreen(const UserRecord& caller) {
+    EditorScreen s(appState().controlSettings, caller);
+    loadShownLine(s);
+    drawScreen(s);
+    runLightBar(s);
     writeExitInfo();
     closingBanner(bannerText().view());
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "records/user_record.h"
 #include "support/counted_string.h"
 
 namespace marq {
@@ -29,8 +30,11 @@ inline constexpr std::string_view kEditItem = " EDiT STRiNG ";
 inline constexpr std::string_view kBackItem = " BaCK 2 BBS ";
 
 // Runs the screen until the caller leaves through the second item; then the
-// drop file has been written back and the banner shown.
-void tagEditorScreen();
+// drop file has been written back and the banner shown. caller: the record
+// of the caller whose line it edits, the tag store's key (the name) and the
+// default line (defaultTagLine) taken from it at each use, since the sysop
+// may change the name or the handle in the user editor meanwhile.
+void tagEditorScreen(const UserRecord& caller);
 
 // Edits text (its first 80 characters) at column, row. The caller may type
 // maximum - 1 characters at most: a longer text loses its last characters,

@@ -69,7 +69,7 @@ std::uint8_t runTaggingMode(std::string_view executeCommand, const std::vector<s
         appState().runRecord.commandResult = exitLevel;
         exitLevel = exitLevelOf(executeCommand, exitLevel, childRan);
     }
-    tagUpload();
+    tagUpload(words.empty() ? std::string_view() : std::string_view(words[0]));
     appState().runRecord.tagged = appState().runRecord.taggingProblem.empty();
     return static_cast<std::uint8_t>(exitLevel & 0xFF);
 }

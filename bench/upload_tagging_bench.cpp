@@ -68,8 +68,7 @@ LargeArea& largeArea() {
 
 void BM_TagUploadInLargeArea(benchmark::State& state) {
     LargeArea& area = largeArea();
-    doorState().commandWords = {area.uploadPath};
-    for (auto _ : state) tagUpload();
+    for (auto _ : state) tagUpload(area.uploadPath);
 }
 BENCHMARK(BM_TagUploadInLargeArea)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/default_tag_line.h"
 #include "app/user_tag_store.h"
 #include "fakes/recording_view.h"
 #include "fakes/stale_size_client.h"
@@ -45,10 +46,7 @@ protected:
     };
     Database area1() const { return {file("FDB/IDX/FDB1.IDX"), file("FDB/HDR/FDB1.HDR"), file("FDB/TXT/FDB1.TXT")}; }
 
-    void tag(const std::string& path) {
-        doorState().commandWords = {path};
-        tagUpload();
-    }
+    void tag(const std::string& path) { tagUpload(path); }
     std::string upload(const std::string& name) const { return root() + "FILES/NEW/" + name; }
 
     void storeLine(const std::string& name, const std::string& line) const {
@@ -96,7 +94,7 @@ TEST_F(TagUpload, WithoutAStoredLineTheHandleOrElseTheNameIsUsed) {
         tools::UserFields user = options_.exitInfo.user;
         user.handle = c.handle;
         setCaller(user);
-        EXPECT_EQ(defaultTagLine().view(), c.expected);
+        EXPECT_EQ(defaultTagLine(doorState().callerRecord).view(), c.expected);
         Database before = area1();
         // GAME.ARJ is entry 1, with a description of two lines.
         tag(upload("GAME.ARJ"));
@@ -339,8 +337,7 @@ TEST_F(TagUploadDosPaths, TheDatabaseIsFoundThroughTheDrive) {
     ASSERT_EQ(doorState().raPath, "C:\\RA\\");
     doorState().msgBasePath = "C:\\MSGBASE\\";
     std::string txt = file("FDB/TXT/FDB1.TXT");
-    doorState().commandWords = {"c:\\files\\new\\TOOL.ZIP"};
-    tagUpload();
+    tagUpload("c:\\files\\new\\TOOL.ZIP");
     EXPECT_EQ(fake_.view.plain, "");
     EXPECT_EQ(file("FDB/TXT/FDB1.TXT"), txt + "Fine tool\r\n" + kReset + "Uploaded by: Smithy\r\n" + std::string(1, '\0'));
 }

@@ -88,8 +88,7 @@ protected:
         tools::UserFields caller;
         caller.name = taggerName(i);
         setCaller(caller);
-        doorState().commandWords = {root() + "FILES/NEW/" + upload(i)};
-        tagUpload();
+        tagUpload(root() + "FILES/NEW/" + upload(i));
         return view.plain.empty() ? kStored : kMessage;
     }
 

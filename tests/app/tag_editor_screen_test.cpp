@@ -173,7 +173,7 @@ std::vector<int> lightBarSelections(const std::string& sent) {
 
 TEST_F(TagEditorTest, LightBarMovesBothWaysWithArrowsAndDigits) {
     line.type(kRight + kRight + kLeft + "4" + "6" + "x" + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     EXPECT_EQ(lightBarSelections(sent()), (std::vector<int>{1, 2, 1, 2, 1, 2}));
     // Left without an editor in between: the session ended at the second item.
     EXPECT_EQ(sent().find(esc("[14;5H")), std::string::npos);
@@ -181,7 +181,7 @@ TEST_F(TagEditorTest, LightBarMovesBothWaysWithArrowsAndDigits) {
 
 TEST_F(TagEditorTest, ALineTypedIsStoredAndShownInItsColours) {
     line.type("\r" + kEnd + " @X0Eyes\r" + kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     EXPECT_EQ(storedLine(), "Uploaded by: Smithy @X0Eyes");
     // The editor's row is cleared and the display shows the line with its
     // code at work (the banner has cleared the local screen since).
@@ -193,7 +193,7 @@ TEST_F(TagEditorTest, ALineTypedIsStoredAndShownInItsColours) {
 
 TEST_F(TagEditorTest, TheStartShowsTheStoredLineOrTheDefaultLine) {
     line.type(kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     EXPECT_NE(sent().find(esc("[8;5H") + "Uploaded by: Smithy "), std::string::npos);
     // Only looking stores nothing.
     EXPECT_EQ(storedLine(), "");
@@ -203,14 +203,14 @@ TEST_F(TagEditorTest, TheStartShowsTheStoredLineOrTheDefaultLine) {
     doorState().textColor = 7;
     doorState().textBackground = 0;
     line.type(kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     EXPECT_NE(sent().find(esc("[8;5H") + esc("[1;33m") + "mine "), std::string::npos);
 }
 
 TEST_F(TagEditorTest, EscStoresTheLineAsItWas) {
     line.type("\rnot kept\x1b");
     line.typeAt(5000, kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     // The caller had no line: the default one is stored now.
     EXPECT_EQ(storedLine(), "Uploaded by: Smithy");
 }
@@ -220,7 +220,7 @@ TEST_F(TagEditorTest, EscStoresALongLineWhole) {
     storeLine(longLine);
     line.type("\rcut\x1b");
     line.typeAt(5000, kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     EXPECT_EQ(storedLine(), longLine);
 }
 
@@ -236,7 +236,7 @@ TEST_F(TagEditorTest, AStoreThatCannotBeReadIsNeverWrittenOverWithAnUnchangedLin
         // waits 9.5 s of the fake clock for the lock.
         line.type("\r\r\rnot kept\x1b");
         line.typeAt(60000, kRight + "\r");
-        tagEditorScreen();
+        tagEditorScreen(doorState().callerRecord);
         const std::string s = sent();
         const std::size_t first = s.find(busy);
         ASSERT_NE(first, std::string::npos);
@@ -263,7 +263,7 @@ TEST_F(TagEditorTest, AStoreBusyAtTheStartIsReadAgainAfterEsc) {
     };
     line.type("\rnot kept\x1b");
     line.typeAt(30000, kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     clock.onWait = lineWait;
     EXPECT_EQ(storedLine(), "@X0Emine");
     const std::string s = sent();
@@ -275,7 +275,7 @@ TEST_F(TagEditorTest, AStoreBusyAtTheStartIsReadAgainAfterEsc) {
 TEST_F(TagEditorTest, AnEmptiedLineStoresTheDefaultLineItself) {
     storeLine("ab");
     line.type("\r" + kBackspace + kBackspace + "\r" + kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     EXPECT_EQ(storedLine(), "Uploaded by: Smithy");
     EXPECT_NE(sent().find(esc("[8;5H") + "Uploaded by: Smithy" + esc("[K")), std::string::npos);
 }
@@ -283,7 +283,7 @@ TEST_F(TagEditorTest, AnEmptiedLineStoresTheDefaultLineItself) {
 TEST_F(TagEditorTest, ALineThatCannotBeStoredIsSaidSoAndKeptForAnotherTry) {
     doorState().msgBasePath = dir.path() + "/NO-SUCH-DIR/";
     line.type("\rx\r" + std::string("\r") + "y\r" + kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     const std::string said = "Your tag line could not be stored, please try again.";
     const std::string s = sent();
     const std::size_t first = s.find(said);
@@ -300,14 +300,14 @@ TEST_F(TagEditorTest, ALineThatCannotBeStoredIsSaidSoAndKeptForAnotherTry) {
 TEST_F(TagEditorTest, ACallerWithoutANameIsToldTheLineCannotBeStored) {
     doorState().callerRecord.setName("");
     line.type("\rx\r" + kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     EXPECT_NE(sent().find("Your tag line could not be stored, please try again."), std::string::npos);
     EXPECT_EQ(dir.read("vxm_idx.bbs"), "");
 }
 
 TEST_F(TagEditorTest, LeavingWritesTheDropFileAndRunsTheBanner) {
     line.type(kRight + "\r");
-    tagEditorScreen();
+    tagEditorScreen(doorState().callerRecord);
     EXPECT_TRUE(dir.exists("EXITINFO.BBS"));
     const std::string dots(3, '\xfa');
     const std::string s = " " + dots + " THANX 4 USiNG VEXIM! MARQ v1.2 " + dots + " ";
